@@ -1,0 +1,27 @@
+# Shared by scripts/run and scripts/test: installs the Debian packages the
+# build needs (only those missing) and builds into build/.
+set -euo pipefail
+
+TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+PACKAGES=(build-essential cmake pkg-config ca-certificates qt6-base-dev libqt6sql6-sqlite
+          libqt6sql6-odbc unixodbc-dev tdsodbc libcurl4-openssl-dev libcpp-httplib-dev
+          libssl-dev openssl xvfb xauth xdotool imagemagick)
+
+install_missing_packages() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build_telvora() {
+    local werror=${1:-OFF}
+    cmake -S "$TOP" -B "$TOP/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELVORA_WERROR="$werror" >/dev/null
+    cmake --build "$TOP/build" -j "$(nproc)"
+}

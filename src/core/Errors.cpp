@@ -1,0 +1,31 @@
+#include "core/Errors.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+EException::EException(const QString& message)
+    : std::runtime_error(message.toStdString()), message_(message) {}
+
+void RaiseError(const QString& text) { throw EException(text); }
+
+QString errorText(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const EException*>(&e)) return own->message();
+    return QString::fromUtf8(e.what());
+}
+
+QString applicationTitleFor(const QString& executablePath) {
+    const QString base = QFileInfo(executablePath).completeBaseName();
+    if (base.isEmpty()) return base;
+    return base.left(1) + base.mid(1).toLower();
+}
+
+QString applicationTitle() {
+    const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                      : QStringLiteral("Telvora");
+    return applicationTitleFor(path);
+}
+
+QString standardErrorText(const QString& message) {
+    if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
+    return message;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// The program's own error: carries the text the operator will see.
+class EException : public std::runtime_error {
+public:
+    explicit EException(const QString& message);
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+[[noreturn]] void RaiseError(const QString& text);
+
+// Message text of any caught exception, for the handlers that show it.
+QString errorText(const std::exception& e);
+
+// The executable's file name without extension, first letter kept, the rest lower case.
+QString applicationTitle();
+QString applicationTitleFor(const QString& executablePath);
+
+// Text of the standard error box: a full stop is added unless the text already
+// ends in a character at or below '.' (space, punctuation, nothing at all).
+QString standardErrorText(const QString& message);

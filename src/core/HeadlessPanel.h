@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/OperatorPanel.h"
+
+#include <cstdio>
+
+// Writes every status text to standard output and every message to standard
+// error, each line with a time stamp; never blocks.
+class HeadlessPanel : public OperatorPanel {
+public:
+    HeadlessPanel(std::FILE* out = stdout, std::FILE* err = stderr) : out_(out), err_(err) {}
+
+    void setStatusText(const QString& text) override;
+    void progress(const QString& text) override;
+    void showMessage(const QString& text) override;
+    void showError(const QString& text) override;
+
+    // Whether a message or an error reached the operator since the last reset.
+    bool sawError() const { return sawError_; }
+    void resetErrors() { sawError_ = false; }
+
+private:
+    void write(std::FILE* stream, const QString& text);
+
+    std::FILE* out_;
+    std::FILE* err_;
+    bool sawError_ = false;
+};

@@ -1,0 +1,22 @@
+#include "core/OperatorPanel.h"
+
+#include "core/HeadlessPanel.h"
+
+namespace {
+OperatorPanel* installed = nullptr;
+
+OperatorPanel& fallbackPanel() {
+    static HeadlessPanel panel;
+    return panel;
+}
+}  // namespace
+
+OperatorPanel& OperatorPanel::current() { return installed ? *installed : fallbackPanel(); }
+
+void OperatorPanel::install(OperatorPanel* panel) { installed = panel; }
+
+ScopedOperatorPanel::ScopedOperatorPanel(OperatorPanel& panel) : previous_(installed) {
+    installed = &panel;
+}
+
+ScopedOperatorPanel::~ScopedOperatorPanel() { installed = previous_; }

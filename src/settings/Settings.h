@@ -1,0 +1,26 @@
+#pragma once
+
+#include "settings/SettingsKeys.h"
+
+#include <QString>
+
+// A name without a directory part means "<executable dir>/<name>.Ini".
+QString resolveSettingsPath(const QString& fileName);
+
+// Reads one key. A missing key (or one holding the marker "xyz123") is written
+// with the default and the default returned. When the file cannot be used the
+// operator sees the error text and the default is returned.
+QString ReadSetting(const QString& fileName, const QString& section, const QString& key,
+                    const QString& defaultValue);
+
+// Writes one key; failures are swallowed.
+void WriteSetting(const QString& fileName, const QString& section, const QString& key,
+                  const QString& value);
+
+// The same through the key table.
+QString readSetting(const QString& fileName, const SettingKey& key);
+QString readSetting(const QString& fileName, const SettingKey& key, const QString& defaultValue);
+void writeSetting(const QString& fileName, const SettingKey& key, const QString& value);
+
+// Reads an optional key without writing a default: empty when absent.
+QString peekSetting(const QString& fileName, const QString& section, const QString& key);

@@ -1,0 +1,132 @@
+#include "store/ConnectionString.h"
+
+#include "core/Errors.h"
+
+#include <QDir>
+#include <QMap>
+
+namespace {
+using Pairs = QMap<QString, QString>;  // key folded to lower case
+
+// Splits "k=v;k=v", honouring {braced} and "quoted" values.
+Pairs parse(const QString& text) {
+    Pairs pairs;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype eq = text.indexOf(u'=', i);
+        if (eq < 0) break;
+        const QString key = text.mid(i, eq - i).trimmed().toLower();
+        qsizetype j = eq + 1;
+        while (j < text.size() && text[j] == u' ') ++j;
+        QString value;
+        const QChar open = j < text.size() ? text[j] : QChar();
+        if (open == u'{' || open == u'"' || open == u'\'') {
+            const QChar close = open == u'{' ? QChar(u'}') : open;
+            const qsizetype end = text.indexOf(close, j + 1);
+            value = text.mid(j + 1, (end < 0 ? text.size() : end) - j - 1);
+            j = end < 0 ? text.size() : end + 1;
+            const qsizetype semi = text.indexOf(u';', j);
+            j = semi < 0 ? text.size() : semi + 1;
+        } else {
+            const qsizetype semi = text.indexOf(u';', j);
+            value = text.mid(j, (semi < 0 ? text.size() : semi) - j).trimmed();
+            j = semi < 0 ? text.size() : semi + 1;
+        }
+        if (!key.isEmpty()) pairs.insert(key, value);
+        i = j;
+    }
+    return pairs;
+}
+
+QString first(const Pairs& p, std::initializer_list<const char*> keys) {
+    for (const char* k : keys)
+        if (p.contains(QLatin1String(k))) return p.value(QLatin1String(k));
+    return {};
+}
+
+// An ODBC attribute value, braced when it holds characters ODBC treats specially.
+QString odbcValue(const QString& v) {
+    if (!v.contains(u';') && !v.contains(u'{') && !v.contains(u'}') && v.trimmed() == v) return v;
+    QString escaped = v;
+    escaped.replace(u'}', QStringLiteral("}}"));
+    return u'{' + escaped + u'}';
+}
+
+[[noreturn]] void refuse(const QString& why) {
+    RaiseError(QStringLiteral("Bağlantı dizesi açılamıyor: %1").arg(why));
+}
+
+bool isWindowsAuthentication(const Pairs& p) {
+    const QString sspi = first(p, {"integrated security", "trusted_connection"}).toLower();
+    return sspi == u"sspi" || sspi == u"true" || sspi == u"yes";
+}
+
+ConnectionTarget sqlServer(const Pairs& p) {
+    if (isWindowsAuthentication(p))
+        refuse(QStringLiteral(
+            "Windows tümleşik kimlik doğrulaması (Integrated Security=SSPI) bu sistemde "
+            "desteklenmiyor; \"User ID\" ve \"Password\" ile SQL Server oturumu verin"));
+    QString server = first(p, {"data source", "server", "address", "addr"});
+    if (server.isEmpty()) refuse(QStringLiteral("SQL Server için \"Data Source\" (sunucu adı) yok"));
+    if (server.startsWith(QStringLiteral("tcp:"), Qt::CaseInsensitive)) server = server.mid(4);
+    QString port;
+    if (const qsizetype comma = server.indexOf(u','); comma >= 0) {
+        port = server.mid(comma + 1).trimmed();
+        server = server.left(comma).trimmed();
+    }
+    const QString host = server.section(u'\\', 0, 0);
+    if (host == u"." || host.compare(QStringLiteral("(local)"), Qt::CaseInsensitive) == 0)
+        server.replace(0, host.size(), QStringLiteral("127.0.0.1"));
+
+    QStringList parts{QStringLiteral("DRIVER={FreeTDS}"), QStringLiteral("SERVER=") + odbcValue(server)};
+    if (!port.isEmpty())
+        parts << QStringLiteral("PORT=") + odbcValue(port);
+    else if (!server.contains(u'\\'))
+        parts << QStringLiteral("PORT=1433");
+    if (const QString db = first(p, {"initial catalog", "database"}); !db.isEmpty())
+        parts << QStringLiteral("DATABASE=") + odbcValue(db);
+    parts << QStringLiteral("UID=") + odbcValue(first(p, {"user id", "uid", "user"}))
+          << QStringLiteral("PWD=") + odbcValue(first(p, {"password", "pwd"}))
+          << QStringLiteral("ClientCharset=UTF-8");
+    return {ConnectionTarget::Kind::Odbc, parts.join(u';'), true};
+}
+
+ConnectionTarget odbcDataSource(const Pairs& p) {
+    // "Extended Properties" of MSDASQL carries a whole ODBC string.
+    if (const QString ext = first(p, {"extended properties"}); !ext.isEmpty())
+        return {ConnectionTarget::Kind::Odbc, ext, true};
+    const QString dsn = first(p, {"data source", "dsn"});
+    if (dsn.isEmpty()) refuse(QStringLiteral("MSDASQL için \"Data Source\" (ODBC veri kaynağı adı) yok"));
+    QStringList parts{QStringLiteral("DSN=") + odbcValue(dsn)};
+    if (const QString uid = first(p, {"user id", "uid"}); !uid.isEmpty()) parts << QStringLiteral("UID=") + odbcValue(uid);
+    if (const QString pwd = first(p, {"password", "pwd"}); !pwd.isEmpty()) parts << QStringLiteral("PWD=") + odbcValue(pwd);
+    return {ConnectionTarget::Kind::Odbc, parts.join(u';'), true};
+}
+
+ConnectionTarget sqlite(const Pairs& p, const QString& baseDir) {
+    const QString file = first(p, {"data source", "database"});
+    if (file.isEmpty()) refuse(QStringLiteral("SQLite için \"Data Source\" (dosya adı) yok"));
+    return {ConnectionTarget::Kind::Sqlite, QDir(baseDir).absoluteFilePath(file), false};
+}
+}  // namespace
+
+ConnectionTarget translateConnectionString(const QString& connectionString, const QString& baseDir) {
+    const QString text = connectionString.trimmed();
+    if (text.isEmpty()) refuse(QStringLiteral("\"ConnectionStr\" boş"));
+    if (text.startsWith(QStringLiteral("Driver="), Qt::CaseInsensitive) ||
+        text.startsWith(QStringLiteral("DSN="), Qt::CaseInsensitive))
+        return {ConnectionTarget::Kind::Odbc, text, true};
+
+    const Pairs pairs = parse(text);
+    const QString provider = pairs.value(QStringLiteral("provider")).trimmed();
+    const QString p = provider.toUpper();
+    if (p.startsWith(u"SQLITE")) return sqlite(pairs, baseDir);
+    if (p.startsWith(u"MSDASQL")) return odbcDataSource(pairs);
+    if (p.startsWith(u"SQLOLEDB") || p.startsWith(u"SQLNCLI") || p.startsWith(u"MSOLEDBSQL"))
+        return sqlServer(pairs);
+    if (provider.isEmpty())
+        refuse(QStringLiteral("\"Provider=\", \"Driver=\" ya da \"DSN=\" ile başlamalı"));
+    refuse(QStringLiteral("desteklenmeyen sağlayıcı \"%1\" (SQLite, MSDASQL, SQLOLEDB, SQLNCLI, "
+                          "MSOLEDBSQL kullanılabilir)")
+               .arg(provider));
+}

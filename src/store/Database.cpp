@@ -1,0 +1,83 @@
+#include "store/Database.h"
+
+#include "core/Errors.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+
+namespace {
+QString uniqueConnectionName() {
+    static QAtomicInt counter;
+    return QStringLiteral("telvora-db-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+}  // namespace
+
+QString driverErrorText(const QSqlError& error) {
+    const QString db = error.databaseText().trimmed();
+    return db.isEmpty() ? error.driverText().trimmed() : db;
+}
+
+Database::Database(ConnectionStringSource source, QString baseDir)
+    : source_(std::move(source)), baseDir_(std::move(baseDir)), name_(uniqueConnectionName()) {}
+
+Database::~Database() {
+    if (QSqlDatabase::contains(name_)) {
+        QSqlDatabase::database(name_, false).close();
+        QSqlDatabase::removeDatabase(name_);
+    }
+}
+
+QSqlDatabase Database::connection() const { return QSqlDatabase::database(name_, false); }
+
+const SqlDialect& Database::dialect() const {
+    return dialect_ ? *dialect_ : SqlDialect::sqlite();
+}
+
+void Database::ensureOpen() {
+    if (open_) return;
+    const ConnectionTarget target = translateConnectionString(source_(), baseDir_);
+    if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
+    const bool odbc = target.kind == ConnectionTarget::Kind::Odbc;
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(odbc ? QStringLiteral("QODBC") : QStringLiteral("QSQLITE"), name_);
+    if (!db.isValid())
+        RaiseError(QStringLiteral("Veritabanı sürücüsü yüklenemedi: %1")
+                       .arg(odbc ? QStringLiteral("QODBC") : QStringLiteral("QSQLITE")));
+    db.setDatabaseName(target.databaseName);
+    // FreeTDS waits forever for a server that accepts and never answers.
+    db.setConnectOptions(odbc ? QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15")
+                              : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!db.open()) {
+        const QString text = driverErrorText(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+        RaiseError(text);
+    }
+    dialect_ = target.sqlServer ? &SqlDialect::sqlServer() : &SqlDialect::sqlite();
+    open_ = true;
+}
+
+QSqlQuery Database::run(const QString& sql, const QVariantList& values) {
+    ensureOpen();
+    QSqlQuery query(connection());
+    query.setForwardOnly(true);
+    // Without values the text goes to the server as it stands (job statements may hold '?').
+    bool ok = false;
+    if (values.isEmpty()) {
+        ok = query.exec(sql);
+    } else if (query.prepare(sql)) {
+        for (const QVariant& v : values) query.addBindValue(v);
+        ok = query.exec();
+    }
+    if (!ok) RaiseError(driverErrorText(query.lastError()));
+    return query;
+}
+
+void Database::execute(const QString& sql, const QVariantList& values) {
+    QSqlQuery query = run(sql, values);
+    query.finish();
+}
+
+QSqlQuery Database::select(const QString& sql, const QVariantList& values) {
+    return run(sql, values);
+}

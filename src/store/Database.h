@@ -1,0 +1,48 @@
+#pragma once
+
+#include "store/ConnectionString.h"
+#include "store/SqlDialect.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantList>
+#include <functional>
+
+// The one connection `DB`. It opens on first use and stays open; before every
+// attempt the connection string is asked for anew, so a corrected string
+// works at the next attempt without a restart.
+class Database {
+public:
+    using ConnectionStringSource = std::function<QString()>;
+
+    // `baseDir` anchors relative SQLite paths (the settings file's folder).
+    Database(ConnectionStringSource source, QString baseDir);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    bool isOpen() const { return open_; }
+    // Opens when needed; raises with the driver's text when that fails.
+    void ensureOpen();
+    // Valid once open.
+    const SqlDialect& dialect() const;
+
+    // Runs one statement and discards any result; values are bound in order.
+    void execute(const QString& sql, const QVariantList& values = {});
+    // Runs one statement and returns its result for forward reading.
+    QSqlQuery select(const QString& sql, const QVariantList& values = {});
+
+    QSqlDatabase connection() const;
+
+private:
+    QSqlQuery run(const QString& sql, const QVariantList& values);
+
+    ConnectionStringSource source_;
+    QString baseDir_;
+    QString name_;
+    bool open_ = false;
+    const SqlDialect* dialect_ = nullptr;
+};
+
+// The driver's own text for a failed operation.
+QString driverErrorText(const class QSqlError& error);

@@ -1,0 +1,231 @@
+#include "store/Dataset.h"
+
+#include "core/Errors.h"
+#include "store/Database.h"
+#include "store/Identifiers.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace {
+QString fold(const QString& s) { return s.toCaseFolded(); }
+}  // namespace
+
+Dataset::Dataset(Database& db, QString name) : db_(db), name_(std::move(name)) {}
+
+void Dataset::setWriteTarget(const QString& table, const QString& keyField) {
+    writeTable_ = table;
+    keyField_ = keyField;
+}
+
+void Dataset::open() {
+    if (isOpen()) return;
+    if (beforeOpen_) beforeOpen_();
+    QSqlQuery query = db_.select(commandText_);
+    const QSqlRecord record = query.record();
+    if (record.isEmpty())
+        RaiseError(QStringLiteral("%1: sorgu kayıt döndürmedi").arg(name_));
+    fields_.clear();
+    index_.clear();
+    for (int c = 0; c < record.count(); ++c) {
+        fields_ << record.fieldName(c);
+        index_.insert(fold(record.fieldName(c)), c);
+    }
+    rows_.clear();
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(record.count());
+        for (int c = 0; c < record.count(); ++c) row << query.value(c);
+        rows_.push_back(std::move(row));
+    }
+    state_ = State::Browse;
+    first();
+    if (afterOpen_) afterOpen_();
+}
+
+void Dataset::close() {
+    state_ = State::Inactive;
+    rows_.clear();
+    rows_.shrink_to_fit();
+    buffer_.clear();
+    current_ = -1;
+    eof_ = true;
+}
+
+void Dataset::requireOpen() const {
+    if (!isOpen()) RaiseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name_));
+}
+
+void Dataset::requireRow() const {
+    requireOpen();
+    if (current_ < 0) RaiseError(QStringLiteral("%1: kayıt yok").arg(name_));
+}
+
+void Dataset::first() { moveTo(0); }
+
+void Dataset::next() {
+    requireOpen();
+    if (state_ != State::Browse) post();
+    if (current_ + 1 < recordCount()) {
+        ++current_;
+        eof_ = false;
+    } else {
+        eof_ = true;
+    }
+}
+
+void Dataset::moveTo(int row) {
+    requireOpen();
+    if (state_ != State::Browse) post();
+    current_ = rows_.empty() ? -1 : std::clamp(row, 0, recordCount() - 1);
+    eof_ = rows_.empty();
+}
+
+int Dataset::fieldIndex(const QString& field) const { return index_.value(fold(field), -1); }
+
+int Dataset::requireField(const QString& field) const {
+    const int c = fieldIndex(field);
+    if (c < 0) RaiseError(QStringLiteral("%1: Field '%2' not found").arg(name_, field));
+    return c;
+}
+
+QVariant Dataset::value(const QString& field) const {
+    requireRow();
+    const int c = requireField(field);
+    return state_ == State::Browse ? rows_[size_t(current_)][c] : buffer_[c];
+}
+
+QString Dataset::asString(const QString& field) const {
+    const QVariant v = value(field);
+    return v.isNull() ? QString() : v.toString();
+}
+
+int Dataset::asInteger(const QString& field) const {
+    const QVariant v = value(field);
+    if (v.isNull() || v.toString().trimmed().isEmpty()) return 0;
+    if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1 : 0;
+    bool ok = false;
+    const int n = v.toString().trimmed().toInt(&ok);
+    if (!ok) RaiseError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+    return n;
+}
+
+QVariant Dataset::valueAt(int row, int column) const {
+    if (row == current_ && state_ != State::Browse) return buffer_.value(column);
+    return rows_[size_t(row)].value(column);
+}
+
+void Dataset::edit() {
+    requireRow();
+    if (state_ != State::Browse) return;
+    buffer_ = rows_[size_t(current_)];
+    changed_.assign(size_t(fields_.size()), false);
+    state_ = State::Edit;
+}
+
+void Dataset::setValue(const QString& field, const QVariant& value) {
+    requireRow();
+    if (state_ == State::Browse)
+        RaiseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(name_));
+    const int c = requireField(field);
+    buffer_[c] = value;
+    changed_[size_t(c)] = true;
+}
+
+void Dataset::post() {
+    requireOpen();
+    if (state_ == State::Edit) postEdit();
+    else if (state_ == State::Insert) postInsert();
+}
+
+void Dataset::cancel() {
+    if (state_ == State::Insert) {
+        rows_.erase(rows_.begin() + current_);
+        current_ = std::min(current_, recordCount() - 1);
+        eof_ = rows_.empty();
+    }
+    if (isOpen()) state_ = State::Browse;
+    buffer_.clear();
+}
+
+void Dataset::append() {
+    requireOpen();
+    if (state_ != State::Browse) post();
+    rows_.push_back(QVariantList(fields_.size()));
+    current_ = recordCount() - 1;
+    eof_ = false;
+    buffer_ = rows_.back();
+    changed_.assign(size_t(fields_.size()), false);
+    state_ = State::Insert;
+}
+
+void Dataset::postEdit() {
+    QStringList sets;
+    QVariantList values;
+    const SqlDialect& d = db_.dialect();
+    for (int c = 0; c < fields_.size(); ++c) {
+        if (!changed_[size_t(c)]) continue;
+        sets << d.quoteIdentifier(fields_[c]) + QStringLiteral("=?");
+        values << buffer_[c];
+    }
+    if (!sets.isEmpty()) {
+        requireIdentifier(writeTable_, QStringLiteral("tablo"));
+        requireIdentifier(keyField_, QStringLiteral("anahtar alan"));
+        values << rows_[size_t(current_)][requireField(keyField_)];
+        db_.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                        .arg(writeTable_, sets.join(u','), keyField_),
+                    values);
+    }
+    rows_[size_t(current_)] = buffer_;
+    buffer_.clear();
+    state_ = State::Browse;
+}
+
+void Dataset::postInsert() {
+    requireIdentifier(writeTable_, QStringLiteral("tablo"));
+    requireIdentifier(keyField_, QStringLiteral("anahtar alan"));
+    QStringList columns;
+    QVariantList values;
+    const SqlDialect& d = db_.dialect();
+    for (int c = 0; c < fields_.size(); ++c) {
+        if (!changed_[size_t(c)]) continue;
+        columns << d.quoteIdentifier(fields_[c]);
+        values << buffer_[c];
+    }
+    if (columns.isEmpty()) {
+        db_.execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(writeTable_));
+    } else {
+        QStringList marks(columns.size(), QStringLiteral("?"));
+        db_.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(writeTable_, columns.join(u','), marks.join(u',')),
+                    values);
+    }
+    QSqlQuery id = db_.select(d.lastIdentityQuery());
+    const QVariant key = id.next() ? id.value(0) : QVariant();
+    rows_[size_t(current_)] = buffer_;
+    buffer_.clear();
+    state_ = State::Browse;
+    // Defaults the database filled in (key, dates) become visible at once.
+    if (!key.isNull()) refreshRow(key);
+}
+
+void Dataset::refreshRow(const QVariant& key) {
+    QSqlQuery query = db_.select(
+        QStringLiteral("SELECT * FROM %1 WHERE %2=?").arg(writeTable_, keyField_), {key});
+    if (!query.next()) return;
+    const QSqlRecord record = query.record();
+    QVariantList& row = rows_[size_t(current_)];
+    for (int c = 0; c < record.count(); ++c) {
+        const int at = fieldIndex(record.fieldName(c));
+        if (at >= 0) row[at] = query.value(c);
+    }
+}
+
+void Dataset::setDisplayLabel(const QString& field, const QString& label) {
+    labels_.insert(fold(field), label);
+}
+
+QString Dataset::displayLabel(const QString& field) const {
+    return labels_.value(fold(field), field);
+}

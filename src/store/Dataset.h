@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+class Database;
+
+// A static snapshot of a query: opening reads every row into memory with a
+// forward-only query (FreeTDS need not support scrollable cursors). Edits and
+// appends are written back by key to the write target.
+class Dataset {
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    Dataset(Database& db, QString name);
+
+    const QString& name() const { return name_; }
+    void setCommandText(const QString& sql) { commandText_ = sql; }
+    const QString& commandText() const { return commandText_; }
+    // Table and key column that post and append write to; refused unless both
+    // look like identifiers.
+    void setWriteTarget(const QString& table, const QString& keyField);
+    void setBeforeOpen(std::function<void()> hook) { beforeOpen_ = std::move(hook); }
+    void setAfterOpen(std::function<void()> hook) { afterOpen_ = std::move(hook); }
+
+    void open();
+    void close();
+    bool isOpen() const { return state_ != State::Inactive; }
+    State state() const { return state_; }
+
+    int recordCount() const { return int(rows_.size()); }
+    int recNo() const { return current_; }  // zero-based; -1 when empty
+    bool eof() const { return eof_; }
+    // Moving posts a row being edited.
+    void first();
+    void next();
+    void moveTo(int row);
+
+    const QStringList& fieldNames() const { return fields_; }
+    int fieldIndex(const QString& field) const;  // -1 when absent
+    bool hasField(const QString& field) const { return fieldIndex(field) >= 0; }
+    QVariant value(const QString& field) const;
+    QString asString(const QString& field) const;
+    // An empty value reads 0; text that is no whole number raises.
+    int asInteger(const QString& field) const;
+    QVariant valueAt(int row, int column) const;
+
+    void edit();  // a row already being edited stays so
+    void setValue(const QString& field, const QVariant& value);
+    void post();
+    void cancel();
+    void append();  // an empty row in insert state at the end; post inserts it
+
+    void setDisplayLabel(const QString& field, const QString& label);
+    QString displayLabel(const QString& field) const;
+
+private:
+    void requireOpen() const;
+    void requireRow() const;
+    int requireField(const QString& field) const;
+    void postEdit();
+    void postInsert();
+    void refreshRow(const QVariant& key);
+
+    Database& db_;
+    QString name_;
+    QString commandText_;
+    QString writeTable_;
+    QString keyField_;
+    std::function<void()> beforeOpen_;
+    std::function<void()> afterOpen_;
+
+    State state_ = State::Inactive;
+    QStringList fields_;
+    QHash<QString, int> index_;  // folded field name -> column
+    std::vector<QVariantList> rows_;
+    int current_ = -1;
+    bool eof_ = true;
+    QVariantList buffer_;  // the row being edited or inserted
+    std::vector<bool> changed_;
+    QHash<QString, QString> labels_;
+};

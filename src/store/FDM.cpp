@@ -1,0 +1,60 @@
+#include "store/FDM.h"
+
+#include "core/OperatorPanel.h"
+#include "settings/Settings.h"
+#include "store/Identifiers.h"
+#include "store/SchemaSetup.h"
+
+#include <QFileInfo>
+#include <array>
+
+namespace {
+struct JobField {
+    const char16_t* column;
+    const char16_t* label;  // empty: the column name shows
+};
+
+constexpr std::array<JobField, 6> kJobFields = {{
+    {u"JOBID", u""},
+    {u"GOREVADI", u"Görev Adı"},
+    {u"SELECTSQL", u"Seçim Sorgusu"},
+    {u"UPDATESQL", u"Update Sorgusu"},
+    {u"LASTEXECTIME", u"Son Çalıştırılma Zamanı"},
+    {u"AKTIF", u""},
+}};
+}  // namespace
+
+FDM::FDM(const QString& iniPath)
+    : DB([this] { return DBBeforeConnect(); }, QFileInfo(iniPath).absolutePath()),
+      tSMS(DB, QStringLiteral("tSMS")),
+      tSMSJOBS(DB, QStringLiteral("tSMSJOBS")),
+      q(DB, QStringLiteral("q")) {
+    settings_.iniPath = iniPath;
+    tSMS.setBeforeOpen([this] { tSMSBeforeOpen(); });
+    tSMSJOBS.setCommandText(QStringLiteral("SELECT * FROM DTSMSJOBS"));
+    tSMSJOBS.setWriteTarget(QStringLiteral("DTSMSJOBS"), QStringLiteral("JOBID"));
+    for (const JobField& f : kJobFields)
+        if (*f.label) tSMSJOBS.setDisplayLabel(QString::fromUtf16(f.column), QString::fromUtf16(f.label));
+}
+
+void FDM::DataModuleCreate() {
+    const QString tablesCreated = loadStartupSettings(settings_, settings_.iniPath);
+    OperatorPanel::current().progress(
+        QStringLiteral("Ayarlar okundu: %1").arg(settings_.iniPath));
+    runSchemaSetup(DB, settings_.iniPath, tablesCreated);
+}
+
+QString FDM::DBBeforeConnect() {
+    settings_.connectionString = readSetting(settings_.iniPath, Keys::ConnectionStr);
+    return settings_.connectionString;
+}
+
+void FDM::tSMSBeforeOpen() {
+    const QString& table = requireIdentifier(settings_.tableName, QStringLiteral("mesaj tablosu"));
+    const QString& status = requireIdentifier(settings_.statusField, QStringLiteral("durum alanı"));
+    tSMS.setCommandText(QStringLiteral("select * from %1 where %2=%3")
+                            .arg(table, status,
+                                 listPage_ == ListPage::Pending ? QStringLiteral("0")
+                                                                : QStringLiteral("1")));
+    tSMS.setWriteTarget(settings_.tableName, settings_.keyField);
+}

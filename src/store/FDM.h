@@ -1,0 +1,38 @@
+#pragma once
+
+#include "settings/AppSettings.h"
+#include "store/Database.h"
+#include "store/Dataset.h"
+
+// The data module: the settings read at start, the one connection and the
+// three datasets, alive from start to exit.
+class FDM {
+public:
+    enum class ListPage { Pending, Sent };
+
+    explicit FDM(const QString& iniPath);
+
+    // Start-up load of the settings, then the schema set-up. Raises when an
+    // unguarded schema step fails; the caller shows it and goes on.
+    void DataModuleCreate();
+
+    AppSettings& settings() { return settings_; }
+    const AppSettings& settings() const { return settings_; }
+
+    // Which rows the message list shows: status 0 or status 1.
+    void setListPage(ListPage page) { listPage_ = page; }
+    ListPage listPage() const { return listPage_; }
+
+private:
+    QString DBBeforeConnect();
+    void tSMSBeforeOpen();
+
+    AppSettings settings_;
+    ListPage listPage_ = ListPage::Pending;
+
+public:
+    Database DB;
+    Dataset tSMS;
+    Dataset tSMSJOBS;
+    Dataset q;
+};

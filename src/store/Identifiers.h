@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Table and column names come from the settings and are put into SQL text, so
+// they must look like identifiers: letters, digits, '_', '$', '#', each part
+// optionally in brackets, parts joined by '.'.
+bool isSafeIdentifier(const QString& name);
+
+// Returns the name, or raises an error naming the setting's role and value.
+const QString& requireIdentifier(const QString& name, const QString& role);

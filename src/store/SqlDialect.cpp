@@ -1,0 +1,233 @@
+#include "store/SqlDialect.h"
+
+namespace {
+QString nLiteral(QString text) {
+    text.replace(u'\'', QStringLiteral("''"));
+    return QStringLiteral("N'") + text + u'\'';
+}
+
+const char16_t kMssqlJobsTable[] =
+    uR"(CREATE TABLE [dbo].[DTSMSJOBS](
+	[JOBID] [int] IDENTITY(1,1) NOT NULL,
+	[GOREVADI] [nvarchar](255) NULL,
+	[SELECTSQL] [ntext] NULL,
+	[UPDATESQL] [ntext] NULL,
+	[LASTEXECTIME] [datetime] NULL,
+	[AKTIF] [int] NULL,
+ CONSTRAINT [PK_DTKSMSJOBS_] PRIMARY KEY CLUSTERED 
+(
+	[JOBID] ASC
+)WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY] TEXTIMAGE_ON [PRIMARY])";
+
+const char16_t kMssqlSmsTable[] =
+    uR"(CREATE TABLE [dbo].[SMS](
+	[ID] [int] IDENTITY(1,1) NOT NULL,
+	[TEL] [nvarchar](20) NULL,
+	[MESAJ] [ntext] NULL,
+	[DURUM] [smallint] NULL,
+	[TABLENAME] [nvarchar](50) NULL,
+	[KAYITNO] [int] NULL,
+	[GTARIH] [datetime] NULL,
+	[SMSTUR] [nvarchar](20) NULL,
+	[KULLANICI] [nvarchar](50) NULL,
+	[SONUC] [nvarchar](500) NULL,
+	[OPERATORSMSID] [nvarchar](500) NULL,
+	[OPERATORSMSRESULT] [nvarchar](500) NULL,
+ CONSTRAINT [PK_SMS] PRIMARY KEY CLUSTERED 
+(
+	[ID] ASC
+)WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]
+) ON [PRIMARY] TEXTIMAGE_ON [PRIMARY])";
+
+const char16_t kMssqlResSms[] =
+    uR"(CREATE VIEW QFO_RES_SMS AS
+SELECT RES.KNO,
+ RIGHT(RTRIM(M.TEL2), 10) AS TEL,
+ N'Syn. ' + M.SOYAD + N' Ucus Kodu: ' + GUCUSK + N' Saati: ' + ISNULL(CONVERT(varchar(8), GUCUSSAAT, 108), '00:00') + N'. Bu bir hatırlatma mesajidir.' AS MESAJ,
+ GUCUSTARIH AS TARIH,
+ ISNULL(RES.SMSGONDERILDI, 0) AS SMSGONDERILDI
+FROM RES INNER JOIN MISAFIR M ON M.MID = RES.MID1
+WHERE DURUM = 'R'
+ AND GUCUSTARIH = CONVERT(datetime, CONVERT(varchar(10), GETDATE(), 112))
+ AND ISNULL(CONVERT(varchar(8), GUCUSSAAT, 108), '00:00') <= CONVERT(varchar(8), DATEADD(hour, 2, GETDATE()), 108)
+ AND LEN(M.TEL2) >= 10)";
+
+const char16_t kMssqlSmsRapor[] =
+    uR"(CREATE VIEW QFO_SMS_RAPOR AS
+SELECT 'DOGUM' AS SMSTUR, M.ADI AS ADI, SMS.KAYITNO AS KNO, SMS.TEL AS TEL,
+ CONVERT(datetime, LEFT(CONVERT(varchar(30), SMS.GTARIH, 126), 10)) AS GTARIH,
+ SMS.OPERATORSMSID AS SMSID, ISNULL('HATA:' + SMS.OPERATORSMSRESULT, 'GONDERILDI') AS SMSDURUM
+FROM SMS, MISAFIR M
+WHERE SMS.KAYITNO = M.MID AND LEFT(SMS.SMSTUR, 5) = 'DOGUM'
+UNION ALL
+SELECT 'EVLILIK', M.ADI, SMS.KAYITNO, SMS.TEL,
+ CONVERT(datetime, LEFT(CONVERT(varchar(30), SMS.GTARIH, 126), 10)),
+ SMS.OPERATORSMSID, ISNULL('HATA:' + SMS.OPERATORSMSRESULT, 'GONDERILDI')
+FROM SMS, MISAFIR M
+WHERE SMS.KAYITNO = M.MID AND LEFT(SMS.SMSTUR, 5) = 'EVLIL'
+UNION ALL
+SELECT SMS.SMSTUR, R.MADI1, SMS.KAYITNO, SMS.TEL,
+ CONVERT(datetime, LEFT(CONVERT(varchar(30), SMS.GTARIH, 126), 10)),
+ SMS.OPERATORSMSID, ISNULL('HATA:' + SMS.OPERATORSMSRESULT, 'GONDERILDI')
+FROM SMS, RES R
+WHERE SMS.KAYITNO = R.KNO AND (LEFT(SMS.SMSTUR, 3) = 'CIN' OR LEFT(SMS.SMSTUR, 3) = 'COU'))";
+
+// SQLite keeps local time everywhere, as GETDATE() does.
+const char16_t kSqliteJobsTable[] =
+    uR"(CREATE TABLE DTSMSJOBS (
+ JOBID INTEGER PRIMARY KEY AUTOINCREMENT,
+ GOREVADI nvarchar(255),
+ SELECTSQL ntext,
+ UPDATESQL ntext,
+ LASTEXECTIME datetime,
+ AKTIF int))";
+
+const char16_t kSqliteSmsTable[] =
+    uR"(CREATE TABLE SMS (
+ ID INTEGER PRIMARY KEY AUTOINCREMENT,
+ TEL nvarchar(20),
+ MESAJ ntext,
+ DURUM smallint,
+ TABLENAME nvarchar(50),
+ KAYITNO int,
+ GTARIH datetime DEFAULT (datetime('now', 'localtime')),
+ SMSTUR nvarchar(20),
+ KULLANICI nvarchar(50),
+ SONUC nvarchar(500),
+ OPERATORSMSID nvarchar(500),
+ OPERATORSMSRESULT nvarchar(500)))";
+
+const char16_t kSqliteResSms[] =
+    uR"(CREATE VIEW QFO_RES_SMS AS
+SELECT RES.KNO,
+ substr(rtrim(M.TEL2), -10) AS TEL,
+ 'Syn. ' || M.SOYAD || ' Ucus Kodu: ' || GUCUSK || ' Saati: ' || COALESCE(strftime('%H:%M:%S', GUCUSSAAT), '00:00') || '. Bu bir hatırlatma mesajidir.' AS MESAJ,
+ GUCUSTARIH AS TARIH,
+ COALESCE(RES.SMSGONDERILDI, 0) AS SMSGONDERILDI
+FROM RES INNER JOIN MISAFIR M ON M.MID = RES.MID1
+WHERE DURUM = 'R'
+ AND datetime(GUCUSTARIH) = datetime(date('now', 'localtime'))
+ AND COALESCE(strftime('%H:%M:%S', GUCUSSAAT), '00:00') <= strftime('%H:%M:%S', 'now', 'localtime', '+2 hours')
+ AND length(rtrim(M.TEL2)) >= 10)";
+
+const char16_t kSqliteSmsRapor[] =
+    uR"(CREATE VIEW QFO_SMS_RAPOR AS
+SELECT 'DOGUM' AS SMSTUR, M.ADI AS ADI, SMS.KAYITNO AS KNO, SMS.TEL AS TEL,
+ datetime(substr(SMS.GTARIH, 1, 10)) AS GTARIH,
+ SMS.OPERATORSMSID AS SMSID, COALESCE('HATA:' || SMS.OPERATORSMSRESULT, 'GONDERILDI') AS SMSDURUM
+FROM SMS, MISAFIR M
+WHERE SMS.KAYITNO = M.MID AND substr(SMS.SMSTUR, 1, 5) = 'DOGUM'
+UNION ALL
+SELECT 'EVLILIK', M.ADI, SMS.KAYITNO, SMS.TEL,
+ datetime(substr(SMS.GTARIH, 1, 10)),
+ SMS.OPERATORSMSID, COALESCE('HATA:' || SMS.OPERATORSMSRESULT, 'GONDERILDI')
+FROM SMS, MISAFIR M
+WHERE SMS.KAYITNO = M.MID AND substr(SMS.SMSTUR, 1, 5) = 'EVLIL'
+UNION ALL
+SELECT SMS.SMSTUR, R.MADI1, SMS.KAYITNO, SMS.TEL,
+ datetime(substr(SMS.GTARIH, 1, 10)),
+ SMS.OPERATORSMSID, COALESCE('HATA:' || SMS.OPERATORSMSRESULT, 'GONDERILDI')
+FROM SMS, RES R
+WHERE SMS.KAYITNO = R.KNO AND (substr(SMS.SMSTUR, 1, 3) = 'CIN' OR substr(SMS.SMSTUR, 1, 3) = 'COU'))";
+
+class SqlServerDialect final : public SqlDialect {
+public:
+    QString name() const override { return QStringLiteral("SQL Server"); }
+
+    QStringList createTables() const override {
+        return {QString::fromUtf16(kMssqlJobsTable), QString::fromUtf16(kMssqlSmsTable)};
+    }
+
+    // The view text runs as dynamic SQL, since CREATE VIEW must stand alone in a batch.
+    SchemaStatement createView(SchemaView view) const override {
+        const QString text = QString::fromUtf16(view == SchemaView::ResSms ? kMssqlResSms
+                                                                           : kMssqlSmsRapor);
+        return {{},
+                QStringLiteral("IF NOT EXISTS (SELECT name FROM sysobjects WHERE name = N'%1')\n"
+                               "BEGIN\n"
+                               " DECLARE @sql nvarchar(4000)\n"
+                               " SET @sql = %2\n"
+                               " EXEC sp_executesql @sql\n"
+                               "END")
+                    .arg(viewName(view), nLiteral(text))};
+    }
+
+    SchemaStatement addColumn(const QString& column, const QString& type) const override {
+        return {{},
+                QStringLiteral("IF NOT EXISTS (SELECT name FROM syscolumns WHERE id = "
+                               "OBJECT_ID(N'SMS') AND name = N'%1') ALTER TABLE SMS ADD %1 %2")
+                    .arg(column, type)};
+    }
+
+    std::optional<SchemaStatement> addDateDefault() const override {
+        return SchemaStatement{
+            {},
+            QStringLiteral("IF NOT EXISTS (SELECT name FROM sysobjects WHERE name = "
+                           "N'DF_SMS_GTARIH') ALTER TABLE [dbo].[SMS] ADD CONSTRAINT "
+                           "[DF_SMS_GTARIH] DEFAULT (getdate()) FOR [GTARIH]")};
+    }
+
+    // LOG belongs to the front-office database there.
+    std::optional<SchemaStatement> createLogTable() const override { return std::nullopt; }
+
+    QString quoteIdentifier(const QString& name) const override {
+        QString n = name;
+        return u'[' + n.replace(u']', QStringLiteral("]]")) + u']';
+    }
+
+    QString lastIdentityQuery() const override { return QStringLiteral("SELECT @@IDENTITY"); }
+};
+
+class SqliteDialect final : public SqlDialect {
+public:
+    QString name() const override { return QStringLiteral("SQLite"); }
+
+    QStringList createTables() const override {
+        return {QString::fromUtf16(kSqliteJobsTable), QString::fromUtf16(kSqliteSmsTable)};
+    }
+
+    SchemaStatement createView(SchemaView view) const override {
+        return {QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = '%1'").arg(viewName(view)),
+                QString::fromUtf16(view == SchemaView::ResSms ? kSqliteResSms : kSqliteSmsRapor)};
+    }
+
+    SchemaStatement addColumn(const QString& column, const QString& type) const override {
+        return {QStringLiteral("SELECT 1 FROM pragma_table_info('SMS') WHERE lower(name) = "
+                               "lower('%1')")
+                    .arg(column),
+                QStringLiteral("ALTER TABLE SMS ADD COLUMN %1 %2").arg(column, type)};
+    }
+
+    // The SMS table gets its date default in CREATE TABLE; SQLite cannot add one later.
+    std::optional<SchemaStatement> addDateDefault() const override { return std::nullopt; }
+
+    std::optional<SchemaStatement> createLogTable() const override {
+        return SchemaStatement{
+            {},
+            QStringLiteral("CREATE TABLE IF NOT EXISTS LOG (TARIH text, SAAT text, [TABLE] text, "
+                           "[USER] text, ISLEM text, KAYITNO text, DEGISIKLIK text)")};
+    }
+
+    QString quoteIdentifier(const QString& name) const override {
+        QString n = name;
+        return u'"' + n.replace(u'"', QStringLiteral("\"\"")) + u'"';
+    }
+
+    QString lastIdentityQuery() const override { return QStringLiteral("SELECT last_insert_rowid()"); }
+};
+}  // namespace
+
+QString viewName(SchemaView view) {
+    return view == SchemaView::ResSms ? QStringLiteral("QFO_RES_SMS") : QStringLiteral("QFO_SMS_RAPOR");
+}
+
+const SqlDialect& SqlDialect::sqlServer() {
+    static const SqlServerDialect d;
+    return d;
+}
+
+const SqlDialect& SqlDialect::sqlite() {
+    static const SqliteDialect d;
+    return d;
+}

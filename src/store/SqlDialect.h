@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// A schema statement that may already be satisfied. When `probe` is set, the
+// statement runs only if the probe returns no row; SQL Server's statements
+// carry their existence test themselves and leave it empty.
+struct SchemaStatement {
+    QString probe;
+    QString sql;
+};
+
+enum class SchemaView { ResSms, SmsRapor };
+
+// The statements that differ between SQL Server (the reference) and SQLite.
+class SqlDialect {
+public:
+    virtual ~SqlDialect() = default;
+
+    virtual QString name() const = 0;
+    // DTSMSJOBS first, then SMS.
+    virtual QStringList createTables() const = 0;
+    virtual SchemaStatement createView(SchemaView view) const = 0;
+    virtual SchemaStatement addColumn(const QString& column, const QString& type) const = 0;
+    virtual std::optional<SchemaStatement> addDateDefault() const = 0;
+    virtual std::optional<SchemaStatement> createLogTable() const = 0;
+
+    // A result column's name made safe for write-back statements.
+    virtual QString quoteIdentifier(const QString& name) const = 0;
+    // Returns the key of the row the last INSERT on this connection made.
+    virtual QString lastIdentityQuery() const = 0;
+
+    static const SqlDialect& sqlServer();
+    static const SqlDialect& sqlite();
+};
+
+QString viewName(SchemaView view);

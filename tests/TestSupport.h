@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/OperatorPanel.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Records what reached the operator, for assertions.
+class RecordingPanel : public OperatorPanel {
+public:
+    void setStatusText(const QString& text) override { statusTexts << text; }
+    void progress(const QString& text) override { progressLines << text; }
+    void showMessage(const QString& text) override { messages << text; }
+    void showError(const QString& text) override { errors << text; }
+
+    QStringList statusTexts;
+    QStringList progressLines;
+    QStringList messages;
+    QStringList errors;
+};
+
+QByteArray readBytes(const QString& path);
+void writeBytes(const QString& path, const QByteArray& bytes);
+// Permission bits of a file, as in 0600.
+int fileMode(const QString& path);

@@ -1,0 +1,133 @@
+#include "StoreFixture.h"
+#include "core/Errors.h"
+#include "settings/Settings.h"
+
+#include <QTest>
+
+class TestDataset : public QObject {
+    Q_OBJECT
+
+private slots:
+    void messageListFollowsPageAndSettings();
+    void editPostAndAppendRoundTrip();
+    void movingOnPostsTheEditedRow();
+    void integerReading();
+    void jobsListHasLabels();
+    void badIdentifierIsRefused_data();
+    void badIdentifierIsRefused();
+};
+
+void TestDataset::messageListFollowsPageAndSettings() {
+    StoreFixture f;
+    auto fdm = f.start();
+    f.exec("INSERT INTO SMS (TEL, DURUM) VALUES ('a', 0), ('b', 1), ('c', 0)");
+    fdm->tSMS.open();
+    QCOMPARE(fdm->tSMS.commandText(), QStringLiteral("select * from SMS where DURUM=0"));
+    QCOMPARE(fdm->tSMS.recordCount(), 2);
+    fdm->tSMS.close();
+    fdm->setListPage(FDM::ListPage::Sent);
+    fdm->tSMS.open();
+    QCOMPARE(fdm->tSMS.commandText(), QStringLiteral("select * from SMS where DURUM=1"));
+    QCOMPARE(fdm->tSMS.asString("tel"), QStringLiteral("b"));
+}
+
+void TestDataset::editPostAndAppendRoundTrip() {
+    StoreFixture f;
+    auto fdm = f.start();
+    f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Merhaba ''dünya''', 0)");
+    Dataset& t = fdm->tSMS;
+    t.open();
+    t.edit();
+    t.setValue("SONUC", "OK");
+    t.setValue("DURUM", 1);
+    t.post();
+    QCOMPARE(f.scalar("SELECT SONUC || DURUM || MESAJ FROM SMS").toString(),
+             QStringLiteral("OK1Merhaba 'dünya'"));
+
+    t.append();
+    t.setValue("TEL", "5552");
+    t.setValue("DURUM", 0);
+    t.post();
+    QCOMPARE(t.recordCount(), 2);
+    QCOMPARE(t.asInteger("ID"), 2);  // the key the database gave is known at once
+    QVERIFY(!t.asString("GTARIH").isEmpty());
+    QCOMPARE(f.scalar("SELECT count(*) FROM SMS WHERE TEL='5552' AND DURUM=0").toInt(), 1);
+
+    t.append();
+    t.cancel();
+    QCOMPARE(t.recordCount(), 2);
+}
+
+void TestDataset::movingOnPostsTheEditedRow() {
+    StoreFixture f;
+    auto fdm = f.start();
+    f.exec("INSERT INTO SMS (TEL, DURUM) VALUES ('a', 0), ('b', 0)");
+    Dataset& t = fdm->tSMS;
+    t.open();
+    int visited = 0;
+    for (t.first(); !t.eof(); t.next()) {
+        t.edit();
+        t.setValue("SONUC", t.asString("TEL").toUpper());
+        ++visited;
+    }
+    QCOMPARE(visited, 2);
+    QCOMPARE(f.scalar("SELECT group_concat(SONUC) FROM SMS").toString(), QStringLiteral("A,B"));
+}
+
+void TestDataset::integerReading() {
+    StoreFixture f;
+    auto fdm = f.start();
+    f.exec("INSERT INTO SMS (TEL, DURUM, SMSTUR) VALUES ('x', 0, NULL), ('y', 0, 'abc')");
+    Dataset& t = fdm->tSMS;
+    t.open();
+    QCOMPARE(t.asInteger("SMSTUR"), 0);  // empty reads 0
+    t.next();
+    QVERIFY_THROWS_EXCEPTION(EException, t.asInteger("SMSTUR"));
+    QVERIFY_THROWS_EXCEPTION(EException, t.asString("NO_SUCH_COLUMN"));
+}
+
+void TestDataset::jobsListHasLabels() {
+    StoreFixture f;
+    auto fdm = f.start();
+    f.exec("INSERT INTO DTSMSJOBS (GOREVADI, AKTIF) VALUES ('Doğum günü', 1)");
+    fdm->tSMSJOBS.open();
+    QCOMPARE(fdm->tSMSJOBS.displayLabel("GOREVADI"), QStringLiteral("Görev Adı"));
+    QCOMPARE(fdm->tSMSJOBS.displayLabel("LASTEXECTIME"), QStringLiteral("Son Çalıştırılma Zamanı"));
+    QCOMPARE(fdm->tSMSJOBS.displayLabel("AKTIF"), QStringLiteral("AKTIF"));
+    fdm->tSMSJOBS.edit();
+    fdm->tSMSJOBS.setValue("AKTIF", 0);
+    fdm->tSMSJOBS.post();
+    QCOMPARE(f.scalar("SELECT AKTIF FROM DTSMSJOBS").toInt(), 0);
+}
+
+void TestDataset::badIdentifierIsRefused_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("plain") << "SMS Table name" << "SMS_2024" << true;
+    QTest::newRow("bracketed and qualified") << "SMS Table name" << "dbo.[SMS]" << true;
+    QTest::newRow("Turkish letters") << "SMS Table name" << "MESAJLAR_ĞÜŞ" << true;
+    QTest::newRow("statement in table name") << "SMS Table name" << "SMS; DROP TABLE LOG" << false;
+    QTest::newRow("quote in status field")
+        << "SMS Table gönderildidurumu (int) Field Name" << "DURUM=0 OR '1'='1" << false;
+}
+
+void TestDataset::badIdentifierIsRefused() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, accepted);
+    StoreFixture f;
+    WriteSetting(f.iniPath(), "Veritabani", key, value);
+    auto fdm = f.start();
+    try {
+        fdm->tSMS.open();
+        QVERIFY(accepted);
+    } catch (const EException& e) {
+        // A valid name may still be a table that does not exist; a bad one never reaches SQL.
+        QCOMPARE(e.message().startsWith(QStringLiteral("Geçersiz")), !accepted);
+        if (!accepted) QVERIFY(e.message().contains(value));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDataset)
+#include "tst_dataset.moc"

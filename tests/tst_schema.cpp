@@ -1,0 +1,142 @@
+#include "StoreFixture.h"
+#include "settings/Settings.h"
+
+#include <QDate>
+#include <QTest>
+
+class TestSchema : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStartCreatesEverything();
+    void repeatedStartsChangeNothing();
+    void existingJobsTableBlocksMessageTable();
+    void foreignMessageTableGetsMissingColumns();
+    void existingViewIsNeverReplaced();
+    void viewsReadFrontOfficeTables();
+    void unreachableDatabaseRetriesWithCorrectedString();
+
+private:
+    QString flag(const StoreFixture& f) {
+        return ReadSetting(f.iniPath(), QStringLiteral("Guncelleme"),
+                           QStringLiteral("Tablolar Yaratıldı"), QStringLiteral("?"));
+    }
+};
+
+void TestSchema::firstStartCreatesEverything() {
+    StoreFixture f;
+    RecordingPanel panel;
+    ScopedOperatorPanel scope(panel);
+    f.start();
+    QCOMPARE(f.objects(), (QStringList{"DTSMSJOBS", "LOG", "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS"}));
+    QCOMPARE(f.columns("SMS"), (QStringList{"ID", "TEL", "MESAJ", "DURUM", "TABLENAME", "KAYITNO",
+                                            "GTARIH", "SMSTUR", "KULLANICI", "SONUC",
+                                            "OPERATORSMSID", "OPERATORSMSRESULT"}));
+    QCOMPARE(f.columns("LOG"), (QStringList{"TARIH", "SAAT", "TABLE", "USER", "ISLEM", "KAYITNO",
+                                            "DEGISIKLIK"}));
+    QCOMPARE(flag(f), QStringLiteral("1"));
+    // The settings file ends "Veritabani" with the connection string read at connect time.
+    QVERIFY(QString::fromUtf8(readBytes(f.iniPath()))
+                .contains(u"SMS Table Durum Update Table Name=SMS\n"
+                          u"ConnectionStr=Provider=SQLite;Data Source=Telvora.db;\n[SMS]"));
+    // GTARIH defaults to local now.
+    f.exec("INSERT INTO SMS (TEL) VALUES ('1')");
+    QCOMPARE(f.scalar("SELECT substr(GTARIH,1,10) FROM SMS").toString(),
+             QDate::currentDate().toString(Qt::ISODate));
+    QVERIFY(panel.errors.isEmpty() && panel.messages.isEmpty());
+}
+
+void TestSchema::repeatedStartsChangeNothing() {
+    StoreFixture f;
+    f.start();
+    const QString schema = f.scalar("SELECT group_concat(sql, ';') FROM sqlite_master").toString();
+    const QByteArray settings = readBytes(f.iniPath());
+    f.start();
+    f.start();
+    QCOMPARE(f.scalar("SELECT group_concat(sql, ';') FROM sqlite_master").toString(), schema);
+    QCOMPARE(readBytes(f.iniPath()), settings);
+}
+
+void TestSchema::existingJobsTableBlocksMessageTable() {
+    StoreFixture f;
+    f.exec("CREATE TABLE DTSMSJOBS (JOBID INTEGER PRIMARY KEY)");
+    for (int start = 0; start < 2; ++start) {
+        QString error;
+        f.start(&error);
+        QVERIFY2(error.contains(QStringLiteral("no such table: SMS")), qPrintable(error));
+    }
+    QVERIFY(!f.objects().contains(QStringLiteral("SMS")));
+    QCOMPARE(flag(f), QStringLiteral("1"));
+}
+
+void TestSchema::foreignMessageTableGetsMissingColumns() {
+    StoreFixture f;
+    WriteSetting(f.iniPath(), "Guncelleme", "Tablolar Yaratıldı", "1");
+    f.exec("CREATE TABLE SMS (ID INTEGER PRIMARY KEY, TEL text, MESAJ text, GTARIH datetime)");
+    f.start();
+    QCOMPARE(f.columns("SMS"), (QStringList{"ID", "TEL", "MESAJ", "GTARIH", "SONUC", "SMSTUR",
+                                            "DURUM", "OPERATORSMSID", "OPERATORSMSRESULT"}));
+    QCOMPARE(f.scalar("SELECT type FROM pragma_table_info('SMS') WHERE name='DURUM'").toString(),
+             QStringLiteral("bit"));
+    QVERIFY(!f.objects().contains(QStringLiteral("DTSMSJOBS")));
+}
+
+void TestSchema::existingViewIsNeverReplaced() {
+    StoreFixture f;
+    f.exec("CREATE VIEW QFO_RES_SMS AS SELECT 1 AS X");
+    f.start();
+    QCOMPARE(f.scalar("SELECT sql FROM sqlite_master WHERE name='QFO_RES_SMS'").toString(),
+             QStringLiteral("CREATE VIEW QFO_RES_SMS AS SELECT 1 AS X"));
+}
+
+void TestSchema::viewsReadFrontOfficeTables() {
+    StoreFixture f;
+    f.exec("CREATE TABLE MISAFIR (MID int, ADI text, SOYAD text, TEL2 text)");
+    f.exec("CREATE TABLE RES (KNO int, MID1 int, MADI1 text, DURUM text, GUCUSK text, "
+           "GUCUSSAAT text, GUCUSTARIH datetime, SMSGONDERILDI int)");
+    f.start();
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    f.exec("INSERT INTO MISAFIR VALUES (7, 'Ayşe', 'Yılmaz', '  05321112233  ')");
+    f.exec(QStringLiteral("INSERT INTO RES VALUES (70, 7, 'Ali', 'R', 'TK123', NULL, '%1 00:00:00', NULL)")
+               .arg(today));
+    f.exec(QStringLiteral("INSERT INTO RES VALUES (71, 7, 'Ali', 'C', 'TK124', NULL, '%1 00:00:00', NULL)")
+               .arg(today));
+    QCOMPARE(f.scalar("SELECT count(*) FROM QFO_RES_SMS").toInt(), 1);
+    QCOMPARE(f.scalar("SELECT TEL || '|' || MESAJ || '|' || SMSGONDERILDI FROM QFO_RES_SMS").toString(),
+             QStringLiteral("5321112233|Syn. Yılmaz Ucus Kodu: TK123 Saati: 00:00. Bu bir "
+                            "hatırlatma mesajidir.|0"));
+
+    f.exec("INSERT INTO SMS (TEL, KAYITNO, SMSTUR, GTARIH, OPERATORSMSID, OPERATORSMSRESULT) VALUES "
+           "('1', 7, 'DOGUMGUNU', '2026-03-01 10:20:30', 'a', NULL),"
+           "('2', 7, 'EVLILIK YD', '2026-03-02 10:20:30', 'b', 'X'),"
+           "('3', 70, 'COUT', '2026-03-03 10:20:30', 'c', NULL),"
+           "('4', 70, 'DIGER', '2026-03-03 10:20:30', 'd', NULL)");
+    QCOMPARE(f.scalar("SELECT group_concat(SMSTUR || ',' || ADI || ',' || KNO || ',' || GTARIH || ',' "
+                      "|| SMSID || ',' || SMSDURUM, ';') FROM QFO_SMS_RAPOR")
+                 .toString(),
+             QStringLiteral("DOGUM,Ayşe,7,2026-03-01 00:00:00,a,GONDERILDI;"
+                            "EVLILIK,Ayşe,7,2026-03-02 00:00:00,b,HATA:X;"
+                            "COUT,Ali,70,2026-03-03 00:00:00,c,GONDERILDI"));
+}
+
+void TestSchema::unreachableDatabaseRetriesWithCorrectedString() {
+    StoreFixture f;
+    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr",
+                 "Provider=SQLite;Data Source=missing-folder/x.db");
+    RecordingPanel panel;
+    ScopedOperatorPanel scope(panel);
+    QString error;
+    auto fdm = f.start(&error);
+    QVERIFY2(error.contains(QStringLiteral("open database")), qPrintable(error));
+    QCOMPARE(flag(f), QStringLiteral("1"));  // guarded steps failed silently, flag set anyway
+    QVERIFY(panel.messages.isEmpty());
+
+    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr", "Provider=SQLite;Data Source=Telvora.db");
+    f.exec("CREATE TABLE SMS (ID INTEGER PRIMARY KEY, DURUM int)");
+    fdm->tSMS.open();  // next attempt reads the corrected string
+    QCOMPARE(fdm->tSMS.recordCount(), 0);
+    QCOMPARE(fdm->settings().connectionString, QStringLiteral("Provider=SQLite;Data Source=Telvora.db"));
+}
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema.moc"

@@ -1,0 +1,125 @@
+#include "TestSupport.h"
+#include "settings/AppSettings.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void readWithDefault_data();
+    void readWithDefault();
+    void bareNameLivesBesideTheExecutable();
+    void unwritablePlaceShowsErrorAndReturnsDefault();
+    void firstStartWritesKeysInLoadOrder();
+    void updateTableDefaultsOnlyWhileMissing();
+
+private:
+    QString path() const { return dir_->filePath(QStringLiteral("Telvora.Ini")); }
+    std::unique_ptr<QTemporaryDir> dir_;
+    RecordingPanel panel_;
+};
+
+void TestSettings::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    panel_ = RecordingPanel();
+}
+
+void TestSettings::readWithDefault_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("missing key writes its default")
+        << QByteArray("[S]\nother=1\n") << "def" << QByteArray("[S]\nother=1\nK=def\n");
+    QTest::newRow("missing file is created") << QByteArray() << "def" << QByteArray("[S]\nK=def\n");
+    QTest::newRow("empty value stays empty") << QByteArray("[S]\nK=\n") << "" << QByteArray("[S]\nK=\n");
+    QTest::newRow("marker value counts as missing")
+        << QByteArray("[S]\nK=xyz123\n") << "def" << QByteArray("[S]\nK=def\n");
+    QTest::newRow("present value is read, file untouched")
+        << QByteArray("[S]\nK = v \n") << "v" << QByteArray("[S]\nK = v \n");
+}
+
+void TestSettings::readWithDefault() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, expected);
+    QFETCH(QByteArray, after);
+    ScopedOperatorPanel scope(panel_);
+    if (!before.isEmpty()) writeBytes(path(), before);
+    QCOMPARE(ReadSetting(path(), QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("def")),
+             expected);
+    QCOMPARE(readBytes(path()), after);
+    QVERIFY(panel_.messages.isEmpty());
+}
+
+void TestSettings::bareNameLivesBesideTheExecutable() {
+    const QString name = QStringLiteral("TelvoraBareNameTest");
+    const QString expected = QDir(QCoreApplication::applicationDirPath()).filePath(name + QStringLiteral(".Ini"));
+    QFile::remove(expected);
+    QCOMPARE(resolveSettingsPath(name), expected);
+    QCOMPARE(ReadSetting(name, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")),
+             QStringLiteral("v"));
+    QVERIFY(QFile::exists(expected));
+    QFile::remove(expected);
+}
+
+void TestSettings::unwritablePlaceShowsErrorAndReturnsDefault() {
+    ScopedOperatorPanel scope(panel_);
+    const QString unwritable = dir_->filePath(QStringLiteral("no-such-folder/Telvora.Ini"));
+    for (int attempt = 0; attempt < 2; ++attempt)
+        QCOMPARE(ReadSetting(unwritable, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")),
+                 QStringLiteral("d"));
+    // The key stays missing, so every read shows the message again.
+    QCOMPARE(panel_.messages,
+             QStringList(2, QStringLiteral("Unable to write to %1").arg(unwritable)));
+    WriteSetting(unwritable, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("x"));
+    QCOMPARE(panel_.messages.size(), 2);  // write errors are swallowed
+}
+
+void TestSettings::firstStartWritesKeysInLoadOrder() {
+    AppSettings s;
+    QCOMPARE(loadStartupSettings(s, path()), QStringLiteral("0"));
+    const QString expected = QStringLiteral(
+        "[Veritabani]\n"
+        "SMS Table name=SMS\n"
+        "SMS Table gönderildidurumu (int) Field Name=DURUM\n"
+        "SMS Table telefon Field Name (text)=TEL\n"
+        "SMS Table mesaj Field Name (text)=MESAJ\n"
+        "SMS Table Key Field Name=ID\n"
+        "SMS Table tarih Field Name (text)=GTARIH\n"
+        "SMS Table Durum Update Table Name=SMS\n"
+        "[SMS]\n"
+        "SMS Username=\n"
+        "SMS Password=\n"
+        "SMS Sender=\n"
+        "SMS Account Number=\n"
+        "SMS Short Number=\n"
+        "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)=1\n"
+        "URL Post SMS Aktif=0\n"
+        "FastSMS Yeni Versiyon Aktif=0\n"
+        "[Guncelleme]\n"
+        "Tablolar Yaratıldı=0\n");
+    QCOMPARE(QString::fromUtf8(readBytes(path())), expected);
+    QCOMPARE(s.tableName, QStringLiteral("SMS"));
+    QCOMPARE(s.updateTableName, QStringLiteral("SMS"));
+    QCOMPARE(s.providerSelector, QStringLiteral("1"));
+    QVERIFY(!s.urlPostActive);
+}
+
+void TestSettings::updateTableDefaultsOnlyWhileMissing() {
+    writeBytes(path(), "[Veritabani]\nSMS Table name=MESAJLAR\nSMS Table Durum Update Table Name=\n"
+                       "[SMS]\nURL Post SMS Aktif=1\n");
+    AppSettings s;
+    loadStartupSettings(s, path());
+    QCOMPARE(s.tableName, QStringLiteral("MESAJLAR"));
+    QCOMPARE(s.updateTableName, QString());  // present and empty: marking in place
+    QVERIFY(s.urlPostActive);
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"

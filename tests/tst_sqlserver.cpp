@@ -1,0 +1,118 @@
+#include "TestSupport.h"
+#include "core/Errors.h"
+#include "settings/Settings.h"
+#include "store/FDM.h"
+#include "store/SqlDialect.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSqlServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tableStatements();
+    void viewsRunAsDynamicSqlOnlyWhenMissing();
+    void columnAndDefaultSteps_data();
+    void columnAndDefaultSteps();
+    void closedPortFailsWithDriverError();
+    void realServer();
+};
+
+void TestSqlServer::tableStatements() {
+    const QStringList tables = SqlDialect::sqlServer().createTables();
+    QCOMPARE(tables.size(), 2);
+    QVERIFY(tables[0].startsWith(u"CREATE TABLE [dbo].[DTSMSJOBS]("));
+    QVERIFY(tables[1].startsWith(u"CREATE TABLE [dbo].[SMS]("));
+    for (const char* part : {"[JOBID] [int] IDENTITY(1,1) NOT NULL", "CONSTRAINT [PK_DTKSMSJOBS_] PRIMARY KEY CLUSTERED",
+                             "[SELECTSQL] [ntext] NULL", "[LASTEXECTIME] [datetime] NULL"})
+        QVERIFY2(tables[0].contains(QLatin1String(part)), part);
+    for (const char* part : {"[ID] [int] IDENTITY(1,1) NOT NULL", "CONSTRAINT [PK_SMS] PRIMARY KEY CLUSTERED",
+                             "[DURUM] [smallint] NULL", "[OPERATORSMSRESULT] [nvarchar](500) NULL"})
+        QVERIFY2(tables[1].contains(QLatin1String(part)), part);
+    for (const QString& t : tables)
+        QVERIFY(t.contains(u"WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, "
+                           u"ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]"));
+}
+
+void TestSqlServer::viewsRunAsDynamicSqlOnlyWhenMissing() {
+    for (SchemaView view : {SchemaView::ResSms, SchemaView::SmsRapor}) {
+        const SchemaStatement s = SqlDialect::sqlServer().createView(view);
+        QVERIFY(s.probe.isEmpty());
+        QVERIFY(s.sql.startsWith(
+            QStringLiteral("IF NOT EXISTS (SELECT name FROM sysobjects WHERE name = N'%1')")
+                .arg(viewName(view))));
+        QVERIFY(s.sql.contains(QStringLiteral("SET @sql = N'CREATE VIEW ") + viewName(view) + QStringLiteral(" AS")));
+        QVERIFY(s.sql.contains(u"EXEC sp_executesql @sql"));
+    }
+    const QString res = SqlDialect::sqlServer().createView(SchemaView::ResSms).sql;
+    // Literals inside the dynamic text are doubled.
+    QVERIFY(res.contains(u"N''. Bu bir hatırlatma mesajidir.''"));
+    QVERIFY(res.contains(u"ISNULL(CONVERT(varchar(8), GUCUSSAAT, 108), ''00:00'')"));
+    const QString rapor = SqlDialect::sqlServer().createView(SchemaView::SmsRapor).sql;
+    QCOMPARE(rapor.count(u"UNION ALL"), 2);
+    QVERIFY(rapor.contains(u"CONVERT(datetime, LEFT(CONVERT(varchar(30), SMS.GTARIH, 126), 10))"));
+}
+
+void TestSqlServer::columnAndDefaultSteps_data() {
+    QTest::addColumn<QString>("actual");
+    QTest::addColumn<QString>("expected");
+    const SqlDialect& d = SqlDialect::sqlServer();
+    QTest::newRow("column") << d.addColumn("DURUM", "bit").sql
+                            << "IF NOT EXISTS (SELECT name FROM syscolumns WHERE id = OBJECT_ID(N'SMS') "
+                               "AND name = N'DURUM') ALTER TABLE SMS ADD DURUM bit";
+    QTest::newRow("default") << d.addDateDefault()->sql
+                             << "IF NOT EXISTS (SELECT name FROM sysobjects WHERE name = N'DF_SMS_GTARIH') "
+                                "ALTER TABLE [dbo].[SMS] ADD CONSTRAINT [DF_SMS_GTARIH] DEFAULT (getdate()) "
+                                "FOR [GTARIH]";
+}
+
+void TestSqlServer::columnAndDefaultSteps() {
+    QFETCH(QString, actual);
+    QFETCH(QString, expected);
+    QCOMPARE(actual, expected);
+}
+
+void TestSqlServer::closedPortFailsWithDriverError() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Telvora.Ini");
+    WriteSetting(ini, "Veritabani", "ConnectionStr",
+                 "Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;Initial Catalog=OTEL;User ID=sa;"
+                 "Password=Gizli99");
+    RecordingPanel panel;
+    ScopedOperatorPanel scope(panel);
+    FDM fdm(ini);
+    try {
+        fdm.DataModuleCreate();
+        QFAIL("start-up reached a server on a closed port");
+    } catch (const EException& e) {
+        QVERIFY2(e.message().contains(u"Unable to connect"), qPrintable(e.message()));
+        QVERIFY(!e.message().contains(u"Gizli99"));
+    }
+    QCOMPARE(ReadSetting(ini, "Guncelleme", "Tablolar Yaratıldı", "?"), QStringLiteral("1"));
+}
+
+void TestSqlServer::realServer() {
+    const QString odbc = qEnvironmentVariable("TELVORA_TEST_MSSQL");
+    if (odbc.isEmpty()) QSKIP("TELVORA_TEST_MSSQL is not set: no SQL Server to test against");
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Telvora.Ini");
+    WriteSetting(ini, "Veritabani", "ConnectionStr", odbc);
+    RecordingPanel panel;
+    ScopedOperatorPanel scope(panel);
+    FDM fdm(ini);
+    fdm.DataModuleCreate();
+    fdm.DataModuleCreate();  // a second start changes nothing and fails nowhere
+    for (const char* name : {"DTSMSJOBS", "QFO_RES_SMS", "QFO_SMS_RAPOR", "DF_SMS_GTARIH"}) {
+        QSqlQuery q = fdm.DB.select("SELECT name FROM sysobjects WHERE name = ?", {QString::fromLatin1(name)});
+        QVERIFY2(q.next(), name);
+    }
+    fdm.DB.execute("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES (?, ?, 0)", {"555", QStringLiteral("Günaydın")});
+    fdm.tSMS.open();
+    QVERIFY(fdm.tSMS.recordCount() >= 1);
+    fdm.DB.execute("DELETE FROM SMS WHERE TEL = ?", {"555"});
+}
+
+QTEST_GUILESS_MAIN(TestSqlServer)
+#include "tst_sqlserver.moc"
