@@ -2,7 +2,7 @@
 # every target of the project links it.
 add_library(telvora_common INTERFACE)
 target_compile_features(telvora_common INTERFACE cxx_std_20)
-target_compile_options(telvora_common INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(telvora_common INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 if(TELVORA_WERROR)
   target_compile_options(telvora_common INTERFACE -Werror)
 endif()

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "gateways/soap/SoapClient.h"
+
+#include <QDateTime>
+
+// Pelinta's service (SOAP 1.1, wrapped form).
+class smsserviceSoap : public soap::SoapClient {
+public:
+    using SoapClient::SoapClient;
+
+    QStringList SmsInsert_1_N(const QString& username, const QString& password,
+                              const QDateTime& sendDate, const QDateTime& expireDate,
+                              const QStringList& recepients, const QString& message_);
+};
+
+std::unique_ptr<smsserviceSoap> GetsmsserviceSoap(bool useWsdl = false, const QString& address = {},
+                                                  soap::SoapTransport* transport = nullptr);
+
+void registerPelinta(soap::SoapRegistry& registry);

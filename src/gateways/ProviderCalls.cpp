@@ -1,0 +1,80 @@
+#include "gateways/ProviderCalls.h"
+
+#include "gateways/Dataport.h"
+#include "gateways/Pelinta.h"
+#include "gateways/TTMesaj.h"
+
+using namespace soap;
+
+namespace {
+SoapRecordPtr valueRecord(const char* type, const QString& value) {
+    auto r = SoapRecord::create(QString::fromLatin1(type));
+    r->set(QStringLiteral("Value"), value);
+    return r;
+}
+
+SoapRecordPtr firstRecord(const SoapRecordPtr& rec, const QString& arrayMember) {
+    if (!rec) return nullptr;
+    const SoapList& items = rec->list(arrayMember);
+    return items.empty() ? nullptr : items.front().record();
+}
+}  // namespace
+
+QString OpenDataportSession(const AppSettings& s) {
+    auto client = GetMessageServicesSoap();
+    auto session = SoapRecord::create(QStringLiteral("Session"));
+    session->set(QStringLiteral("AccountNumber"), s.accountNumber)
+        .set(QStringLiteral("UserName"), s.userName)
+        .set(QStringLiteral("Password"), s.password);
+    return client->Register_(session);
+}
+
+QString SendDataport(const AppSettings& s, const QString& text, const QString& phone) {
+    auto client = GetMessageServicesSoap();
+    const QString sessionId = OpenDataportSession(s);
+    auto list = SoapRecord::create(QStringLiteral("MessageList"));
+    list->set(QStringLiteral("GSMList"), SoapList{valueRecord("GSM", phone)})
+        .set(QStringLiteral("ContentList"), SoapList{valueRecord("Content", text)});
+    auto request = SoapRecord::create(QStringLiteral("SendSMSRequest"));
+    request->set(QStringLiteral("SessionID"), sessionId)
+        .set(QStringLiteral("Operator"), SoapEnum{QStringLiteral("Vodafone")})
+        .set(QStringLiteral("GroupID"), QStringLiteral("0"))
+        .set(QStringLiteral("Orginator"), s.sender)
+        .set(QStringLiteral("ShortNumber"), s.shortNumber)
+        .set(QStringLiteral("Isunicode"), SoapEnum{QStringLiteral("No")})
+        .set(QStringLiteral("SendDate"), QString())
+        .set(QStringLiteral("DeleteDate"), QString())
+        .set(QStringLiteral("MessageList"), list);
+    const SoapRecordPtr first = firstRecord(client->SendSMS(request), QStringLiteral("Results"));
+    return first ? first->text(QStringLiteral("MessageID")) : QString();
+}
+
+QString QueryDataportStatus(const AppSettings& s, const QString& messageId) {
+    auto client = GetReportServicesSoap();
+    const QString sessionId = OpenDataportSession(s);
+    auto id = SoapRecord::create(QStringLiteral("MessageID"));
+    id->set(QStringLiteral("Text"), messageId);
+    auto request = SoapRecord::create(QStringLiteral("MessageStatusRequest"));
+    request->set(QStringLiteral("SessionID"), sessionId).set(QStringLiteral("MessageIDs"), SoapList{id});
+    const SoapRecordPtr response = client->GetMessageStatus(request);
+    const QString error = response ? response->text(QStringLiteral("Error")) : QString();
+    if (error != u"0") return error;
+    const SoapRecordPtr first = firstRecord(response, QStringLiteral("MessageStatusList"));
+    return first ? first->text(QStringLiteral("Status")) : QString();
+}
+
+QString QueryTTMesajStatus(const AppSettings& s, const QString& messageId) {
+    return GetService1Soap()->getSmsDetailFromID(s.userName, s.password, messageId);
+}
+
+QDateTime pelintaExpiry(const QDateTime& sendDate) {
+    // Wall-clock arithmetic, as a date-time value plus 4/24 of a day: across a
+    // daylight-saving change the clock times stay four hours apart.
+    const QDateTime local = sendDate.toLocalTime();
+    const QDateTime naive = QDateTime(local.date(), local.time(), Qt::UTC).addSecs(4 * 3600);
+    return QDateTime(naive.date(), naive.time(), Qt::LocalTime);
+}
+
+void SendPelinta(const AppSettings& s, const QString& text, const QString& phone, const QDateTime& now) {
+    GetsmsserviceSoap()->SmsInsert_1_N(s.userName, s.password, now, pelintaExpiry(now), {phone}, text);
+}

@@ -1,0 +1,27 @@
+#include "gateways/soap/SoapTransport.h"
+
+#include "gateways/soap/SoapErrors.h"
+
+#include <QUrl>
+
+namespace soap {
+
+HttpResponse SoapTransport::post(const QByteArray& body, const HttpHeaders& headers) {
+    const QUrl url(endpoint);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https"))
+        throw SoapTransportError(
+            QStringLiteral("'%1' adresine gönderilemez: yalnızca http ve https adresleri kullanılabilir")
+                .arg(endpoint));
+    if (!http_) http_ = std::make_unique<HttpClient>();
+    http_->setReceiveTimeout(receiveTimeoutMs > 0 ? receiveTimeoutMs : kDefaultReceiveTimeoutMs);
+    http_->setUserAgent(userAgent);
+    try {
+        return http_->post(endpoint, body, headers);
+    } catch (const HttpError& e) {
+        http_.reset();
+        throw SoapTransportError(e.message());
+    }
+}
+
+}  // namespace soap

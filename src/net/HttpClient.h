@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <memory>
+
+#include "core/Errors.h"
+
+// A failed HTTP exchange: no connection, TLS refusal, time-out. The text is
+// libcurl's description.
+class HttpError : public EException {
+public:
+    using EException::EException;
+};
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpResponse {
+    int status = 0;
+    QByteArray reason;      // "Not Found"
+    QByteArray statusLine;  // "HTTP/1.1 404 Not Found"
+    HttpHeaders headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const;  // first match, any case
+    QByteArray contentType() const { return header("Content-Type"); }
+    // The body decoded by the charset the answer names (UTF-8 or Windows-1254 otherwise).
+    QString text() const;
+};
+
+// One blocking HTTP client over a libcurl easy handle. The handle lives as
+// long as the client, and so do its open connection and its cookies.
+// Redirects are never followed; certificates and host names are checked.
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    void setConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
+    // At most this long from the start of a request to the end of its answer; 0: no limit.
+    void setReceiveTimeout(int ms) { receiveTimeoutMs_ = ms; }
+    void setHttp10(bool on) { http10_ = on; }
+    void setUserAgent(const QByteArray& agent) { userAgent_ = agent; }
+    // Trust this CA file instead of the system's store (tests of HTTPS).
+    void setCaFile(const QString& path) { caFile_ = path; }
+
+    // Posts the body; raises HttpError when no answer could be had. Any HTTP
+    // status is an answer.
+    HttpResponse post(const QString& url, const QByteArray& body, const HttpHeaders& headers);
+
+    // CA file for every client made from now on; empty restores the system store.
+    static void setDefaultCaFile(const QString& path);
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+    int connectTimeoutMs_ = 30000;
+    int receiveTimeoutMs_ = 0;
+    bool http10_ = false;
+    QByteArray userAgent_;
+    QString caFile_;
+};
