@@ -3,6 +3,7 @@
 #include "gateways/Dataport.h"
 #include "gateways/Pelinta.h"
 #include "gateways/TTMesaj.h"
+#include "settings/Settings.h"
 
 using namespace soap;
 
@@ -77,4 +78,9 @@ QDateTime pelintaExpiry(const QDateTime& sendDate) {
 
 void SendPelinta(const AppSettings& s, const QString& text, const QString& phone, const QDateTime& now) {
     GetsmsserviceSoap()->SmsInsert_1_N(s.userName, s.password, now, pelintaExpiry(now), {phone}, text);
+}
+
+QString FastSmsSendAddress(const QString& iniPath) {
+    const bool wsdl = readSetting(iniPath, Keys::FastSmsUseWsdl) == u"1";
+    return readSetting(iniPath, wsdl ? Keys::FastSmsWsdlAddress : Keys::FastSmsUrlAddress);
 }

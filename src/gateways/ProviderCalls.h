@@ -22,3 +22,8 @@ QDateTime pelintaExpiry(const QDateTime& sendDate);
 // Sends one message through Pelinta with send time `now`; the answer is not read.
 void SendPelinta(const AppSettings& s, const QString& text, const QString& phone,
                  const QDateTime& now = QDateTime::currentDateTime());
+
+// The address the older FastSMS service is posted to for sending: "SMS Firma 2
+// WSDL Adres" when "SMS Firma 2 WSDL Kullan" is exactly "1", otherwise "SMS
+// Firma 2 URL Adres" (used as the endpoint either way; empty: the built-in one).
+QString FastSmsSendAddress(const QString& iniPath);

@@ -163,6 +163,7 @@ struct ProviderSim::Impl {
         const SimAnswer answer = script.useDefault ? providerAnswer(req, script) : script;
         out.status = answer.status;
         if (!answer.location.isEmpty()) out.set_header("Location", answer.location.toStdString());
+        for (const auto& [k, v] : script.headers) out.set_header(k.toStdString(), v.toStdString());
         out.set_content(answer.body.toStdString(), answer.contentType.toStdString());
     }
 };

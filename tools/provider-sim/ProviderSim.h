@@ -33,6 +33,7 @@ struct SimAnswer {
     QByteArray contentType = "text/xml; charset=utf-8";
     QByteArray body;
     QByteArray location;
+    QList<QPair<QByteArray, QByteArray>> headers;  // extra answer headers (Set-Cookie ...)
 
     static SimAnswer providerDefault();
     static SimAnswer delayed(int ms);

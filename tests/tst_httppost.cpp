@@ -1,0 +1,160 @@
+#include "SimFixture.h"
+#include "TestSupport.h"
+#include "gateways/HttpPost.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestHttpPost : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fillTemplate_data();
+    void fillTemplate();
+    void formEncoding();
+    void xmlPostRequestAndAnswer();
+    void formPostKeepsCookies();
+    void redirectFailsBothPosts();
+    void unreachableAddressMessage();
+    void httpsWithTrustedAndUntrustedCertificate();
+
+private:
+    QString iniWithPostUrl(QTemporaryDir& dir, const QString& url) {
+        const QString ini = dir.filePath("Telvora.Ini");
+        writeBytes(ini, ("[SMS]\nSMS Post URL=" + url + "\n").toUtf8());
+        return ini;
+    }
+};
+
+namespace {
+const QString kDefault = QStringLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><smspack ka=\"[UNAME]\" pwd=\"[PWD]\" org=\"[ORG]\" >"
+    "<mesaj><metin>[MSG]</metin><nums>[TEL]</nums></mesaj></smspack>");
+
+AppSettings account(const QString& user = "otel", const QString& pw = "gizli") {
+    AppSettings s;
+    s.userName = user;
+    s.password = pw;
+    s.sender = QStringLiteral("ÇAĞRI");
+    return s;
+}
+}  // namespace
+
+void TestHttpPost::fillTemplate_data() {
+    QTest::addColumn<QString>("templ");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fold");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("default template") << kDefault << "otel" << "Merhaba" << false
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><smspack ka=\"otel\" pwd=\"gizli\" org=\"ÇAĞRI\" >"
+           "<mesaj><metin>Merhaba</metin><nums>555</nums></mesaj></smspack>";
+    QTest::newRow("escaping") << "[MSG]|[UNAME]" << "a\"b'c" << "x & y <z>" << false
+                              << "x &amp; y &lt;z&gt;|a&quot;b&apos;c";
+    QTest::newRow("folding only the message") << "[ORG] [MSG]" << "otel" << "ÇIKIŞ ağaç İı" << true
+                                              << "ÇAĞRI CIKIS agac Ii";
+    QTest::newRow("no folding when off") << "[MSG]" << "otel" << "ağaç" << false << "ağaç";
+    QTest::newRow("phone twice") << "[TEL],[TEL]" << "otel" << "" << false << "555,555";
+    QTest::newRow("values run through later placeholders") << "[UNAME]" << "[PWD]" << "" << false << "gizli";
+    QTest::newRow("lower-case placeholder stays") << "[msg]" << "otel" << "x" << false << "[msg]";
+}
+
+void TestHttpPost::fillTemplate() {
+    QFETCH(QString, templ);
+    QFETCH(QString, user);
+    QFETCH(QString, text);
+    QFETCH(bool, fold);
+    QFETCH(QString, expected);
+    QCOMPARE(::fillTemplate(templ, account(user), "555", text, fold), expected);
+}
+
+void TestHttpPost::formEncoding() {
+    const QStringList fields = {"apiNo=1", "user=ali veli", "pass=p&q=r", "mesaj=çay *-._~", "numaralar=555",
+                                "baslik=ORG"};
+    QCOMPARE(encodeFormFields(fields),
+             QByteArray("apiNo=1&user=ali+veli&pass=p%26q%3Dr&mesaj=%C3%A7ay+*-._%7E&numaralar=555&baslik=ORG"));
+}
+
+void TestHttpPost::xmlPostRequestAndAnswer() {
+    ProviderSim sim;
+    const QString url = sim.baseUrl() + "/smsgw-ws/sndblkex";
+    const QString doc = ::fillTemplate(kDefault, account(), "555", "a & ğ", false);
+    QCOMPARE(PostXmlDocument(url, doc), QStringLiteral("ID:1"));
+    const SimRequest r = sim.requests().front();
+    QCOMPARE(r.version, QByteArray("HTTP/1.0"));
+    QCOMPARE(r.header("Content-Type"), QByteArray("text/xml; charset=UTF-8"));
+    QCOMPARE(r.header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+    QCOMPARE(r.header("Accept"), QByteArray("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"));
+    QCOMPARE(r.body, doc.toUtf8());
+}
+
+void TestHttpPost::formPostKeepsCookies() {
+    ProviderSim sim;
+    SimAnswer login = SimAnswer::raw("tamam", "text/plain");
+    login.headers = {{"Set-Cookie", "oturum=abc; Path=/"}};
+    sim.script(ProviderSim::kBulkPost, {login});
+    QTemporaryDir dir;
+    const QString ini = iniWithPostUrl(dir, sim.baseUrl() + "/smsgw-ws/sndblkex");
+    FormPoster poster;
+    QCOMPARE(poster.PostFormFields(ini, {"apiNo=1"}), QStringLiteral("tamam"));
+    QCOMPARE(poster.PostFormFields(ini, {"apiNo=1"}), QStringLiteral("ID:1"));
+    const auto requests = sim.requests();
+    QCOMPARE(requests.size(), size_t(2));
+    QCOMPARE(requests[0].version, QByteArray("HTTP/1.0"));
+    QCOMPARE(requests[0].header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(requests[1].header("Cookie"), QByteArray("oturum=abc"));
+}
+
+void TestHttpPost::redirectFailsBothPosts() {
+    ProviderSim sim;
+    sim.always(ProviderSim::kBulkPost, SimAnswer::redirect("http://127.0.0.1:1/"));
+    const QString url = sim.baseUrl() + "/smsgw-ws/sndblkex";
+    try {
+        PostXmlDocument(url, "<x/>");
+        QFAIL("redirect followed");
+    } catch (const EException& e) {
+        QCOMPARE(e.message(), QStringLiteral("HTTP/1.1 302 Found"));
+    }
+    QTemporaryDir dir;
+    FormPoster poster;
+    try {
+        poster.PostFormFields(iniWithPostUrl(dir, url), {"a=b"});
+        QFAIL("redirect followed");
+    } catch (const EException& e) {
+        QCOMPARE(e.message(), "<" + url + "> Sayfa Açılamadı.HTTP/1.1 302 Found");
+    }
+    QCOMPARE(sim.requests().size(), size_t(2));
+}
+
+void TestHttpPost::unreachableAddressMessage() {
+    QTemporaryDir dir;
+    const QString url = QStringLiteral("http://127.0.0.1:1/smsgw-ws/sndblkex");
+    FormPoster poster;
+    try {
+        poster.PostFormFields(iniWithPostUrl(dir, url), {"a=b"});
+        QFAIL("reached a closed port");
+    } catch (const EException& e) {
+        QVERIFY2(e.message().startsWith("<" + url + "> Sayfa Açılamadı.Couldn't connect to server"),
+                 qPrintable(e.message()));
+    }
+}
+
+void TestHttpPost::httpsWithTrustedAndUntrustedCertificate() {
+    ProviderSim sim(ProviderSim::Mode::Https);
+    const QString url = sim.baseUrl() + "/smsgw-ws/sndblkex";
+    try {
+        PostXmlDocument(url, "<x/>");
+        QFAIL("untrusted certificate accepted");
+    } catch (const EException& e) {
+        QVERIFY2(e.message().contains(u"certificate", Qt::CaseInsensitive) ||
+                     e.message().contains(u"SSL", Qt::CaseInsensitive),
+                 qPrintable(e.message()));
+    }
+    HttpClient::setDefaultCaFile(sim.caFile());
+    QCOMPARE(PostXmlDocument(url, "<x/>"), QStringLiteral("ID:1"));
+    HttpClient::setDefaultCaFile({});
+    QCOMPARE(sim.requests().size(), size_t(1));
+}
+
+QTEST_GUILESS_MAIN(TestHttpPost)
+#include "tst_httppost.moc"
