@@ -32,8 +32,10 @@ Run telvora(const QStringList& args) {
 void TestHeadless::onceOnEmptyFolderSetsEverythingUp() {
     StoreFixture f;
     const QStringList args{"--headless", "--once", "--settings", f.iniPath()};
+    // Start-up completes; without provider credentials the dispatcher refuses to run.
     const Run first = telvora(args);
-    QVERIFY2(first.status == 0, qPrintable(first.err));
+    QCOMPARE(first.status, 2);
+    QVERIFY(first.err.contains(u"Lütfen Önce Genel Ayarlarda SMS Sağlayacınızın Username ve Password"));
     QVERIFY(first.out.contains(u"Ayarlar okundu"));
     QVERIFY(first.out.contains(u"Şema: hazır (SQLite)"));
     QCOMPARE(fileMode(f.iniPath()), 0600);
@@ -42,7 +44,7 @@ void TestHeadless::onceOnEmptyFolderSetsEverythingUp() {
     QVERIFY(settings.contains("Tablolar Yaratıldı=1"));
 
     const Run second = telvora(args);
-    QCOMPARE(second.status, 0);
+    QCOMPARE(second.status, 2);
     QCOMPARE(readBytes(f.iniPath()), settings);
 }
 

@@ -2,6 +2,9 @@
 
 #include "core/Errors.h"
 #include "core/HeadlessPanel.h"
+#include "engine/Engine.h"
+#include "engine/Texts.h"
+#include "gateways/GatewayRegistry.h"
 #include "settings/AppSettings.h"
 #include "store/FDM.h"
 
@@ -12,13 +15,25 @@
 #include <csignal>
 
 namespace {
-std::atomic<bool> stopRequested{false};
+std::atomic<bool> stopSignal{false};
 
-void onSignal(int) { stopRequested = true; }
+void onSignal(int) { stopSignal = true; }
 
 QString iniPathFor(const Options& options) {
     return options.settingsPath.isEmpty() ? defaultIniPath()
                                           : QFileInfo(options.settingsPath).absoluteFilePath();
+}
+
+// The show step with sending switched on. A bad interval is reported and the
+// engine keeps 5000 ms; without a window nobody could switch sending on later.
+void showStep(Engine& engine, OperatorPanel& panel) {
+    try {
+        engine.FormShow(true);
+    } catch (const std::exception& e) {
+        panel.showError(errorText(e));
+        engine.setSendingOn(true);
+        engine.btnTaramaClick();
+    }
 }
 }  // namespace
 
@@ -27,22 +42,40 @@ int runHeadless(const Options& options) {
     ScopedOperatorPanel scope(panel);
     panel.progress(QStringLiteral("%1 başlıyor (başsız kip)").arg(applicationTitle()));
 
-    FDM fdm(iniPathFor(options));
+    const QString iniPath = iniPathFor(options);
+    FDM fdm(iniPath);
     try {
         fdm.DataModuleCreate();
     } catch (const std::exception& e) {
         panel.showError(errorText(e));
     }
-    if (options.once) return panel.sawError() ? 1 : 0;
+    loadServiceAddresses(iniPath);
+    const AppSettings& s = fdm.settings();
+    if (s.userName.isEmpty() || s.password.isEmpty()) {
+        panel.showError(Texts::kCredentialsMissing);
+        return 2;
+    }
+
+    Engine engine(fdm);
+    QObject::connect(&engine, &Engine::sendingStateChanged, [&] { panel.progress(engine.progressText()); });
+    QObject::connect(&engine, &Engine::intervalLabelChanged, [&](const QString& label) { panel.progress(label); });
+    showStep(engine, panel);
+    if (options.once) {
+        engine.runTick();
+        return panel.sawError() ? 1 : 0;
+    }
 
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (stopRequested) QCoreApplication::quit();
+        if (!stopSignal) return;
+        watch.stop();
+        engine.requestStop();
+        QCoreApplication::quit();
     });
     watch.start(100);
-    const int status = QCoreApplication::exec();
+    QCoreApplication::exec();
     panel.progress(QStringLiteral("Durduruldu"));
-    return status;
+    return 0;
 }

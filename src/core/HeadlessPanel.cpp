@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 void HeadlessPanel::write(std::FILE* stream, const QString& text) {
@@ -25,4 +26,8 @@ void HeadlessPanel::showMessage(const QString& text) {
 void HeadlessPanel::showError(const QString& text) {
     sawError_ = true;
     write(err_, standardErrorText(text));
+}
+
+void HeadlessPanel::processEvents() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }

@@ -14,6 +14,8 @@ public:
     void progress(const QString& text) override;
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
+    // Lets timers and signal watchers run between rows.
+    void processEvents() override;
 
     // Whether a message or an error reached the operator since the last reset.
     bool sawError() const { return sawError_; }

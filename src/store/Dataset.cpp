@@ -129,7 +129,9 @@ void Dataset::setValue(const QString& field, const QVariant& value) {
     if (state_ == State::Browse)
         RaiseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(name_));
     const int c = requireField(field);
-    buffer_[c] = value;
+    // An empty text is stored as empty text, not as NULL (drivers bind a null QString as NULL).
+    const bool nullText = value.typeId() == QMetaType::QString && value.toString().isNull();
+    buffer_[c] = nullText ? QVariant(QStringLiteral("")) : value;
     changed_[size_t(c)] = true;
 }
 

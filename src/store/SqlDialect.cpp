@@ -177,6 +177,13 @@ public:
     }
 
     QString lastIdentityQuery() const override { return QStringLiteral("SELECT @@IDENTITY"); }
+
+    QString pollStatement(const QString& table, const QString& statusField,
+                          const QString& dateField) const override {
+        return QStringLiteral("Select * from %1 WITH (NOLOCK) where %3>GETDATE()-1 AND ISNULL(%2,0)=1 "
+                              "AND ISNULL(OPERATORSMSID,'')<>'' AND ISNULL(OPERATORSMSRESULT,'')='' ")
+            .arg(table, statusField, dateField);
+    }
 };
 
 class SqliteDialect final : public SqlDialect {
@@ -215,6 +222,15 @@ public:
     }
 
     QString lastIdentityQuery() const override { return QStringLiteral("SELECT last_insert_rowid()"); }
+
+    // datetime() reads both "YYYY-MM-DD HH:MM:SS" and the ISO "T" form alike.
+    QString pollStatement(const QString& table, const QString& statusField,
+                          const QString& dateField) const override {
+        return QStringLiteral("Select * from %1 where datetime(%3)>datetime('now','localtime','-1 day') "
+                              "AND IFNULL(%2,0)=1 AND IFNULL(OPERATORSMSID,'')<>'' "
+                              "AND IFNULL(OPERATORSMSRESULT,'')='' ")
+            .arg(table, statusField, dateField);
+    }
 };
 }  // namespace
 

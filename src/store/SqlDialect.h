@@ -27,6 +27,11 @@ public:
     virtual std::optional<SchemaStatement> addDateDefault() const = 0;
     virtual std::optional<SchemaStatement> createLogTable() const = 0;
 
+    // The delivery poll's rows: sent (status 1) within the last day, with a
+    // provider id and no result yet. Names must be validated identifiers.
+    virtual QString pollStatement(const QString& table, const QString& statusField,
+                                  const QString& dateField) const = 0;
+
     // A result column's name made safe for write-back statements.
     virtual QString quoteIdentifier(const QString& name) const = 0;
     // Returns the key of the row the last INSERT on this connection made.

@@ -1,0 +1,82 @@
+#include "engine/DeliveryPoll.h"
+
+#include "core/Errors.h"
+#include "core/OperatorPanel.h"
+#include "gateways/FastApi.h"
+#include "gateways/ProviderCalls.h"
+#include "gateways/TurkcellFastSms101125C.h"
+#include "settings/Settings.h"
+#include "store/FDM.h"
+#include "store/Identifiers.h"
+
+#include <functional>
+
+namespace {
+const QString kProviderId = QStringLiteral("OPERATORSMSID");
+const QString kResult = QStringLiteral("OPERATORSMSRESULT");
+
+using Question = std::function<QString(const QString& providerId)>;
+
+// The question the selector's provider is asked for one row.
+Question questionFor(const AppSettings& s) {
+    if (s.providerSelector == u"DataPort")
+        return [&s](const QString& id) { return QueryDataportStatus(s, id); };
+    if (s.providerSelector == u"TTMesaj")
+        return [&s](const QString& id) { return QueryTTMesajStatus(s, id); };
+    // "2": one client for the whole poll.
+    if (readSetting(s.iniPath, Keys::FastSmsNewVersion) != u"0") {
+        std::shared_ptr<FastApiSoap> client = GetFastApiSoap();
+        return [&s, client](const QString& id) {
+            return fastApiStatus(client->GetStatus(s.userName, s.password, id, 1, QString()));
+        };
+    }
+    std::shared_ptr<TurkcellFastSms101125CSoap> client = GetTurkcellFastSms101125CSoap();
+    auto request = soap::SoapRecord::create(QStringLiteral("GetSmsReport"));
+    request->set("UserName", s.userName).set("Password", s.password).set("Sender", s.sender);
+    return [client, request](const QString& id) {
+        request->set("MsgIdList", id);
+        return client->GetSmsReport(request)->text("GetSmsReportResult");
+    };
+}
+
+void openStatusQuery(FDM& fdm) {
+    const AppSettings& s = fdm.settings();
+    const QString& table = requireIdentifier(s.tableName, QStringLiteral("mesaj tablosu"));
+    const QString& status = requireIdentifier(s.statusField, QStringLiteral("durum alanı"));
+    const QString& date = requireIdentifier(s.dateField, QStringLiteral("tarih alanı"));
+    Dataset& q = fdm.q;
+    if (q.isOpen()) q.close();
+    fdm.DB.ensureOpen();
+    q.setCommandText(fdm.DB.dialect().pollStatement(table, status, date));
+    q.setWriteTarget(table, s.keyField);
+    q.open();
+}
+}  // namespace
+
+QString fastApiStatus(const QString& answer) {
+    for (const QChar separator : {u'|', u';'}) {
+        if (answer.contains(QString(u'0') + separator))
+            return answer.mid(answer.indexOf(separator) + 1, 1);
+    }
+    return answer;
+}
+
+void PollDeliveryStatus(FDM& fdm, const bool* stopRequested) {
+    const AppSettings& s = fdm.settings();
+    const QString& selector = s.providerSelector;
+    if (selector != u"2" && selector != u"DataPort" && selector != u"TTMesaj") return;
+    openStatusQuery(fdm);
+    Dataset& q = fdm.q;
+    if (q.recordCount() <= 0) return;
+    try {
+        const Question ask = questionFor(s);
+        for (q.first(); !q.eof(); q.next()) {
+            if (stopRequested && *stopRequested) break;
+            q.edit();
+            q.setValue(kResult, ask(q.asString(kProviderId)));
+            q.post();
+        }
+    } catch (const std::exception& e) {
+        OperatorPanel::current().showMessage(errorText(e));
+    }
+}

@@ -1,0 +1,105 @@
+#include "engine/Engine.h"
+
+#include "core/Errors.h"
+#include "core/OperatorPanel.h"
+#include "engine/DeliveryPoll.h"
+#include "engine/Texts.h"
+#include "settings/Settings.h"
+#include "store/FDM.h"
+
+#include <limits>
+
+namespace {
+int secondsToMs(int seconds) {
+    constexpr int kMax = std::numeric_limits<int>::max() / 1000;
+    return std::clamp(seconds, -kMax, kMax) * 1000;
+}
+}  // namespace
+
+Engine::Engine(FDM& fdm, QObject* parent)
+    : QObject(parent),
+      fdm_(fdm),
+      cycle_(fdm, poster_, {[this] { return sendingOn_; }, &timer_}),
+      progressText_(Texts::kStopped),
+      caption_(Texts::kCaptionStart) {
+    connect(&timer_, &SendTimer::timeout, this, [this] { runTick(); });
+}
+
+void Engine::FormShow(bool startSending) {
+    const QString iniPath = fdm_.settings().iniPath;
+    const QString raw = readSetting(iniPath, Keys::TimerInterval);
+    bool ok = false;
+    const int seconds = raw.toInt(&ok);
+    if (!ok) RaiseError(QStringLiteral("'%1' is not a valid integer value").arg(raw));
+    timer_.setInterval(secondsToMs(seconds));
+    intervalLabel_ = Texts::intervalLabel(raw);
+    emit intervalLabelChanged(intervalLabel_);
+    autoStart_ = readSetting(iniPath, Keys::AutoStart) == u"1";
+    emit autoStartChanged(autoStart_);
+    setSendingOn(startSending || autoStart_);
+    btnTaramaClick();
+}
+
+void Engine::setSendingOn(bool on) {
+    sendingOn_ = on;
+    emit sendingStateChanged();
+}
+
+void Engine::toggleSending() {
+    setSendingOn(!sendingOn_);
+    btnTaramaClick();
+}
+
+void Engine::btnTaramaClick() {
+    const AppSettings& s = fdm_.settings();
+    if (s.userName.isEmpty() || s.password.isEmpty()) RaiseError(Texts::kCredentialsMissing);
+    timer_.setEnabled(sendingOn_);
+    OperatorPanel& panel = OperatorPanel::current();
+    if (timer_.isEnabled()) {
+        panel.processEvents();
+        panel.repaint();
+        progressText_ = Texts::kRunning;
+        caption_ = Texts::kCaptionStop;
+    } else {
+        progressText_ = Texts::kStopped;
+        caption_ = Texts::kCaptionStart;
+    }
+    emit sendingStateChanged();
+}
+
+void Engine::btnStdAktifClick(bool pressed) {
+    autoStart_ = pressed;
+    writeSetting(fdm_.settings().iniPath, Keys::AutoStart, pressed ? QStringLiteral("1") : QStringLiteral("0"));
+    emit autoStartChanged(autoStart_);
+}
+
+void Engine::sbYeniClick() {
+    setSendingOn(false);
+    btnTaramaClick();
+    if (!fdm_.tSMS.isOpen()) fdm_.tSMS.open();
+    fdm_.tSMS.append();
+}
+
+void Engine::dxBarButton2Click() { PollDeliveryStatus(fdm_, &stopRequested_); }
+
+void Engine::TimerSMSTimer() {
+    cycle_.LBAktarClick();
+    if (!stopRequested_) PollDeliveryStatus(fdm_, &stopRequested_);
+}
+
+bool Engine::runTick() {
+    try {
+        TimerSMSTimer();
+        return true;
+    } catch (const std::exception& e) {
+        OperatorPanel::current().showError(errorText(e));
+        return false;
+    }
+}
+
+void Engine::requestStop() {
+    stopRequested_ = true;
+    sendingOn_ = false;
+    timer_.setEnabled(false);
+    emit sendingStateChanged();
+}

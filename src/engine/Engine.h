@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engine/SendCycle.h"
+#include "engine/SendTimer.h"
+#include "gateways/HttpPost.h"
+
+#include <QObject>
+#include <QString>
+
+class FDM;
+
+// Run control: the sending timer, the start/stop state the window's
+// btnTarama shows, the show step, the tick (cycle, then poll) and the
+// commands that drive them. Reaches the operator only through the panel.
+class Engine : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Engine(FDM& fdm, QObject* parent = nullptr);
+
+    // Show step: interval, its label, auto-start, then the start/stop handler.
+    // `startSending` switches sending on whatever auto-start says (headless).
+    // Raises on a bad interval or missing credentials.
+    void FormShow(bool startSending = false);
+    // Start/stop handler for the pressed state set with setSendingOn. Raises
+    // the credentials message when the user name or password is empty.
+    void btnTaramaClick();
+    // The operator's click: flips the state, then runs the handler.
+    void toggleSending();
+    void setSendingOn(bool on);
+    bool sendingOn() const { return sendingOn_; }
+    // Writes the auto-start key at once; it counts from the next start.
+    void btnStdAktifClick(bool pressed);
+    bool autoStart() const { return autoStart_; }
+    // Stops sending, then appends an empty row to the message list.
+    void sbYeniClick();
+    // The manual poll command.
+    void dxBarButton2Click();
+
+    // One tick: the send cycle, then the poll. What the cycle lets through
+    // ends the tick before the poll and is raised.
+    void TimerSMSTimer();
+    // A tick as the timer runs it: errors go to the standard error box.
+    // Returns false when the tick ended with an error.
+    bool runTick();
+
+    // Headless shutdown: sending off, the row loop and the poll end after the
+    // current row, no further poll runs.
+    void requestStop();
+
+    SendTimer& timer() { return timer_; }
+    SendCycle& cycle() { return cycle_; }
+    FormPoster& poster() { return poster_; }
+    const QString& intervalLabel() const { return intervalLabel_; }
+    const QString& progressText() const { return progressText_; }
+    const QString& caption() const { return caption_; }
+
+signals:
+    // The start/stop state, its caption and progress text changed.
+    void sendingStateChanged();
+    void intervalLabelChanged(const QString& text);
+    void autoStartChanged(bool on);
+
+private:
+    FDM& fdm_;
+    FormPoster poster_;
+    SendTimer timer_;
+    SendCycle cycle_;
+    bool sendingOn_ = false;
+    bool autoStart_ = false;
+    bool stopRequested_ = false;
+    QString intervalLabel_ = QStringLiteral("Süre : 30 sn");
+    QString progressText_;
+    QString caption_;
+};

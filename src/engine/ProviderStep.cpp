@@ -1,0 +1,114 @@
+#include "engine/ProviderStep.h"
+
+#include "gateways/FastApi.h"
+#include "gateways/HttpPost.h"
+#include "gateways/ProviderCalls.h"
+#include "gateways/TTMesaj.h"
+#include "gateways/TurkcellFastSms101125C.h"
+#include "settings/Settings.h"
+#include "store/FDM.h"
+
+namespace {
+const QString kProviderId = QStringLiteral("OPERATORSMSID");
+const QString kAnswer = QStringLiteral("SONUC");
+
+void storeId(Dataset& row, const QString& id) {
+    row.edit();
+    row.setValue(kProviderId, id);
+    row.post();
+}
+
+void sendPelinta(RowContext& r) { SendPelinta(r.fdm.settings(), r.text, r.phone); }
+
+// "0|123" or "0;123" carry the id; every marker is removed.
+QString fastApiId(const QString& answer) {
+    for (const QString& marker : {QStringLiteral("0|"), QStringLiteral("0;")})
+        if (answer.contains(marker)) return QString(answer).remove(marker);
+    return {};
+}
+
+void sendFastSms(RowContext& r) {
+    const AppSettings& s = r.fdm.settings();
+    Dataset& row = r.fdm.tSMS;
+    if (readSetting(s.iniPath, Keys::FastSmsNewVersion) != u"0") {
+        const QString answer = GetFastApiSoap()->SendSms(s.userName, s.password, s.sender, r.phone, r.text,
+                                                         r.jobId, true, QString(), 1, QString());
+        row.edit();
+        row.setValue(kProviderId, fastApiId(answer));
+        row.setValue(kAnswer, answer);
+        row.post();
+        return;
+    }
+    auto client = GetTurkcellFastSms101125CSoap(false, FastSmsSendAddress(s.iniPath));
+    auto request = soap::SoapRecord::create(QStringLiteral("SendSmsTR"));
+    request->set("UserName", s.userName)
+        .set("Password", s.password)
+        .set("Sender", s.sender)
+        .set("Phone", r.phone)
+        .set("MessageContent", r.text)
+        .set("MsgSpecialId", r.jobId);
+    const soap::SoapRecordPtr response = client->SendSmsTR(request);
+    row.edit();
+    row.setValue(kProviderId, response->text("MsgIdList"));
+    row.setValue(kAnswer, response->text("SendSmsTRResult"));
+    row.post();
+}
+
+void sendHttpPost(RowContext& r) {
+    const AppSettings& s = r.fdm.settings();
+    const QString templ = readSetting(s.iniPath, Keys::MessageTemplate);
+    QString answer;
+    if (s.urlPostActive) {
+        answer = r.poster.PostFormFields(
+            s.iniPath, {"apiNo=1", "user=" + s.userName, "pass=" + s.password, "mesaj=" + r.text,
+                        "numaralar=" + r.phone, "baslik=" + s.sender});
+    } else {
+        const bool fold = readSetting(s.iniPath, Keys::FoldTurkish) == u"1";
+        const QString document = fillTemplate(templ, s, r.phone, r.text, fold);
+        answer = PostXmlDocument(readSetting(s.iniPath, Keys::PostUrl), document);
+    }
+    // Stored with the marking, or when the loop moves on.
+    r.fdm.tSMS.edit();
+    r.fdm.tSMS.setValue(kAnswer, answer);
+}
+
+void sendDataport(RowContext& r) {
+    const QString answer = SendDataport(r.fdm.settings(), r.text, r.phone);
+    if (!answer.isEmpty()) storeId(r.fdm.tSMS, answer);
+}
+
+struct Provider {
+    QString selector;
+    bool anyCase;
+    ProviderStep step;
+};
+
+const Provider kProviders[] = {
+    {QStringLiteral("1"), false, sendPelinta},
+    {QStringLiteral("2"), false, sendFastSms},
+    {QStringLiteral("3"), false, sendHttpPost},
+    {QStringLiteral("DataPort"), false, sendDataport},
+    {QStringLiteral("TTMESAJ"), true, SendTTMesaj},
+};
+}  // namespace
+
+ProviderStep providerStepFor(const QString& selector) {
+    for (const Provider& p : kProviders)
+        if ((p.anyCase ? selector.toUpper() : selector) == p.selector) return p.step;
+    return nullptr;
+}
+
+void SendTTMesaj(RowContext& r) {
+    const AppSettings& s = r.fdm.settings();
+    Dataset& row = r.fdm.tSMS;
+    const QString rowId = row.hasField(QStringLiteral("ID")) ? row.asString(QStringLiteral("ID")) : QString();
+    const QString result = GetService1Soap()->sendSingleSMS(s.userName, s.password, r.phone, r.text, s.sender,
+                                                            QStringLiteral("0"), QStringLiteral("0"));
+    if (result.left(3) == u"WP:") {
+        if (!rowId.isEmpty())
+            r.fdm.DB.execute(QStringLiteral("UPDATE SMS SET OPERATORSMSRESULT=? WHERE ID=?"), {result, rowId});
+        return;
+    }
+    const QString answer = QString(result).remove(QStringLiteral("*OK*"));
+    if (!answer.isEmpty()) storeId(row, answer);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+class FDM;
+class FormPoster;
+class SendTimer;
+
+// One run of the send cycle over the message list.
+class SendCycle {
+public:
+    struct Hooks {
+        std::function<bool()> sendingOn;  // tested before every row
+        SendTimer* timer = nullptr;       // off while the rows are walked
+    };
+
+    SendCycle(FDM& fdm, FormPoster& poster, Hooks hooks);
+
+    // Jobs, reload, and the row loop. Errors of the jobs and of the reload
+    // are not caught here; those of the row loop are shown and end the loop.
+    // Returns the number of rows processed.
+    int LBAktarClick();
+
+    // Pause after every processed row; the program always waits 500 ms,
+    // tests and the benchmark shorten it.
+    void setRowWait(std::chrono::milliseconds wait) { rowWait_ = wait; }
+
+private:
+    int rowLoop();
+
+    FDM& fdm_;
+    FormPoster& poster_;
+    Hooks hooks_;
+    std::chrono::milliseconds rowWait_{500};
+};

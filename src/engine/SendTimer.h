@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+// The sending timer. An interval of 0 or less never ticks (a zero-interval
+// QTimer would fire continuously instead).
+class SendTimer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SendTimer(QObject* parent = nullptr);
+
+    void setEnabled(bool on);
+    bool isEnabled() const { return enabled_; }
+    void setInterval(int ms);
+    int interval() const { return interval_; }
+
+signals:
+    void timeout();
+
+private:
+    void apply();
+
+    QTimer timer_;
+    bool enabled_ = false;
+    int interval_ = 5000;
+};

@@ -1,0 +1,31 @@
+#include "EngineFixture.h"
+
+#include <QTest>
+
+EngineFixture::EngineFixture(const QString& selector, const QList<QPair<QString, QString>>& sms) {
+    set("SMS", "SMS Username", "otel");
+    set("SMS", "SMS Password", "gizli");
+    set("SMS", "SMS Sender", "OTEL");
+    set("SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", selector);
+    set("SMS", "SMS Post URL", sim.url(ProviderSim::kBulkPost));
+    set("SMS", "SMS Firma 2 URL Adres", sim.url(ProviderSim::kFastSms));
+    for (const auto& [key, value] : sms) set("SMS", key, value);
+}
+
+void EngineFixture::start() {
+    fdm = store.start();
+    engine = std::make_unique<Engine>(*fdm);
+    engine->cycle().setRowWait(std::chrono::milliseconds(0));
+    engine->setSendingOn(true);
+    engine->btnTaramaClick();
+}
+
+void EngineFixture::addPending(int count) {
+    for (int i = 1; i <= count; ++i)
+        store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('555000%1', 'Mesaj %1', 0)").arg(i));
+}
+
+QString EngineFixture::column(int id, const char* column) {
+    const QVariant v = store.scalar(QStringLiteral("SELECT %1 FROM SMS WHERE ID=%2").arg(QLatin1String(column)).arg(id));
+    return v.isNull() ? QStringLiteral("<null>") : v.toString();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "SimFixture.h"
+#include "StoreFixture.h"
+#include "engine/Engine.h"
+#include "settings/Settings.h"
+
+#include <functional>
+
+// A panel that records and lets a test act between rows.
+class ScriptedPanel : public RecordingPanel {
+public:
+    void processEvents() override {
+        if (betweenRows) betweenRows();
+    }
+    std::function<void()> betweenRows;
+};
+
+// SQLite store, provider simulator and engine, wired as the program wires them.
+class EngineFixture {
+public:
+    explicit EngineFixture(const QString& selector = QStringLiteral("1"),
+                           const QList<QPair<QString, QString>>& sms = {});
+
+    // Start-up and an engine with sending on and no pause between rows.
+    void start();
+    void set(const char* section, const QString& key, const QString& value) {
+        WriteSetting(store.iniPath(), QString::fromLatin1(section), key, value);
+    }
+    // Inserts pending rows "5550001".."555000N" with texts "Mesaj 1".."Mesaj N".
+    void addPending(int count);
+    QString column(int id, const char* column);
+    int pendingCount() { return store.scalar("SELECT count(*) FROM SMS WHERE DURUM=0").toInt(); }
+    int cycle() { return engine->cycle().LBAktarClick(); }
+
+    StoreFixture store;
+    SimFixture sim;
+    ScriptedPanel panel;
+    ScopedOperatorPanel scope{panel};
+    std::unique_ptr<FDM> fdm;
+    std::unique_ptr<Engine> engine;
+};
