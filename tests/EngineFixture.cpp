@@ -1,5 +1,7 @@
 #include "EngineFixture.h"
 
+#include "core/Errors.h"
+
 #include <QTest>
 
 EngineFixture::EngineFixture(const QString& selector, const QList<QPair<QString, QString>>& sms) {
@@ -17,7 +19,11 @@ void EngineFixture::start() {
     engine = std::make_unique<Engine>(*fdm);
     engine->cycle().setRowWait(std::chrono::milliseconds(0));
     engine->setSendingOn(true);
-    engine->btnTaramaClick();
+    try {
+        engine->btnTaramaClick();
+    } catch (const EException&) {
+        // Tests of the credentials check look at the refusal themselves.
+    }
 }
 
 void EngineFixture::addPending(int count) {

@@ -38,6 +38,9 @@ void showStep(Engine& engine, OperatorPanel& panel) {
 }  // namespace
 
 int runHeadless(const Options& options) {
+    // Installed first, so a stop request during start-up is not lost.
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
     HeadlessPanel panel;
     ScopedOperatorPanel scope(panel);
     panel.progress(QStringLiteral("%1 başlıyor (başsız kip)").arg(applicationTitle()));
@@ -59,14 +62,7 @@ int runHeadless(const Options& options) {
     Engine engine(fdm);
     QObject::connect(&engine, &Engine::sendingStateChanged, [&] { panel.progress(engine.progressText()); });
     QObject::connect(&engine, &Engine::intervalLabelChanged, [&](const QString& label) { panel.progress(label); });
-    showStep(engine, panel);
-    if (options.once) {
-        engine.runTick();
-        return panel.sawError() ? 1 : 0;
-    }
-
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
+    // Checked whenever events are processed, between rows too.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!stopSignal) return;
@@ -75,6 +71,11 @@ int runHeadless(const Options& options) {
         QCoreApplication::quit();
     });
     watch.start(100);
+    showStep(engine, panel);
+    if (options.once) {
+        engine.runTick();
+        return panel.sawError() ? 1 : 0;
+    }
     QCoreApplication::exec();
     panel.progress(QStringLiteral("Durduruldu"));
     return 0;

@@ -1,0 +1,160 @@
+#include "EngineFixture.h"
+#include "engine/Jobs.h"
+
+#include <QTest>
+
+// Run control: show step, start/stop, tick, commands, the jobs' run and test.
+class TestRunControl : public QObject {
+    Q_OBJECT
+
+private slots:
+    void showStepWithDefaults();
+    void interval_data();
+    void interval();
+    void credentialsRefusal();
+    void autoStartToggleWritesAtOnce();
+    void newMessageStopsSendingAndAppends();
+    void failingJobEndsTickBeforePoll();
+    void jobRunOrderAndActivity();
+    void jobTestStatement_data();
+    void jobTestStatement();
+};
+
+void TestRunControl::showStepWithDefaults() {
+    EngineFixture f;
+    f.start();
+    f.engine->setSendingOn(false);
+    f.engine->FormShow();
+    QCOMPARE(f.engine->timer().interval(), 30000);
+    QCOMPARE(f.engine->intervalLabel(), QStringLiteral("Süre : 30 sn."));
+    QVERIFY(f.engine->autoStart());
+    QVERIFY(f.engine->sendingOn());
+    QVERIFY(f.engine->timer().isEnabled());
+    QCOMPARE(f.engine->caption(), QStringLiteral("Gönderimi  Durdur"));
+    QCOMPARE(f.engine->progressText(), QStringLiteral("Gönderim Aktif ..."));
+    f.engine->toggleSending();
+    QCOMPARE(f.engine->caption(), QStringLiteral("Gönderimi Başlat"));
+    QCOMPARE(f.engine->progressText(), QStringLiteral("Gönderim Durduruldu ..."));
+    QVERIFY(!f.engine->timer().isEnabled());
+}
+
+void TestRunControl::interval_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("intervalMs");
+    QTest::addColumn<bool>("raises");
+    QTest::newRow("seconds") << "2" << 2000 << false;
+    QTest::newRow("zero never ticks") << "0" << 0 << false;
+    QTest::newRow("negative never ticks") << "-5" << -5000 << false;
+    QTest::newRow("not a number") << "otuz" << 5000 << true;
+}
+
+void TestRunControl::interval() {
+    QFETCH(QString, value);
+    QFETCH(int, intervalMs);
+    QFETCH(bool, raises);
+    EngineFixture f;
+    f.set("Tarama", "Veritabanı Kontral Aralığı (Sn)", value);
+    f.start();
+    f.engine->setSendingOn(false);
+    f.engine->btnTaramaClick();
+    if (raises) {
+        QVERIFY_THROWS_EXCEPTION(EException, f.engine->FormShow());
+        QCOMPARE(f.engine->intervalLabel(), QStringLiteral("Süre : 30 sn"));
+        QVERIFY(!f.engine->sendingOn());  // auto-start not applied
+    } else {
+        f.engine->FormShow();
+        QVERIFY(f.engine->sendingOn());
+    }
+    QCOMPARE(f.engine->timer().interval(), intervalMs);
+    if (intervalMs <= 0) {
+        // Sending shows as on, yet no tick ever comes.
+        f.addPending(1);
+        QTest::qWait(200);
+        QCOMPARE(f.pendingCount(), 1);
+    }
+}
+
+void TestRunControl::credentialsRefusal() {
+    EngineFixture f;
+    f.set("SMS", "SMS Password", "");
+    f.start();
+    try {
+        f.engine->FormShow();
+        QFAIL("started without a password");
+    } catch (const EException& e) {
+        QCOMPARE(e.message(), QStringLiteral("Lütfen Önce Genel Ayarlarda SMS Sağlayacınızın Username ve Password "
+                                             "alanlarını doldurunuz."));
+    }
+    QVERIFY(f.engine->sendingOn());  // the button shows pressed ...
+    QVERIFY(!f.engine->timer().isEnabled());  // ... but nothing runs
+    QCOMPARE(f.engine->caption(), QStringLiteral("Gönderimi Başlat"));
+}
+
+void TestRunControl::autoStartToggleWritesAtOnce() {
+    EngineFixture f;
+    f.start();
+    f.engine->btnStdAktifClick(false);
+    QCOMPARE(ReadSetting(f.store.iniPath(), "Acilis", "Tarama Otomatik Aktif", "?"), QStringLiteral("0"));
+    f.engine->btnStdAktifClick(true);
+    QCOMPARE(ReadSetting(f.store.iniPath(), "Acilis", "Tarama Otomatik Aktif", "?"), QStringLiteral("1"));
+}
+
+void TestRunControl::newMessageStopsSendingAndAppends() {
+    EngineFixture f;
+    f.start();
+    f.engine->sbYeniClick();
+    QVERIFY(!f.engine->sendingOn());
+    QVERIFY(!f.engine->timer().isEnabled());
+    QCOMPARE(f.fdm->tSMS.state(), Dataset::State::Insert);
+}
+
+void TestRunControl::failingJobEndsTickBeforePoll() {
+    EngineFixture f("TTMesaj");
+    f.start();
+    f.store.exec("INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID) VALUES ('1', 'a', 1, datetime('now','localtime'), 'X')");
+    f.store.exec("INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES ('bozuk', 'INSERT INTO YOK VALUES (1)', '', 1)");
+    QVERIFY(!f.engine->runTick());
+    QCOMPARE(f.panel.errors.size(), 1);
+    QVERIFY(f.panel.errors.first().contains(u"no such table: YOK"));
+    QVERIFY(f.sim.sim.requests().empty());  // no poll
+    QVERIFY(f.engine->timer().isEnabled());
+
+    f.store.exec("DELETE FROM DTSMSJOBS");
+    f.fdm->tSMSJOBS.close();
+    QVERIFY(f.engine->runTick());
+    QCOMPARE(f.sim.sim.requests(ProviderSim::kTTMesaj).size(), size_t(1));  // the poll ran
+}
+
+void TestRunControl::jobRunOrderAndActivity() {
+    EngineFixture f;
+    f.start();
+    f.store.exec("CREATE TABLE IZ (N text)");
+    f.store.exec("INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES "
+                 "('a', 'INSERT INTO IZ VALUES (''a1'')', 'INSERT INTO IZ VALUES (''a2'')', 1),"
+                 "('b', 'INSERT INTO IZ VALUES (''b1'')', 'INSERT INTO IZ VALUES (''b2'')', NULL),"
+                 "('c', 'INSERT INTO IZ VALUES (''c1'')', 'INSERT INTO IZ VALUES (''c2'')', 7)");
+    RunSmsJobs(*f.fdm);
+    QCOMPARE(f.store.scalar("SELECT group_concat(N) FROM IZ").toString(), QStringLiteral("a1,a2,c1,c2"));
+    QCOMPARE(currentJobId(*f.fdm), QStringLiteral("3"));
+    // A job added by another program is not seen while the list stays open.
+    f.store.exec("INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES ('d', 'INSERT INTO IZ VALUES (''d'')', '', 1)");
+    RunSmsJobs(*f.fdm);
+    QCOMPARE(f.store.scalar("SELECT count(*) FROM IZ WHERE N='d'").toInt(), 0);
+}
+
+void TestRunControl::jobTestStatement_data() {
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("insert ... select") << "INSERT INTO SMS (TEL) SELECT TEL FROM X" << "SELECT TEL FROM X";
+    QTest::newRow("lower case select") << "insert into SMS select 1" << "insert into SMS select 1";
+    QTest::newRow("line break after SELECT") << "INSERT INTO SMS SELECT\n1" << "INSERT INTO SMS SELECT\n1";
+}
+
+void TestRunControl::jobTestStatement() {
+    QFETCH(QString, memo);
+    QFETCH(QString, expected);
+    QCOMPARE(::jobTestStatement(memo), expected);
+}
+
+QTEST_GUILESS_MAIN(TestRunControl)
+#include "tst_runcontrol.moc"
