@@ -66,6 +66,9 @@ void TestSqlServer::columnAndDefaultSteps_data() {
                              << "IF NOT EXISTS (SELECT name FROM sysobjects WHERE name = N'DF_SMS_GTARIH') "
                                 "ALTER TABLE [dbo].[SMS] ADD CONSTRAINT [DF_SMS_GTARIH] DEFAULT (getdate()) "
                                 "FOR [GTARIH]";
+    QTest::newRow("poll") << d.pollStatement("SMS", "DURUM", "GTARIH")
+                          << "Select * from SMS WITH (NOLOCK) where GTARIH>GETDATE()-1 AND ISNULL(DURUM,0)=1 AND "
+                             "ISNULL(OPERATORSMSID,'')<>'' AND ISNULL(OPERATORSMSRESULT,'')='' ";
 }
 
 void TestSqlServer::columnAndDefaultSteps() {

@@ -60,7 +60,12 @@ int runHeadless(const Options& options) {
     }
 
     Engine engine(fdm);
-    QObject::connect(&engine, &Engine::sendingStateChanged, [&] { panel.progress(engine.progressText()); });
+    QString shownState;
+    QObject::connect(&engine, &Engine::sendingStateChanged, [&] {
+        if (engine.progressText() == shownState) return;
+        shownState = engine.progressText();
+        panel.progress(shownState);
+    });
     QObject::connect(&engine, &Engine::intervalLabelChanged, [&](const QString& label) { panel.progress(label); });
     // Checked whenever events are processed, between rows too.
     QTimer watch;

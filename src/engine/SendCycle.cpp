@@ -40,16 +40,21 @@ int SendCycle::rowLoop() {
         // Sending nothing must not mark anything: the rows wait for a valid setting.
         if (!step) RaiseError(Texts::unknownProvider(s.providerSelector));
         RowContext row{fdm_, poster_, currentJobId(fdm_), {}, {}};
+        using Clock = std::chrono::steady_clock;
         for (list.first(); !list.eof(); list.next()) {
             if (!hooks_.sendingOn()) break;
             if (list.asInteger(s.statusField) != 0) continue;
+            const Clock::time_point started = Clock::now();
             row.phone = list.asString(s.phoneField);
             row.text = list.asString(s.messageField);
+            const Clock::time_point stepStarted = Clock::now();
             step(row);
+            const Clock::duration provider = Clock::now() - stepStarted;
             markRowSent(fdm_);
             panel.repaint();
             ++count;
             panel.processEvents();
+            if (hooks_.rowDone) hooks_.rowDone({Clock::now() - started, provider});
             if (rowWait_.count() > 0) QThread::msleep(rowWait_.count());
         }
     } catch (const std::exception& e) {

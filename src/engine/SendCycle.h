@@ -10,9 +10,16 @@ class SendTimer;
 // One run of the send cycle over the message list.
 class SendCycle {
 public:
+    // Time of one processed row, and the part of it spent in the provider step.
+    struct RowTiming {
+        std::chrono::nanoseconds total;
+        std::chrono::nanoseconds provider;
+    };
+
     struct Hooks {
         std::function<bool()> sendingOn;  // tested before every row
         SendTimer* timer = nullptr;       // off while the rows are walked
+        std::function<void(const RowTiming&)> rowDone = nullptr;  // measurements (benchmark)
     };
 
     SendCycle(FDM& fdm, FormPoster& poster, Hooks hooks);
@@ -25,6 +32,7 @@ public:
     // Pause after every processed row; the program always waits 500 ms,
     // tests and the benchmark shorten it.
     void setRowWait(std::chrono::milliseconds wait) { rowWait_ = wait; }
+    void setRowDone(std::function<void(const RowTiming&)> hook) { hooks_.rowDone = std::move(hook); }
 
 private:
     int rowLoop();

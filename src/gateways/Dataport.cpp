@@ -139,15 +139,15 @@ Operation operation(const OpDecl& d) {
 template <size_t N>
 void registerService(SoapRegistry& registry, const QString& interfaceName, const char* service,
                      const char* key, const char* path, const char* wsdlQuery, const OpDecl (&ops)[N]) {
-    SoapServiceInfo info;
-    info.interfaceName = interfaceName;
-    info.serviceName = QString::fromLatin1(service);
-    info.portName = interfaceName;
-    info.addressKey = QString::fromLatin1(key);
-    info.ns = kNs;
-    info.actionPattern = kNs + QStringLiteral("%operationName%");
-    info.endpoint = QStringLiteral("http://api.dataport.example") + QString::fromLatin1(path);
-    info.wsdlAddress = info.endpoint + QString::fromLatin1(wsdlQuery);
+    const QString endpoint = QStringLiteral("http://api.dataport.example") + QString::fromLatin1(path);
+    SoapServiceInfo info{.interfaceName = interfaceName,
+                         .serviceName = QString::fromLatin1(service),
+                         .portName = interfaceName,
+                         .addressKey = QString::fromLatin1(key),
+                         .ns = kNs,
+                         .actionPattern = kNs + QStringLiteral("%operationName%"),
+                         .endpoint = endpoint,
+                         .wsdlAddress = endpoint + QString::fromLatin1(wsdlQuery)};
     for (const OpDecl& d : ops) info.operations.push_back(operation(d));
     registry.registerInterface(info);
     // The HTTP GET/POST twins have no operations.

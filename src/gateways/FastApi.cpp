@@ -54,16 +54,16 @@ void registerHttpInterface(SoapRegistry& registry, const char* name) {
 }  // namespace
 
 void registerFastApi(SoapRegistry& registry) {
-    SoapServiceInfo info;
-    info.interfaceName = kInterface;
-    info.serviceName = QStringLiteral("FastApi");
-    info.portName = QStringLiteral("FastApiSoap");
-    info.addressKey = QStringLiteral("FastApi");
-    info.ns = kNs;
-    info.actionPattern = kNs + QStringLiteral("%operationName%");
-    info.endpoint = QStringLiteral("http://fastapi.fastsms.example/FastApi.asmx");
-    info.wsdlAddress = info.endpoint + QStringLiteral("?WSDL");
-    info.receiveTimeoutMs = 120000;
+    const QString endpoint = QStringLiteral("http://fastapi.fastsms.example/FastApi.asmx");
+    SoapServiceInfo info{.interfaceName = kInterface,
+                         .serviceName = QStringLiteral("FastApi"),
+                         .portName = QStringLiteral("FastApiSoap"),
+                         .addressKey = QStringLiteral("FastApi"),
+                         .ns = kNs,
+                         .actionPattern = kNs + QStringLiteral("%operationName%"),
+                         .endpoint = endpoint,
+                         .wsdlAddress = endpoint + QStringLiteral("?WSDL"),
+                         .receiveTimeoutMs = 120000};
     for (const OpDecl& d : operations()) {
         Operation op;
         op.name = QString::fromLatin1(d.name);

@@ -27,16 +27,16 @@ SoapList toList(const QStringList& texts) {
 
 void registerPelinta(SoapRegistry& registry) {
     registry.registerArray({QStringLiteral("ArrayOfString"), Kind::Text, {}});
-    SoapServiceInfo info;
-    info.interfaceName = kInterface;
-    info.serviceName = QStringLiteral("smsservice");
-    info.portName = QStringLiteral("smsserviceSoap");
-    info.addressKey = QStringLiteral("Pelinta");
-    info.ns = kNs;
-    info.actionPattern = kNs + QStringLiteral("/%operationName%");
-    info.endpoint = QStringLiteral("http://pelinta.example/api_ws/smsservice.asmx");
-    info.wsdlAddress = info.endpoint + QStringLiteral("?wsdl");
-    info.receiveTimeoutMs = 120000;
+    const QString endpoint = QStringLiteral("http://pelinta.example/api_ws/smsservice.asmx");
+    SoapServiceInfo info{.interfaceName = kInterface,
+                         .serviceName = QStringLiteral("smsservice"),
+                         .portName = QStringLiteral("smsserviceSoap"),
+                         .addressKey = QStringLiteral("Pelinta"),
+                         .ns = kNs,
+                         .actionPattern = kNs + QStringLiteral("/%operationName%"),
+                         .endpoint = endpoint,
+                         .wsdlAddress = endpoint + QStringLiteral("?wsdl"),
+                         .receiveTimeoutMs = 120000};
     const auto login = [] { return std::vector<FieldDef>{text("Username"), text("Password")}; };
     const auto dated = [&](std::vector<FieldDef> tail) {
         std::vector<FieldDef> p = login();

@@ -117,15 +117,15 @@ void registerTTMesaj(SoapRegistry& registry) {
         registry.registerArray({QStringLiteral("ArrayOf") + QString::fromLatin1(item), Kind::Record,
                                 QString::fromLatin1(item)});
     registry.registerArray({QStringLiteral("ArrayOfString_"), Kind::Text, {}});
-    SoapServiceInfo info;
-    info.interfaceName = kInterface;
-    info.serviceName = QStringLiteral("Service1");
-    info.portName = QStringLiteral("Service1Soap");
-    info.addressKey = QStringLiteral("TTMesaj");
-    info.ns = kNs;
-    info.actionPattern = kNs + QStringLiteral("%operationName%");
-    info.endpoint = QStringLiteral("http://ws.ttmesaj.example/service1.asmx");
-    info.wsdlAddress = info.endpoint + QStringLiteral("?wsdl");
+    const QString endpoint = QStringLiteral("http://ws.ttmesaj.example/service1.asmx");
+    SoapServiceInfo info{.interfaceName = kInterface,
+                         .serviceName = QStringLiteral("Service1"),
+                         .portName = QStringLiteral("Service1Soap"),
+                         .addressKey = QStringLiteral("TTMesaj"),
+                         .ns = kNs,
+                         .actionPattern = kNs + QStringLiteral("%operationName%"),
+                         .endpoint = endpoint,
+                         .wsdlAddress = endpoint + QStringLiteral("?wsdl")};
     for (const OpDecl& d : kOperations) info.operations.push_back(operation(d));
     registry.registerInterface(info);
 }

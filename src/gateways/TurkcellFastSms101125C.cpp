@@ -61,18 +61,18 @@ void registerTurkcellFastSms101125C(SoapRegistry& registry) {
         for (const QString& m : r.members) type.members.push_back(text(m, Optional));
         registry.registerRecord(type);
     }
-    SoapServiceInfo info;
-    info.interfaceName = kInterface;
-    info.serviceName = QStringLiteral("TurkcellFastSms101125C");
-    info.portName = QStringLiteral("TurkcellFastSms101125CSoap12");
-    info.addressKey = QStringLiteral("FastSMS");
-    info.ns = kNs;
-    info.actionPattern = kNs + QStringLiteral("%operationName%");
-    info.literalParameters = true;
-    info.soap12 = true;
-    info.endpoint = QStringLiteral("http://api1.fastsms.example/TurkcellFastSms101125C.asmx");
-    info.wsdlAddress = info.endpoint + QStringLiteral("?WSDL");
-    info.receiveTimeoutMs = 120000;
+    const QString endpoint = QStringLiteral("http://api1.fastsms.example/TurkcellFastSms101125C.asmx");
+    SoapServiceInfo info{.interfaceName = kInterface,
+                         .serviceName = QStringLiteral("TurkcellFastSms101125C"),
+                         .portName = QStringLiteral("TurkcellFastSms101125CSoap12"),
+                         .addressKey = QStringLiteral("FastSMS"),
+                         .ns = kNs,
+                         .actionPattern = kNs + QStringLiteral("%operationName%"),
+                         .literalParameters = true,
+                         .soap12 = true,
+                         .endpoint = endpoint,
+                         .wsdlAddress = endpoint + QStringLiteral("?WSDL"),
+                         .receiveTimeoutMs = 120000};
     // Interface order: the contract's own.
     for (const char* name : {"SendSmsSimple", "SendSms", "SendSmsWithScrMsIsdn", "SendSmsTCKNo",
                              "SendSmsTR", "GetSmsReport"}) {

@@ -55,6 +55,13 @@ void Database::ensureOpen() {
     }
     dialect_ = target.sqlServer ? &SqlDialect::sqlServer() : &SqlDialect::sqlite();
     open_ = true;
+    if (!odbc) {
+        // Readers (the front office, report tools) are not blocked by our writes,
+        // and a commit does not wait for the disk on every marked row.
+        QSqlQuery pragma(db);
+        pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
 }
 
 QSqlQuery Database::run(const QString& sql, const QVariantList& values) {

@@ -98,6 +98,7 @@ struct ProviderSim::Impl {
     mutable std::mutex mutex;
     std::condition_variable stopping;
     bool stopped = false;
+    bool recording = true;
     std::vector<SimRequest> log;
     std::map<QByteArray, std::deque<SimAnswer>> scripts;
     std::map<QByteArray, SimAnswer> sticky;
@@ -153,7 +154,7 @@ struct ProviderSim::Impl {
         std::function<void(const SimRequest&)> cb;
         {
             std::lock_guard lock(mutex);
-            log.push_back(req);
+            if (recording) log.push_back(req);
             cb = callback;
         }
         if (cb) cb(req);
@@ -223,6 +224,11 @@ std::vector<SimRequest> ProviderSim::requests(const QByteArray& path) const {
 void ProviderSim::clearRequests() {
     std::lock_guard lock(d->mutex);
     d->log.clear();
+}
+
+void ProviderSim::setRecording(bool on) {
+    std::lock_guard lock(d->mutex);
+    d->recording = on;
 }
 
 void ProviderSim::script(const QByteArray& path, std::vector<SimAnswer> answers) {

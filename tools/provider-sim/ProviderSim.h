@@ -66,6 +66,8 @@ public:
     std::vector<SimRequest> requests() const;
     std::vector<SimRequest> requests(const QByteArray& path) const;
     void clearRequests();
+    // Keep a record of every request (on by default; long benchmark runs turn it off).
+    void setRecording(bool on);
 
     // The next requests on `path` (without query) get these answers, in order;
     // later ones get the default again.
