@@ -1,6 +1,8 @@
 #include "SimFixture.h"
 #include "TestSupport.h"
+#include "core/Cp1254.h"
 #include "gateways/HttpPost.h"
+#include "net/TextDecoding.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +19,8 @@ private slots:
     void redirectFailsBothPosts();
     void unreachableAddressMessage();
     void httpsWithTrustedAndUntrustedCertificate();
+    void answerDecoding_data();
+    void answerDecoding();
 
 private:
     QString iniWithPostUrl(QTemporaryDir& dir, const QString& url) {
@@ -154,6 +158,25 @@ void TestHttpPost::httpsWithTrustedAndUntrustedCertificate() {
     QCOMPARE(PostXmlDocument(url, "<x/>"), QStringLiteral("ID:1"));
     HttpClient::setDefaultCaFile({});
     QCOMPARE(sim.requests().size(), size_t(1));
+}
+
+void TestHttpPost::answerDecoding_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("contentType");
+    const QString text = QStringLiteral("Gönderildi: ığüşöç");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("named windows-1254") << Cp1254::encode(text) << QByteArray("text/plain; charset=windows-1254") << text;
+    QTest::newRow("named iso-8859-9, quoted") << Cp1254::encode(text) << QByteArray("text/plain; charset=\"ISO-8859-9\"") << text;
+    QTest::newRow("named utf-8") << text.toUtf8() << QByteArray("text/html; charset=UTF-8") << text;
+    QTest::newRow("none, valid UTF-8") << text.toUtf8() << QByteArray("text/plain") << text;
+    QTest::newRow("none, not UTF-8") << Cp1254::encode(text) << QByteArray() << text;
+}
+
+void TestHttpPost::answerDecoding() {
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QString, expected);
+    QCOMPARE(decodeBody(body, contentType), expected);
 }
 
 QTEST_GUILESS_MAIN(TestHttpPost)

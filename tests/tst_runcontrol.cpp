@@ -132,9 +132,9 @@ void TestRunControl::jobRunOrderAndActivity() {
     f.store.exec("INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES "
                  "('a', 'INSERT INTO IZ VALUES (''a1'')', 'INSERT INTO IZ VALUES (''a2'')', 1),"
                  "('b', 'INSERT INTO IZ VALUES (''b1'')', 'INSERT INTO IZ VALUES (''b2'')', NULL),"
-                 "('c', 'INSERT INTO IZ VALUES (''c1'')', 'INSERT INTO IZ VALUES (''c2'')', 7)");
+                 "('c', 'INSERT INTO IZ VALUES (''c1'')', '', 7)");
     RunSmsJobs(*f.fdm);
-    QCOMPARE(f.store.scalar("SELECT group_concat(N) FROM IZ").toString(), QStringLiteral("a1,a2,c1,c2"));
+    QCOMPARE(f.store.scalar("SELECT group_concat(N) FROM IZ").toString(), QStringLiteral("a1,a2,c1"));  // an empty update statement does nothing
     QCOMPARE(currentJobId(*f.fdm), QStringLiteral("3"));
     // A job added by another program is not seen while the list stays open.
     f.store.exec("INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES ('d', 'INSERT INTO IZ VALUES (''d'')', '', 1)");

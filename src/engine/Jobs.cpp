@@ -2,13 +2,20 @@
 
 #include "store/FDM.h"
 
+namespace {
+// SQL Server runs an empty batch as nothing; SQLite's driver would call it an error.
+void executeJobStatement(FDM& fdm, const QString& sql) {
+    if (!sql.trimmed().isEmpty()) fdm.DB.execute(sql);
+}
+}  // namespace
+
 void RunSmsJobs(FDM& fdm) {
     Dataset& jobs = fdm.tSMSJOBS;
     if (!jobs.isOpen()) jobs.open();
     for (jobs.first(); !jobs.eof(); jobs.next()) {
         if (jobs.asInteger(QStringLiteral("AKTIF")) == 0) continue;
-        fdm.DB.execute(jobs.asString(QStringLiteral("SELECTSQL")));
-        fdm.DB.execute(jobs.asString(QStringLiteral("UPDATESQL")));
+        executeJobStatement(fdm, jobs.asString(QStringLiteral("SELECTSQL")));
+        executeJobStatement(fdm, jobs.asString(QStringLiteral("UPDATESQL")));
     }
 }
 
