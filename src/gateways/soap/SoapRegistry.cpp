@@ -9,25 +9,21 @@ SoapRegistry& SoapRegistry::instance() {
     return registry;
 }
 
+namespace {
+// Keyed by one of the value's own fields, read before the value moves in.
+template <typename Map, typename Value>
+void put(Map& map, Value value, QString Value::*key) {
+    const QString name = value.*key;
+    map.insert_or_assign(name, std::move(value));
+}
+}  // namespace
+
 void SoapRegistry::registerInterface(SoapServiceInfo info) {
-    const QString name = info.interfaceName;
-    interfaces_.insert_or_assign(name, std::move(info));
+    put(interfaces_, std::move(info), &SoapServiceInfo::interfaceName);
 }
-
-void SoapRegistry::registerRecord(RecordType type) {
-    const QString name = type.name;
-    records_.insert_or_assign(name, std::move(type));
-}
-
-void SoapRegistry::registerEnumeration(EnumType type) {
-    const QString name = type.name;
-    enumerations_.insert_or_assign(name, std::move(type));
-}
-
-void SoapRegistry::registerArray(ArrayType type) {
-    const QString name = type.name;
-    arrays_.insert_or_assign(name, std::move(type));
-}
+void SoapRegistry::registerRecord(RecordType type) { put(records_, std::move(type), &RecordType::name); }
+void SoapRegistry::registerEnumeration(EnumType type) { put(enumerations_, std::move(type), &EnumType::name); }
+void SoapRegistry::registerArray(ArrayType type) { put(arrays_, std::move(type), &ArrayType::name); }
 
 bool SoapRegistry::hasInterface(const QString& interfaceName) const {
     return interfaces_.count(interfaceName) > 0;
