@@ -20,6 +20,7 @@ private slots:
     void answer();
     void faultFields();
     void receiveTimeout();
+    void httpsEndpoint();
     void dataportAnswers_data();
     void dataportAnswers();
     void failedRegisterStopsTheSend();
@@ -174,6 +175,14 @@ void TestSoapAnswers::receiveTimeout() {
     } catch (const SoapTransportError& e) {
         QVERIFY2(e.message().contains(u"Timeout", Qt::CaseInsensitive), qPrintable(e.message()));
     }
+}
+
+void TestSoapAnswers::httpsEndpoint() {
+    SimFixture f(ProviderSim::Mode::Https);
+    QVERIFY_THROWS_EXCEPTION(SoapTransportError, run(Op::Text));  // certificate not trusted
+    HttpClient::setDefaultCaFile(f.sim.caFile());
+    QCOMPARE(run(Op::Text), QStringLiteral("ILETILDI"));
+    HttpClient::setDefaultCaFile({});
 }
 
 void TestSoapAnswers::dataportAnswers_data() {
