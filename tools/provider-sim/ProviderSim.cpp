@@ -187,6 +187,9 @@ ProviderSim::ProviderSim(Mode mode, int port) : d(std::make_unique<Impl>()) {
         if (d->port <= 0) throw std::runtime_error("cannot bind a port");
     }
     d->thread = std::thread([this] { d->server->listen_after_bind(); });
+    // stop() before the loop runs would be lost and the join would hang.
+    for (int i = 0; i < 500 && !d->server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 ProviderSim::~ProviderSim() {
