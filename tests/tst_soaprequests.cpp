@@ -5,6 +5,7 @@
 #include "gateways/ProviderCalls.h"
 #include "gateways/TTMesaj.h"
 #include "gateways/TurkcellFastSms101125C.h"
+#include "gateways/soap/SoapErrors.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,7 @@ private slots:
     void fastSmsSendAddressFollowsSettings_data();
     void fastSmsSendAddressFollowsSettings();
     void wsdlModeIsRefused();
+    void everyDeclaredOperationIsCallable();
 };
 
 namespace {
@@ -256,6 +258,45 @@ void TestSoapRequests::fastSmsSendAddressFollowsSettings() {
 
 void TestSoapRequests::wsdlModeIsRefused() {
     QVERIFY_THROWS_EXCEPTION(EException, GetService1Soap(true));
+}
+
+namespace {
+// A value of the declared kind, for calling operations nothing else calls.
+SoapValue sampleValue(const FieldDef& f) {
+    switch (f.kind) {
+        case Kind::Integer: return qint32(1);
+        case Kind::Boolean: return true;
+        case Kind::DateTime: return QDateTime::currentDateTime();
+        case Kind::Bytes: return QByteArray("ab");
+        case Kind::Enumeration:
+            return SoapEnum{SoapRegistry::instance().enumeration(f.typeName).literals.first()};
+        case Kind::Record: return SoapRecord::create(f.typeName);
+        case Kind::Array: return SoapList{};
+        default: return QStringLiteral("x");
+    }
+}
+}  // namespace
+
+void TestSoapRequests::everyDeclaredOperationIsCallable() {
+    SimFixture f;
+    int calls = 0;
+    for (const char* name : {"smsserviceSoap", "TurkcellFastSms101125CSoap", "FastApiSoap", "MessageServicesSoap",
+                             "ReportServicesSoap", "Service1Soap"}) {
+        auto client = makeClient<SoapClient>(QString::fromLatin1(name), false, {}, nullptr);
+        for (const Operation& op : client->info().operations) {
+            SoapList args;
+            for (const FieldDef& p : op.params) args.push_back(sampleValue(p));
+            try {
+                client->invoke(op.name, args);
+            } catch (const SoapTransportError&) {
+                // The simulator's generic answer need not suit every result kind.
+            }
+            const SimRequest last = f.sim.requests().back();
+            QCOMPARE(last.operation, client->info().literalParameters ? op.name : op.wireName());
+            ++calls;
+        }
+    }
+    QCOMPARE(calls, 5 + 6 + 6 + 12 + 2 + 24);
 }
 
 QTEST_GUILESS_MAIN(TestSoapRequests)
