@@ -31,15 +31,15 @@ void TestConnectionString::translates_data() {
            "Initial Catalog=OTEL;Data Source=10.0.0.5,1500"
         << true
         << "DRIVER={FreeTDS};SERVER=10.0.0.5;PORT=1500;DATABASE=OTEL;UID=sa;PWD=s3cret;"
-           "ClientCharset=UTF-8";
+           "TDS_Version=7.4;ClientCharset=UTF-8";
     QTest::newRow("SQLNCLI named instance")
         << "Provider=SQLNCLI11;Data Source=srv\\SQLEXPRESS;Initial Catalog=OTEL;User ID=u;"
            "Password=\"a;b\""
         << true
-        << "DRIVER={FreeTDS};SERVER=srv\\SQLEXPRESS;DATABASE=OTEL;UID=u;PWD={a;b};ClientCharset=UTF-8";
+        << "DRIVER={FreeTDS};SERVER=srv\\SQLEXPRESS;DATABASE=OTEL;UID=u;PWD={a;b};TDS_Version=7.4;ClientCharset=UTF-8";
     QTest::newRow("MSOLEDBSQL local server default port")
         << "Provider=MSOLEDBSQL;Data Source=(local);Initial Catalog=X;User ID=u;Password=p" << true
-        << "DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=1433;DATABASE=X;UID=u;PWD=p;ClientCharset=UTF-8";
+        << "DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=1433;DATABASE=X;UID=u;PWD=p;TDS_Version=7.4;ClientCharset=UTF-8";
     QTest::newRow("ODBC driver string unchanged")
         << "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD=p" << true
         << "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD=p";

@@ -7,6 +7,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class TestSqlServer : public QObject {
     Q_OBJECT
@@ -17,6 +21,7 @@ private slots:
     void columnAndDefaultSteps_data();
     void columnAndDefaultSteps();
     void closedPortFailsWithDriverError();
+    void silentServerEndsWithLoginTimeout();
     void realServer();
 };
 
@@ -94,6 +99,29 @@ void TestSqlServer::closedPortFailsWithDriverError() {
         QVERIFY(!e.message().contains(u"Gizli99"));
     }
     QCOMPARE(ReadSetting(ini, "Guncelleme", "Tablolar Yaratıldı", "?"), QStringLiteral("1"));
+}
+
+void TestSqlServer::silentServerEndsWithLoginTimeout() {
+    // A listener whose connections the kernel accepts but nobody ever answers.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listener, 4) == 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("Telvora.Ini");
+    WriteSetting(ini, "Veritabani", "ConnectionStr",
+                 QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;Password=Gizli99")
+                     .arg(ntohs(address.sin_port)));
+    RecordingPanel panel;
+    ScopedOperatorPanel scope(panel);
+    FDM fdm(ini);
+    // Without a login time-out FreeTDS would wait here for ever.
+    QVERIFY_THROWS_EXCEPTION(EException, fdm.DB.ensureOpen());
+    ::close(listener);
 }
 
 void TestSqlServer::realServer() {

@@ -87,7 +87,10 @@ ConnectionTarget sqlServer(const Pairs& p) {
         parts << QStringLiteral("DATABASE=") + odbcValue(db);
     parts << QStringLiteral("UID=") + odbcValue(first(p, {"user id", "uid", "user"}))
           << QStringLiteral("PWD=") + odbcValue(first(p, {"password", "pwd"}))
-          << QStringLiteral("ClientCharset=UTF-8");
+          // A fixed protocol version: with "auto" FreeTDS ignores the login time-out
+          // and waits for ever on a server that accepts and never answers. Older
+          // servers answer 7.4 with their own version.
+          << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
     return {ConnectionTarget::Kind::Odbc, parts.join(u';'), true};
 }
 
