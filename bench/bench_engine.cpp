@@ -3,14 +3,6 @@
 // growing lists, the delivery poll, start-up, and memory.
 //
 //   build/bench_engine [ROWS ...]      (default: 1000 10000 100000)
-#include "ProviderSim.h"
-#include "core/OperatorPanel.h"
-#include "engine/DeliveryPoll.h"
-#include "engine/Engine.h"
-#include "gateways/GatewayRegistry.h"
-#include "settings/Settings.h"
-#include "store/FDM.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,13 +11,25 @@
 #include <cstdio>
 #include <vector>
 
+#include "ProviderSim.h"
+#include "core/OperatorPanel.h"
+#include "engine/DeliveryPoll.h"
+#include "engine/Engine.h"
+#include "gateways/GatewayRegistry.h"
+#include "settings/Settings.h"
+#include "store/FDM.h"
+
 namespace {
 class QuietPanel : public OperatorPanel {
 public:
     void setStatusText(const QString&) override {}
     void progress(const QString&) override {}
-    void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-    void showError(const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+    void showMessage(const QString& text) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    void showError(const QString& text) override {
+        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    }
 };
 
 // Current and peak resident memory in MiB, from /proc.
@@ -34,7 +38,9 @@ std::pair<double, double> memoryMiB() {
     double rss = 0, hwm = 0;
     if (f.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : f.readAll().split('\n')) {
-            const auto kb = [&] { return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0; };
+            const auto kb = [&] {
+                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+            };
             if (line.startsWith("VmRSS:")) rss = kb();
             if (line.startsWith("VmHWM:")) hwm = kb();
         }
@@ -59,10 +65,13 @@ struct Site {
 };
 
 void insertRows(FDM& fdm, int rows, int status) {
-    fdm.DB.execute(QStringLiteral(
-        "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n < %1) "
-        "INSERT INTO SMS (TEL, MESAJ, DURUM, OPERATORSMSID) SELECT '53200' || n, 'Sayın misafirimiz, "
-        "rezervasyonunuz onaylandı. ' || n, %2, 'ID-' || n FROM c").arg(rows).arg(status));
+    fdm.DB.execute(
+        QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n < %1) "
+                       "INSERT INTO SMS (TEL, MESAJ, DURUM, OPERATORSMSID) SELECT '53200' || n, "
+                       "'Sayın misafirimiz, "
+                       "rezervasyonunuz onaylandı. ' || n, %2, 'ID-' || n FROM c")
+            .arg(rows)
+            .arg(status));
 }
 
 double median(std::vector<double> v) {
@@ -94,10 +103,11 @@ void benchCycle(const ProviderSim& sim, int rows, int alreadySent = 0) {
     const int sent = engine.cycle().LBAktarClick();
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
     const auto [rss, hwm] = memoryMiB();
-    const double maxMs =
-        engineMicros.empty() ? 0.0 : *std::max_element(engineMicros.begin(), engineMicros.end()) / 1000.0;
-    std::printf("%9d  %12d  %7d  %10.1f  %10.1f  %13.0f  %6.1f  %9.1f  %8.1f\n", rows, alreadySent, sent,
-                median(engineMicros), maxMs,
+    const double maxMs = engineMicros.empty()
+                             ? 0.0
+                             : *std::max_element(engineMicros.begin(), engineMicros.end()) / 1000.0;
+    std::printf("%9d  %12d  %7d  %10.1f  %10.1f  %13.0f  %6.1f  %9.1f  %8.1f\n", rows, alreadySent,
+                sent, median(engineMicros), maxMs,
                 engineTotal > 0 ? sent / (engineTotal / 1e6) : 0.0, seconds, rss, hwm);
     std::fflush(stdout);
 }
@@ -111,8 +121,10 @@ void benchPoll(const ProviderSim& sim, int rows) {
     wall.start();
     PollDeliveryStatus(fdm);
     const double ms = double(wall.nsecsElapsed()) / 1e6;
-    std::printf("poll over %d eligible rows: %.0f ms in all, %.0f us per row (provider round trip included)\n",
-                rows, ms, ms * 1000.0 / rows);
+    std::printf(
+        "poll over %d eligible rows: %.0f ms in all, %.0f us per row (provider round trip "
+        "included)\n",
+        rows, ms, ms * 1000.0 / rows);
 }
 
 void benchStartup(const ProviderSim& sim) {
@@ -138,7 +150,9 @@ int main(int argc, char* argv[]) {
     ProviderSim sim;
     sim.setRecording(false);  // the figures are the engine's, not the simulator's log
     benchStartup(sim);
-    std::printf("\n  pending  already sent     sent  engine us  max row ms  engine rows/s  wall s    RSS MiB  peak MiB\n");
+    std::printf(
+        "\n  pending  already sent     sent  engine us  max row ms  engine rows/s  wall s    RSS "
+        "MiB  peak MiB\n");
     std::printf("                                 (median, provider time excluded)\n");
     // Memory must not follow the rows already sent: the same small list twice.
     benchCycle(sim, 1000, 0);

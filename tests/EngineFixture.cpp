@@ -1,8 +1,8 @@
 #include "EngineFixture.h"
 
-#include "core/Errors.h"
-
 #include <QTest>
+
+#include "core/Errors.h"
 
 EngineFixture::EngineFixture(const QString& selector, const QList<QPair<QString, QString>>& sms) {
     set("SMS", "SMS Username", "otel");
@@ -28,10 +28,13 @@ void EngineFixture::start() {
 
 void EngineFixture::addPending(int count) {
     for (int i = 1; i <= count; ++i)
-        store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('555000%1', 'Mesaj %1', 0)").arg(i));
+        store.exec(
+            QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('555000%1', 'Mesaj %1', 0)")
+                .arg(i));
 }
 
 QString EngineFixture::column(int id, const char* column) {
-    const QVariant v = store.scalar(QStringLiteral("SELECT %1 FROM SMS WHERE ID=%2").arg(QLatin1String(column)).arg(id));
+    const QVariant v = store.scalar(
+        QStringLiteral("SELECT %1 FROM SMS WHERE ID=%2").arg(QLatin1String(column)).arg(id));
     return v.isNull() ? QStringLiteral("<null>") : v.toString();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <functional>
+
 #include "SimFixture.h"
 #include "StoreFixture.h"
 #include "engine/Engine.h"
 #include "settings/Settings.h"
-
-#include <functional>
 
 // A panel that records and lets a test act between rows.
 class ScriptedPanel : public RecordingPanel {

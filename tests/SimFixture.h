@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include "ProviderSim.h"
 #include "gateways/GatewayRegistry.h"
-
-#include <QString>
 
 // Points every SOAP service at a fresh simulator for the life of the fixture.
 class SimFixture {
@@ -16,9 +16,12 @@ public:
 
     static QString path(const QString& key) {
         static const QHash<QString, QByteArray> paths = {
-            {"Pelinta", ProviderSim::kPelinta},         {"FastSMS", ProviderSim::kFastSms},
-            {"FastApi", ProviderSim::kFastApi},         {"DataportMessage", ProviderSim::kDataportMessage},
-            {"DataportReport", ProviderSim::kDataportReport}, {"TTMesaj", ProviderSim::kTTMesaj}};
+            {"Pelinta", ProviderSim::kPelinta},
+            {"FastSMS", ProviderSim::kFastSms},
+            {"FastApi", ProviderSim::kFastApi},
+            {"DataportMessage", ProviderSim::kDataportMessage},
+            {"DataportReport", ProviderSim::kDataportReport},
+            {"TTMesaj", ProviderSim::kTTMesaj}};
         return QString::fromLatin1(paths.value(key));
     }
     QString url(const QByteArray& path) const { return sim.baseUrl() + QString::fromLatin1(path); }

@@ -1,10 +1,10 @@
 #include "StoreFixture.h"
 
-#include "core/Errors.h"
-
 #include <QSqlError>
 #include <QTest>
 #include <QUuid>
+
+#include "core/Errors.h"
 
 StoreFixture::StoreFixture() : connection_(QUuid::createUuid().toString()) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
@@ -42,7 +42,8 @@ QVariant StoreFixture::scalar(const QString& sql) {
 
 QStringList StoreFixture::objects() {
     QSqlQuery q(QSqlDatabase::database(connection_));
-    q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name"));
+    q.exec(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name"));
     QStringList names;
     while (q.next()) names << q.value(0).toString();
     return names;

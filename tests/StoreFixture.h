@@ -1,12 +1,12 @@
 #pragma once
 
-#include "TestSupport.h"
-#include "store/FDM.h"
-
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <memory>
+
+#include "TestSupport.h"
+#include "store/FDM.h"
 
 // A settings file and an SQLite database in a fresh temporary folder, plus a
 // second connection of the test's own to look at the database from outside.

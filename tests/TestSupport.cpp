@@ -1,8 +1,9 @@
 #include "TestSupport.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QTest>
-#include <sys/stat.h>
 
 QByteArray readBytes(const QString& path) {
     QFile f(path);
@@ -12,7 +13,8 @@ QByteArray readBytes(const QString& path) {
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
     f.write(bytes);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/OperatorPanel.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include "core/OperatorPanel.h"
 
 // Records what reached the operator, for assertions.
 class RecordingPanel : public OperatorPanel {

@@ -1,7 +1,7 @@
+#include <QTest>
+
 #include "core/Errors.h"
 #include "store/ConnectionString.h"
-
-#include <QTest>
 
 class TestConnectionString : public QObject {
     Q_OBJECT
@@ -19,10 +19,11 @@ void TestConnectionString::translates_data() {
     QTest::addColumn<QString>("databaseName");
     QTest::newRow("sqlite relative to settings folder")
         << "Provider=SQLite;Data Source=Telvora.db;" << false << "/etc/telvora/Telvora.db";
-    QTest::newRow("sqlite absolute") << "Provider=SQLite;Data Source=/var/db/x.db" << false
-                                     << "/var/db/x.db";
+    QTest::newRow("sqlite absolute")
+        << "Provider=SQLite;Data Source=/var/db/x.db" << false << "/var/db/x.db";
     QTest::newRow("MSDASQL data source")
-        << "Provider=MSDASQL.1;Persist Security Info=False;Data Source=SMSDB;" << true << "DSN=SMSDB";
+        << "Provider=MSDASQL.1;Persist Security Info=False;Data Source=SMSDB;" << true
+        << "DSN=SMSDB";
     QTest::newRow("MSDASQL with login")
         << "Provider=MSDASQL.1;Data Source=SMSDB;User ID=sa;Password=p;w" << true
         << "DSN=SMSDB;UID=sa;PWD=p";
@@ -36,10 +37,12 @@ void TestConnectionString::translates_data() {
         << "Provider=SQLNCLI11;Data Source=srv\\SQLEXPRESS;Initial Catalog=OTEL;User ID=u;"
            "Password=\"a;b\""
         << true
-        << "DRIVER={FreeTDS};SERVER=srv\\SQLEXPRESS;DATABASE=OTEL;UID=u;PWD={a;b};TDS_Version=7.4;ClientCharset=UTF-8";
+        << "DRIVER={FreeTDS};SERVER=srv\\SQLEXPRESS;DATABASE=OTEL;UID=u;PWD={a;b};TDS_Version=7.4;"
+           "ClientCharset=UTF-8";
     QTest::newRow("MSOLEDBSQL local server default port")
         << "Provider=MSOLEDBSQL;Data Source=(local);Initial Catalog=X;User ID=u;Password=p" << true
-        << "DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=1433;DATABASE=X;UID=u;PWD=p;TDS_Version=7.4;ClientCharset=UTF-8";
+        << "DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=1433;DATABASE=X;UID=u;PWD=p;TDS_Version=7.4;"
+           "ClientCharset=UTF-8";
     QTest::newRow("ODBC driver string unchanged")
         << "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD=p" << true
         << "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD=p";
@@ -65,10 +68,12 @@ void TestConnectionString::refusesWithoutPassword_data() {
     QTest::newRow("unknown provider")
         << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb;Jet OLEDB:Database Password=Gizli99"
         << "Microsoft.Jet.OLEDB.4.0";
-    QTest::newRow("no provider") << "Data Source=x;Password=Gizli99" << "Provider=";
+    QTest::newRow("no provider") << "Data Source=x;Password=Gizli99"
+                                 << "Provider=";
     QTest::newRow("sql server without server") << "Provider=SQLOLEDB;Password=Gizli99"
                                                << "Data Source";
-    QTest::newRow("empty") << "" << "ConnectionStr";
+    QTest::newRow("empty") << ""
+                           << "ConnectionStr";
 }
 
 void TestConnectionString::refusesWithoutPassword() {

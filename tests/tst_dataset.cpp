@@ -1,8 +1,8 @@
+#include <QTest>
+
 #include "StoreFixture.h"
 #include "core/Errors.h"
 #include "settings/Settings.h"
-
-#include <QTest>
 
 class TestDataset : public QObject {
     Q_OBJECT
@@ -104,12 +104,16 @@ void TestDataset::badIdentifierIsRefused_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("plain") << "SMS Table name" << "SMS_2024" << true;
-    QTest::newRow("bracketed and qualified") << "SMS Table name" << "dbo.[SMS]" << true;
-    QTest::newRow("Turkish letters") << "SMS Table name" << "MESAJLAR_ĞÜŞ" << true;
-    QTest::newRow("statement in table name") << "SMS Table name" << "SMS; DROP TABLE LOG" << false;
-    QTest::newRow("quote in status field")
-        << "SMS Table gönderildidurumu (int) Field Name" << "DURUM=0 OR '1'='1" << false;
+    QTest::newRow("plain") << "SMS Table name"
+                           << "SMS_2024" << true;
+    QTest::newRow("bracketed and qualified") << "SMS Table name"
+                                             << "dbo.[SMS]" << true;
+    QTest::newRow("Turkish letters") << "SMS Table name"
+                                     << "MESAJLAR_ĞÜŞ" << true;
+    QTest::newRow("statement in table name") << "SMS Table name"
+                                             << "SMS; DROP TABLE LOG" << false;
+    QTest::newRow("quote in status field") << "SMS Table gönderildidurumu (int) Field Name"
+                                           << "DURUM=0 OR '1'='1" << false;
 }
 
 void TestDataset::badIdentifierIsRefused() {

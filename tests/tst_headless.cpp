@@ -1,10 +1,10 @@
-#include "ProviderSim.h"
-#include "StoreFixture.h"
-#include "settings/Settings.h"
-
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+
+#include "ProviderSim.h"
+#include "StoreFixture.h"
+#include "settings/Settings.h"
 
 class TestHeadless : public QObject {
     Q_OBJECT
@@ -39,7 +39,8 @@ void TestHeadless::onceOnEmptyFolderSetsEverythingUp() {
     // Start-up completes; without provider credentials the dispatcher refuses to run.
     const Run first = telvora(args);
     QCOMPARE(first.status, 2);
-    QVERIFY(first.err.contains(u"Lütfen Önce Genel Ayarlarda SMS Sağlayacınızın Username ve Password"));
+    QVERIFY(
+        first.err.contains(u"Lütfen Önce Genel Ayarlarda SMS Sağlayacınızın Username ve Password"));
     QVERIFY(first.out.contains(u"Ayarlar okundu"));
     QVERIFY(first.out.contains(u"Şema: hazır (SQLite)"));
     QCOMPARE(fileMode(f.iniPath()), 0600);
@@ -68,7 +69,8 @@ void TestHeadless::badOptionIsRefused() {
 
 namespace {
 // Settings of a dispatcher that sends through the simulator as TTMesaj.
-void writeDispatcherSettings(StoreFixture& f, const ProviderSim& sim, const QString& interval = "30") {
+void writeDispatcherSettings(StoreFixture& f, const ProviderSim& sim,
+                             const QString& interval = "30") {
     writeBytes(f.iniPath(), sim.servisAdresleriSection().toUtf8());
     WriteSetting(f.iniPath(), "SMS", "SMS Username", "otel");
     WriteSetting(f.iniPath(), "SMS", "SMS Password", "Gizli99");
@@ -83,12 +85,16 @@ void TestHeadless::onceSendsPendingRowsThroughTheSimulator() {
     writeDispatcherSettings(f, sim);
     const QStringList args{"--headless", "--once", "--settings", f.iniPath()};
     QCOMPARE(telvora(args).status, 0);  // sets the database up; nothing to send yet
-    f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Hoş geldiniz', 0), ('5552', 'İyi yolculuklar', 0)");
+    f.exec(
+        "INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Hoş geldiniz', 0), ('5552', 'İyi "
+        "yolculuklar', 0)");
     const Run run = telvora(args);
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QVERIFY(run.out.contains(u"Toplam 2 Adet SMS Gönderildi..."));
     QVERIFY(!run.out.contains(u"Gizli99") && !run.err.contains(u"Gizli99"));
-    QCOMPARE(f.scalar("SELECT group_concat(DURUM || ':' || OPERATORSMSID || ':' || OPERATORSMSRESULT) FROM SMS").toString(),
+    QCOMPARE(f.scalar("SELECT group_concat(DURUM || ':' || OPERATORSMSID || ':' || "
+                      "OPERATORSMSRESULT) FROM SMS")
+                 .toString(),
              QStringLiteral("1:1:ILETILDI,1:2:ILETILDI"));
     QCOMPARE(f.scalar("SELECT count(*) FROM LOG").toInt(), 2);
 }
@@ -101,7 +107,8 @@ void TestHeadless::sigtermStopsAndExitsZero() {
     p.start(QStringLiteral(TELVORA_BINARY), {"--headless", "--settings", f.iniPath()});
     QVERIFY(p.waitForStarted());
     QString out;
-    while (!out.contains(u"Gönderim Aktif ...") && p.waitForReadyRead(10000)) out += QString::fromUtf8(p.readAllStandardOutput());
+    while (!out.contains(u"Gönderim Aktif ...") && p.waitForReadyRead(10000))
+        out += QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(out.contains(u"Gönderim Aktif ..."), qPrintable(out));
     p.terminate();
     QVERIFY(p.waitForFinished(10000));

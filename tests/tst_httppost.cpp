@@ -1,11 +1,11 @@
+#include <QTemporaryDir>
+#include <QTest>
+
 #include "SimFixture.h"
 #include "TestSupport.h"
 #include "core/Cp1254.h"
 #include "gateways/HttpPost.h"
 #include "net/TextDecoding.h"
-
-#include <QTemporaryDir>
-#include <QTest>
 
 class TestHttpPost : public QObject {
     Q_OBJECT
@@ -32,7 +32,8 @@ private:
 
 namespace {
 const QString kDefault = QStringLiteral(
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><smspack ka=\"[UNAME]\" pwd=\"[PWD]\" org=\"[ORG]\" >"
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><smspack ka=\"[UNAME]\" pwd=\"[PWD]\" org=\"[ORG]\" "
+    ">"
     "<mesaj><metin>[MSG]</metin><nums>[TEL]</nums></mesaj></smspack>");
 
 AppSettings account(const QString& user = "otel", const QString& pw = "gizli") {
@@ -50,17 +51,30 @@ void TestHttpPost::fillTemplate_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("fold");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("default template") << kDefault << "otel" << "Merhaba" << false
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><smspack ka=\"otel\" pwd=\"gizli\" org=\"ÇAĞRI\" >"
+    QTest::newRow("default template")
+        << kDefault << "otel"
+        << "Merhaba" << false
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><smspack ka=\"otel\" pwd=\"gizli\" "
+           "org=\"ÇAĞRI\" >"
            "<mesaj><metin>Merhaba</metin><nums>555</nums></mesaj></smspack>";
-    QTest::newRow("escaping") << "[MSG]|[UNAME]" << "a\"b'c" << "x & y <z>" << false
-                              << "x &amp; y &lt;z&gt;|a&quot;b&apos;c";
-    QTest::newRow("folding only the message") << "[ORG] [MSG]" << "otel" << "ÇIKIŞ ağaç İı" << true
-                                              << "ÇAĞRI CIKIS agac Ii";
-    QTest::newRow("no folding when off") << "[MSG]" << "otel" << "ağaç" << false << "ağaç";
-    QTest::newRow("phone twice") << "[TEL],[TEL]" << "otel" << "" << false << "555,555";
-    QTest::newRow("values run through later placeholders") << "[UNAME]" << "[PWD]" << "" << false << "gizli";
-    QTest::newRow("lower-case placeholder stays") << "[msg]" << "otel" << "x" << false << "[msg]";
+    QTest::newRow("escaping") << "[MSG]|[UNAME]"
+                              << "a\"b'c"
+                              << "x & y <z>" << false << "x &amp; y &lt;z&gt;|a&quot;b&apos;c";
+    QTest::newRow("folding only the message") << "[ORG] [MSG]"
+                                              << "otel"
+                                              << "ÇIKIŞ ağaç İı" << true << "ÇAĞRI CIKIS agac Ii";
+    QTest::newRow("no folding when off") << "[MSG]"
+                                         << "otel"
+                                         << "ağaç" << false << "ağaç";
+    QTest::newRow("phone twice") << "[TEL],[TEL]"
+                                 << "otel"
+                                 << "" << false << "555,555";
+    QTest::newRow("values run through later placeholders") << "[UNAME]"
+                                                           << "[PWD]"
+                                                           << "" << false << "gizli";
+    QTest::newRow("lower-case placeholder stays") << "[msg]"
+                                                  << "otel"
+                                                  << "x" << false << "[msg]";
 }
 
 void TestHttpPost::fillTemplate() {
@@ -73,10 +87,10 @@ void TestHttpPost::fillTemplate() {
 }
 
 void TestHttpPost::formEncoding() {
-    const QStringList fields = {"apiNo=1", "user=ali veli", "pass=p&q=r", "mesaj=çay *-._~", "numaralar=555",
-                                "baslik=ORG"};
-    QCOMPARE(encodeFormFields(fields),
-             QByteArray("apiNo=1&user=ali+veli&pass=p%26q%3Dr&mesaj=%C3%A7ay+*-._%7E&numaralar=555&baslik=ORG"));
+    const QStringList fields = {"apiNo=1",         "user=ali veli", "pass=p&q=r",
+                                "mesaj=çay *-._~", "numaralar=555", "baslik=ORG"};
+    QCOMPARE(encodeFormFields(fields), QByteArray("apiNo=1&user=ali+veli&pass=p%26q%3Dr&mesaj=%C3%"
+                                                  "A7ay+*-._%7E&numaralar=555&baslik=ORG"));
 }
 
 void TestHttpPost::xmlPostRequestAndAnswer() {
@@ -88,7 +102,8 @@ void TestHttpPost::xmlPostRequestAndAnswer() {
     QCOMPARE(r.version, QByteArray("HTTP/1.0"));
     QCOMPARE(r.header("Content-Type"), QByteArray("text/xml; charset=UTF-8"));
     QCOMPARE(r.header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
-    QCOMPARE(r.header("Accept"), QByteArray("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"));
+    QCOMPARE(r.header("Accept"),
+             QByteArray("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"));
     QCOMPARE(r.body, doc.toUtf8());
 }
 
@@ -165,8 +180,10 @@ void TestHttpPost::answerDecoding_data() {
     QTest::addColumn<QByteArray>("contentType");
     const QString text = QStringLiteral("Gönderildi: ığüşöç");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("named windows-1254") << Cp1254::encode(text) << QByteArray("text/plain; charset=windows-1254") << text;
-    QTest::newRow("named iso-8859-9, quoted") << Cp1254::encode(text) << QByteArray("text/plain; charset=\"ISO-8859-9\"") << text;
+    QTest::newRow("named windows-1254")
+        << Cp1254::encode(text) << QByteArray("text/plain; charset=windows-1254") << text;
+    QTest::newRow("named iso-8859-9, quoted")
+        << Cp1254::encode(text) << QByteArray("text/plain; charset=\"ISO-8859-9\"") << text;
     QTest::newRow("named utf-8") << text.toUtf8() << QByteArray("text/html; charset=UTF-8") << text;
     QTest::newRow("none, valid UTF-8") << text.toUtf8() << QByteArray("text/plain") << text;
     QTest::newRow("none, not UTF-8") << Cp1254::encode(text) << QByteArray() << text;

@@ -1,10 +1,10 @@
-#include "TestSupport.h"
-#include "core/Cp1254.h"
-#include "settings/IniFile.h"
-
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "TestSupport.h"
+#include "core/Cp1254.h"
+#include "settings/IniFile.h"
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -33,8 +33,8 @@ const QString kOriginal = QStringLiteral(
     "\n"
     "[Guncelleme]\n"
     "Tablolar Yaratıldı=0\n");
-const QString kEdited = QString(kOriginal).replace(QStringLiteral("Yaratıldı=0"),
-                                                    QStringLiteral("Yaratıldı=1"));
+const QString kEdited =
+    QString(kOriginal).replace(QStringLiteral("Yaratıldı=0"), QStringLiteral("Yaratıldı=1"));
 
 QByteArray encode(const QString& text, const QByteArray& encoding) {
     if (encoding == "utf-16le") {
@@ -59,8 +59,11 @@ void TestIniFile::roundTripKeepsEncodingAndLines_data() {
 void TestIniFile::roundTripKeepsEncodingAndLines() {
     QFETCH(QByteArray, encoding);
     QFETCH(bool, crlf);
-    auto withEol = [crlf](QString s) { return crlf ? s.replace(u'\n', QStringLiteral("\r\n")) : s; };
-    const QString path = dir_.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".ini"));
+    auto withEol = [crlf](QString s) {
+        return crlf ? s.replace(u'\n', QStringLiteral("\r\n")) : s;
+    };
+    const QString path =
+        dir_.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".ini"));
     writeBytes(path, encode(withEol(kOriginal), encoding));
 
     IniFile ini = IniFile::load(path);
@@ -79,18 +82,28 @@ void TestIniFile::lookup_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("expected");  // invalid: missing
     const QString longValue(3000, u'x');
-    QTest::newRow("value after first '=' trimmed")
-        << "[S]\n  K  =  a=b  \n" << "S" << "K" << QVariant(QStringLiteral("a=b"));
-    QTest::newRow("empty value is present") << "[S]\nK=\n" << "S" << "K" << QVariant(QString(""));
-    QTest::newRow("2047-character cut") << "[S]\nK=" + longValue + "\n" << "S" << "K"
-                                        << QVariant(QString(2047, u'x'));
+    QTest::newRow("value after first '=' trimmed") << "[S]\n  K  =  a=b  \n"
+                                                   << "S"
+                                                   << "K" << QVariant(QStringLiteral("a=b"));
+    QTest::newRow("empty value is present") << "[S]\nK=\n"
+                                            << "S"
+                                            << "K" << QVariant(QString(""));
+    QTest::newRow("2047-character cut") << "[S]\nK=" + longValue + "\n"
+                                        << "S"
+                                        << "K" << QVariant(QString(2047, u'x'));
     QTest::newRow("Turkish letters in any case")
-        << "[Tarama]\nVeritabanı Kontral Aralığı (Sn)=30\n" << "TARAMA"
+        << "[Tarama]\nVeritabanı Kontral Aralığı (Sn)=30\n"
+        << "TARAMA"
         << "VERİTABANI KONTRAL ARALIĞI (SN)" << QVariant(QStringLiteral("30"));
-    QTest::newRow("key of another section") << "[A]\nK=1\n[B]\n" << "B" << "K" << QVariant();
-    QTest::newRow("comment is no key") << "[S]\n;K=1\n" << "S" << ";K" << QVariant();
-    QTest::newRow("first of two keys") << "[S]\nK=1\nk=2\n" << "S" << "K"
-                                       << QVariant(QStringLiteral("1"));
+    QTest::newRow("key of another section") << "[A]\nK=1\n[B]\n"
+                                            << "B"
+                                            << "K" << QVariant();
+    QTest::newRow("comment is no key") << "[S]\n;K=1\n"
+                                       << "S"
+                                       << ";K" << QVariant();
+    QTest::newRow("first of two keys") << "[S]\nK=1\nk=2\n"
+                                       << "S"
+                                       << "K" << QVariant(QStringLiteral("1"));
 }
 
 void TestIniFile::lookup() {

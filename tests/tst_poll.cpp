@@ -1,7 +1,7 @@
+#include <QTest>
+
 #include "EngineFixture.h"
 #include "engine/DeliveryPoll.h"
-
-#include <QTest>
 
 // The delivery poll over the configured message table.
 class TestPoll : public QObject {
@@ -25,30 +25,41 @@ Q_DECLARE_METATYPE(Settings)
 namespace {
 // Three sent rows of today waiting for a result, one already answered, one too old.
 void addSentRows(EngineFixture& f) {
-    f.store.exec("INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID, OPERATORSMSRESULT) VALUES "
-                 "('1', 'a', 1, datetime('now','localtime'), 'ID-1', NULL),"
-                 "('2', 'b', 1, datetime('now','localtime','-2 hours'), 'ID-2', ''),"
-                 "('3', 'c', 1, strftime('%Y-%m-%dT%H:%M:%S','now','localtime'), 'ID-3', NULL),"
-                 "('4', 'd', 1, datetime('now','localtime'), 'ID-4', 'TAMAM'),"
-                 "('5', 'e', 1, datetime('now','localtime','-2 days'), 'ID-5', NULL),"
-                 "('6', 'f', 1, datetime('now','localtime'), '', NULL),"
-                 "('7', 'g', 0, datetime('now','localtime'), 'ID-7', NULL)");
+    f.store.exec(
+        "INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID, OPERATORSMSRESULT) VALUES "
+        "('1', 'a', 1, datetime('now','localtime'), 'ID-1', NULL),"
+        "('2', 'b', 1, datetime('now','localtime','-2 hours'), 'ID-2', ''),"
+        "('3', 'c', 1, strftime('%Y-%m-%dT%H:%M:%S','now','localtime'), 'ID-3', NULL),"
+        "('4', 'd', 1, datetime('now','localtime'), 'ID-4', 'TAMAM'),"
+        "('5', 'e', 1, datetime('now','localtime','-2 days'), 'ID-5', NULL),"
+        "('6', 'f', 1, datetime('now','localtime'), '', NULL),"
+        "('7', 'g', 0, datetime('now','localtime'), 'ID-7', NULL)");
 }
 
 QString results(EngineFixture& f) {
-    return f.store.scalar("SELECT group_concat(ifnull(OPERATORSMSRESULT,'-'), ',') FROM (SELECT * FROM SMS ORDER BY ID)").toString();
+    return f.store
+        .scalar(
+            "SELECT group_concat(ifnull(OPERATORSMSRESULT,'-'), ',') FROM (SELECT * FROM SMS ORDER "
+            "BY ID)")
+        .toString();
 }
 }  // namespace
 
 void TestPoll::fastApiStatusRule_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("0| then a digit") << "0|2" << "2";
-    QTest::newRow("one character only") << "0|21" << "2";
-    QTest::newRow("0; then a digit") << "0;5" << "5";
-    QTest::newRow("marker alone") << "0|" << "";
-    QTest::newRow("first | decides") << "5|0|3" << "0";
-    QTest::newRow("no marker: whole answer") << "HATA" << "HATA";
+    QTest::newRow("0| then a digit") << "0|2"
+                                     << "2";
+    QTest::newRow("one character only") << "0|21"
+                                        << "2";
+    QTest::newRow("0; then a digit") << "0;5"
+                                     << "5";
+    QTest::newRow("marker alone") << "0|"
+                                  << "";
+    QTest::newRow("first | decides") << "5|0|3"
+                                     << "0";
+    QTest::newRow("no marker: whole answer") << "HATA"
+                                             << "HATA";
 }
 
 void TestPoll::fastApiStatusRule() {
@@ -64,12 +75,16 @@ void TestPoll::eachServingProvider_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("result");
     QTest::addColumn<int>("requestsPerRow");
-    QTest::newRow("FastSMS") << "2" << Settings{} << ProviderSim::kFastSms << "GetSmsReport" << "DELIVERED" << 1;
-    QTest::newRow("FastApi") << "2" << Settings{{"FastSMS Yeni Versiyon Aktif", "1"}} << ProviderSim::kFastApi
-                             << "GetStatus" << "2" << 1;
-    QTest::newRow("Dataport") << "DataPort" << Settings{} << ProviderSim::kDataportReport << "GetMessageStatus"
+    QTest::newRow("FastSMS") << "2" << Settings{} << ProviderSim::kFastSms << "GetSmsReport"
+                             << "DELIVERED" << 1;
+    QTest::newRow("FastApi") << "2" << Settings{{"FastSMS Yeni Versiyon Aktif", "1"}}
+                             << ProviderSim::kFastApi << "GetStatus"
+                             << "2" << 1;
+    QTest::newRow("Dataport") << "DataPort" << Settings{} << ProviderSim::kDataportReport
+                              << "GetMessageStatus"
                               << "DELIVERED" << 1;
-    QTest::newRow("TTMesaj") << "TTMesaj" << Settings{} << ProviderSim::kTTMesaj << "getSmsDetailFromID"
+    QTest::newRow("TTMesaj") << "TTMesaj" << Settings{} << ProviderSim::kTTMesaj
+                             << "getSmsDetailFromID"
                              << "ILETILDI" << 1;
 }
 
@@ -119,14 +134,16 @@ void TestPoll::selectorsWithoutPoll() {
     f.fdm->q.open();
     PollDeliveryStatus(*f.fdm);
     QVERIFY(f.sim.sim.requests().empty());
-    QCOMPARE(f.fdm->q.commandText(), QStringLiteral("SELECT 1 AS X"));  // the query keeps what it held
+    QCOMPARE(f.fdm->q.commandText(),
+             QStringLiteral("SELECT 1 AS X"));  // the query keeps what it held
 }
 
 void TestPoll::errorAtSecondOfThreeRows() {
     EngineFixture f("TTMesaj");
     f.start();
     addSentRows(f);
-    f.sim.sim.script(ProviderSim::kTTMesaj, {SimAnswer::providerDefault(), SimAnswer::httpStatus(503)});
+    f.sim.sim.script(ProviderSim::kTTMesaj,
+                     {SimAnswer::providerDefault(), SimAnswer::httpStatus(503)});
     PollDeliveryStatus(*f.fdm);
     QCOMPARE(f.panel.messages.size(), 1);
     QVERIFY(f.panel.messages.first().startsWith(u"Service Unavailable (503)"));
@@ -136,17 +153,25 @@ void TestPoll::errorAtSecondOfThreeRows() {
 void TestPoll::dataportErrorIsStored() {
     EngineFixture f("DataPort");
     f.start();
-    f.store.exec("INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID) VALUES "
-                 "('1', 'a', 1, datetime('now','localtime'), 'ID-1'), ('2', 'b', 1, datetime('now','localtime'), 'ID-2')");
+    f.store.exec(
+        "INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID) VALUES "
+        "('1', 'a', 1, datetime('now','localtime'), 'ID-1'), ('2', 'b', 1, "
+        "datetime('now','localtime'), 'ID-2')");
     const auto answer = [](const char* inner) {
-        return SimAnswer::raw(QStringLiteral("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
-                                             "<GetMessageStatusResponse xmlns=\"http://ws.dataport.example/\"><GetMessageStatusResult>%1"
-                                             "</GetMessageStatusResult></GetMessageStatusResponse></s:Body></s:Envelope>")
-                                  .arg(QString::fromUtf8(inner)).toUtf8());
+        return SimAnswer::raw(
+            QStringLiteral(
+                "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                "<GetMessageStatusResponse "
+                "xmlns=\"http://ws.dataport.example/\"><GetMessageStatusResult>%1"
+                "</GetMessageStatusResult></GetMessageStatusResponse></s:Body></s:Envelope>")
+                .arg(QString::fromUtf8(inner))
+                .toUtf8());
     };
-    f.sim.sim.script(ProviderSim::kDataportReport, {answer("<Error>Geçersiz oturum</Error>"), answer("<Error>0</Error>")});
+    f.sim.sim.script(ProviderSim::kDataportReport,
+                     {answer("<Error>Geçersiz oturum</Error>"), answer("<Error>0</Error>")});
     PollDeliveryStatus(*f.fdm);
-    // An error text ends the questions for its row; "0" without entries leaves the row to ask again.
+    // An error text ends the questions for its row; "0" without entries leaves the row to ask
+    // again.
     QCOMPARE(results(f), QStringLiteral("Geçersiz oturum,"));
 }
 

@@ -1,7 +1,7 @@
+#include <QTest>
+
 #include "EngineFixture.h"
 #include "engine/Jobs.h"
-
-#include <QTest>
 
 // Run control: show step, start/stop, tick, commands, the jobs' run and test.
 class TestRunControl : public QObject {
@@ -82,10 +82,12 @@ void TestRunControl::credentialsRefusal() {
         f.engine->FormShow();
         QFAIL("started without a password");
     } catch (const EException& e) {
-        QCOMPARE(e.message(), QStringLiteral("Lütfen Önce Genel Ayarlarda SMS Sağlayacınızın Username ve Password "
-                                             "alanlarını doldurunuz."));
+        QCOMPARE(
+            e.message(),
+            QStringLiteral("Lütfen Önce Genel Ayarlarda SMS Sağlayacınızın Username ve Password "
+                           "alanlarını doldurunuz."));
     }
-    QVERIFY(f.engine->sendingOn());  // the button shows pressed ...
+    QVERIFY(f.engine->sendingOn());           // the button shows pressed ...
     QVERIFY(!f.engine->timer().isEnabled());  // ... but nothing runs
     QCOMPARE(f.engine->caption(), QStringLiteral("Gönderimi Başlat"));
 }
@@ -94,9 +96,11 @@ void TestRunControl::autoStartToggleWritesAtOnce() {
     EngineFixture f;
     f.start();
     f.engine->btnStdAktifClick(false);
-    QCOMPARE(ReadSetting(f.store.iniPath(), "Acilis", "Tarama Otomatik Aktif", "?"), QStringLiteral("0"));
+    QCOMPARE(ReadSetting(f.store.iniPath(), "Acilis", "Tarama Otomatik Aktif", "?"),
+             QStringLiteral("0"));
     f.engine->btnStdAktifClick(true);
-    QCOMPARE(ReadSetting(f.store.iniPath(), "Acilis", "Tarama Otomatik Aktif", "?"), QStringLiteral("1"));
+    QCOMPARE(ReadSetting(f.store.iniPath(), "Acilis", "Tarama Otomatik Aktif", "?"),
+             QStringLiteral("1"));
 }
 
 void TestRunControl::newMessageStopsSendingAndAppends() {
@@ -111,8 +115,12 @@ void TestRunControl::newMessageStopsSendingAndAppends() {
 void TestRunControl::failingJobEndsTickBeforePoll() {
     EngineFixture f("TTMesaj");
     f.start();
-    f.store.exec("INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID) VALUES ('1', 'a', 1, datetime('now','localtime'), 'X')");
-    f.store.exec("INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES ('bozuk', 'INSERT INTO YOK VALUES (1)', '', 1)");
+    f.store.exec(
+        "INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID) VALUES ('1', 'a', 1, "
+        "datetime('now','localtime'), 'X')");
+    f.store.exec(
+        "INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES ('bozuk', 'INSERT "
+        "INTO YOK VALUES (1)', '', 1)");
     QVERIFY(!f.engine->runTick());
     QCOMPARE(f.panel.errors.size(), 1);
     QVERIFY(f.panel.errors.first().contains(u"no such table: YOK"));
@@ -129,15 +137,19 @@ void TestRunControl::jobRunOrderAndActivity() {
     EngineFixture f;
     f.start();
     f.store.exec("CREATE TABLE IZ (N text)");
-    f.store.exec("INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES "
-                 "('a', 'INSERT INTO IZ VALUES (''a1'')', 'INSERT INTO IZ VALUES (''a2'')', 1),"
-                 "('b', 'INSERT INTO IZ VALUES (''b1'')', 'INSERT INTO IZ VALUES (''b2'')', NULL),"
-                 "('c', 'INSERT INTO IZ VALUES (''c1'')', '', 7)");
+    f.store.exec(
+        "INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES "
+        "('a', 'INSERT INTO IZ VALUES (''a1'')', 'INSERT INTO IZ VALUES (''a2'')', 1),"
+        "('b', 'INSERT INTO IZ VALUES (''b1'')', 'INSERT INTO IZ VALUES (''b2'')', NULL),"
+        "('c', 'INSERT INTO IZ VALUES (''c1'')', '', 7)");
     RunSmsJobs(*f.fdm);
-    QCOMPARE(f.store.scalar("SELECT group_concat(N) FROM IZ").toString(), QStringLiteral("a1,a2,c1"));  // an empty update statement does nothing
+    QCOMPARE(f.store.scalar("SELECT group_concat(N) FROM IZ").toString(),
+             QStringLiteral("a1,a2,c1"));  // an empty update statement does nothing
     QCOMPARE(currentJobId(*f.fdm), QStringLiteral("3"));
     // A job added by another program is not seen while the list stays open.
-    f.store.exec("INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES ('d', 'INSERT INTO IZ VALUES (''d'')', '', 1)");
+    f.store.exec(
+        "INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES ('d', 'INSERT INTO "
+        "IZ VALUES (''d'')', '', 1)");
     RunSmsJobs(*f.fdm);
     QCOMPARE(f.store.scalar("SELECT count(*) FROM IZ WHERE N='d'").toInt(), 0);
 }
@@ -145,9 +157,12 @@ void TestRunControl::jobRunOrderAndActivity() {
 void TestRunControl::jobTestStatement_data() {
     QTest::addColumn<QString>("memo");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("insert ... select") << "INSERT INTO SMS (TEL) SELECT TEL FROM X" << "SELECT TEL FROM X";
-    QTest::newRow("lower case select") << "insert into SMS select 1" << "insert into SMS select 1";
-    QTest::newRow("line break after SELECT") << "INSERT INTO SMS SELECT\n1" << "INSERT INTO SMS SELECT\n1";
+    QTest::newRow("insert ... select") << "INSERT INTO SMS (TEL) SELECT TEL FROM X"
+                                       << "SELECT TEL FROM X";
+    QTest::newRow("lower case select") << "insert into SMS select 1"
+                                       << "insert into SMS select 1";
+    QTest::newRow("line break after SELECT") << "INSERT INTO SMS SELECT\n1"
+                                             << "INSERT INTO SMS SELECT\n1";
 }
 
 void TestRunControl::jobTestStatement() {

@@ -1,8 +1,8 @@
-#include "StoreFixture.h"
-#include "settings/Settings.h"
-
 #include <QDate>
 #include <QTest>
+
+#include "StoreFixture.h"
+#include "settings/Settings.h"
 
 class TestSchema : public QObject {
     Q_OBJECT
@@ -29,11 +29,11 @@ void TestSchema::firstStartCreatesEverything() {
     ScopedOperatorPanel scope(panel);
     f.start();
     QCOMPARE(f.objects(), (QStringList{"DTSMSJOBS", "LOG", "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS"}));
-    QCOMPARE(f.columns("SMS"), (QStringList{"ID", "TEL", "MESAJ", "DURUM", "TABLENAME", "KAYITNO",
-                                            "GTARIH", "SMSTUR", "KULLANICI", "SONUC",
-                                            "OPERATORSMSID", "OPERATORSMSRESULT"}));
-    QCOMPARE(f.columns("LOG"), (QStringList{"TARIH", "SAAT", "TABLE", "USER", "ISLEM", "KAYITNO",
-                                            "DEGISIKLIK"}));
+    QCOMPARE(f.columns("SMS"),
+             (QStringList{"ID", "TEL", "MESAJ", "DURUM", "TABLENAME", "KAYITNO", "GTARIH", "SMSTUR",
+                          "KULLANICI", "SONUC", "OPERATORSMSID", "OPERATORSMSRESULT"}));
+    QCOMPARE(f.columns("LOG"),
+             (QStringList{"TARIH", "SAAT", "TABLE", "USER", "ISLEM", "KAYITNO", "DEGISIKLIK"}));
     QCOMPARE(flag(f), QStringLiteral("1"));
     // The settings file ends "Veritabani" with the connection string read at connect time.
     QVERIFY(QString::fromUtf8(readBytes(f.iniPath()))
@@ -92,31 +92,37 @@ void TestSchema::existingViewIsNeverReplaced() {
 void TestSchema::viewsReadFrontOfficeTables() {
     StoreFixture f;
     f.exec("CREATE TABLE MISAFIR (MID int, ADI text, SOYAD text, TEL2 text)");
-    f.exec("CREATE TABLE RES (KNO int, MID1 int, MADI1 text, DURUM text, GUCUSK text, "
-           "GUCUSSAAT text, GUCUSTARIH datetime, SMSGONDERILDI int)");
+    f.exec(
+        "CREATE TABLE RES (KNO int, MID1 int, MADI1 text, DURUM text, GUCUSK text, "
+        "GUCUSSAAT text, GUCUSTARIH datetime, SMSGONDERILDI int)");
     f.start();
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     f.exec("INSERT INTO MISAFIR VALUES (7, 'Ayşe', 'Yılmaz', '  05321112233  ')");
-    f.exec(QStringLiteral("INSERT INTO RES VALUES (70, 7, 'Ali', 'R', 'TK123', NULL, '%1 00:00:00', NULL)")
+    f.exec(QStringLiteral(
+               "INSERT INTO RES VALUES (70, 7, 'Ali', 'R', 'TK123', NULL, '%1 00:00:00', NULL)")
                .arg(today));
-    f.exec(QStringLiteral("INSERT INTO RES VALUES (71, 7, 'Ali', 'C', 'TK124', NULL, '%1 00:00:00', NULL)")
+    f.exec(QStringLiteral(
+               "INSERT INTO RES VALUES (71, 7, 'Ali', 'C', 'TK124', NULL, '%1 00:00:00', NULL)")
                .arg(today));
     QCOMPARE(f.scalar("SELECT count(*) FROM QFO_RES_SMS").toInt(), 1);
-    QCOMPARE(f.scalar("SELECT TEL || '|' || MESAJ || '|' || SMSGONDERILDI FROM QFO_RES_SMS").toString(),
-             QStringLiteral("5321112233|Syn. Yılmaz Ucus Kodu: TK123 Saati: 00:00. Bu bir "
-                            "hatırlatma mesajidir.|0"));
+    QCOMPARE(
+        f.scalar("SELECT TEL || '|' || MESAJ || '|' || SMSGONDERILDI FROM QFO_RES_SMS").toString(),
+        QStringLiteral("5321112233|Syn. Yılmaz Ucus Kodu: TK123 Saati: 00:00. Bu bir "
+                       "hatırlatma mesajidir.|0"));
 
-    f.exec("INSERT INTO SMS (TEL, KAYITNO, SMSTUR, GTARIH, OPERATORSMSID, OPERATORSMSRESULT) VALUES "
-           "('1', 7, 'DOGUMGUNU', '2026-03-01 10:20:30', 'a', NULL),"
-           "('2', 7, 'EVLILIK YD', '2026-03-02 10:20:30', 'b', 'X'),"
-           "('3', 70, 'COUT', '2026-03-03 10:20:30', 'c', NULL),"
-           "('4', 70, 'DIGER', '2026-03-03 10:20:30', 'd', NULL)");
-    QCOMPARE(f.scalar("SELECT group_concat(SMSTUR || ',' || ADI || ',' || KNO || ',' || GTARIH || ',' "
-                      "|| SMSID || ',' || SMSDURUM, ';') FROM QFO_SMS_RAPOR")
-                 .toString(),
-             QStringLiteral("DOGUM,Ayşe,7,2026-03-01 00:00:00,a,GONDERILDI;"
-                            "EVLILIK,Ayşe,7,2026-03-02 00:00:00,b,HATA:X;"
-                            "COUT,Ali,70,2026-03-03 00:00:00,c,GONDERILDI"));
+    f.exec(
+        "INSERT INTO SMS (TEL, KAYITNO, SMSTUR, GTARIH, OPERATORSMSID, OPERATORSMSRESULT) VALUES "
+        "('1', 7, 'DOGUMGUNU', '2026-03-01 10:20:30', 'a', NULL),"
+        "('2', 7, 'EVLILIK YD', '2026-03-02 10:20:30', 'b', 'X'),"
+        "('3', 70, 'COUT', '2026-03-03 10:20:30', 'c', NULL),"
+        "('4', 70, 'DIGER', '2026-03-03 10:20:30', 'd', NULL)");
+    QCOMPARE(
+        f.scalar("SELECT group_concat(SMSTUR || ',' || ADI || ',' || KNO || ',' || GTARIH || ',' "
+                 "|| SMSID || ',' || SMSDURUM, ';') FROM QFO_SMS_RAPOR")
+            .toString(),
+        QStringLiteral("DOGUM,Ayşe,7,2026-03-01 00:00:00,a,GONDERILDI;"
+                       "EVLILIK,Ayşe,7,2026-03-02 00:00:00,b,HATA:X;"
+                       "COUT,Ali,70,2026-03-03 00:00:00,c,GONDERILDI"));
 }
 
 void TestSchema::unreachableDatabaseRetriesWithCorrectedString() {
@@ -131,11 +137,13 @@ void TestSchema::unreachableDatabaseRetriesWithCorrectedString() {
     QCOMPARE(flag(f), QStringLiteral("1"));  // guarded steps failed silently, flag set anyway
     QVERIFY(panel.messages.isEmpty());
 
-    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr", "Provider=SQLite;Data Source=Telvora.db");
+    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr",
+                 "Provider=SQLite;Data Source=Telvora.db");
     f.exec("CREATE TABLE SMS (ID INTEGER PRIMARY KEY, DURUM int)");
     fdm->tSMS.open();  // next attempt reads the corrected string
     QCOMPARE(fdm->tSMS.recordCount(), 0);
-    QCOMPARE(fdm->settings().connectionString, QStringLiteral("Provider=SQLite;Data Source=Telvora.db"));
+    QCOMPARE(fdm->settings().connectionString,
+             QStringLiteral("Provider=SQLite;Data Source=Telvora.db"));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

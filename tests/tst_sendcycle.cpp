@@ -1,7 +1,7 @@
+#include <QTest>
+
 #include "EngineFixture.h"
 #include "engine/Marking.h"
-
-#include <QTest>
 
 // The send cycle end to end: SQLite file, provider simulator, real gateways.
 class TestSendCycle : public QObject {
@@ -39,37 +39,56 @@ void TestSendCycle::providerWritesAnswerColumns_data() {
     QTest::addColumn<QByteArray>("bodyHolds");
 
     const auto raw = [](const QString& op, const QString& inner) {
-        return QVariant::fromValue(SimAnswer::raw(QStringLiteral(
-            "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><%1Response "
-            "xmlns=\"http://tempuri.org/\"><%1Result>%2</%1Result></%1Response></s:Body></s:Envelope>")
-                                                      .arg(op, inner).toUtf8()));
+        return QVariant::fromValue(SimAnswer::raw(
+            QStringLiteral(
+                "<s:Envelope "
+                "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><%1Response "
+                "xmlns=\"http://tempuri.org/\"><%1Result>%2</%1Result></%1Response></s:Body></"
+                "s:Envelope>")
+                .arg(op, inner)
+                .toUtf8()));
     };
     const Settings none;
     const Settings newApi{{"FastSMS Yeni Versiyon Aktif", "1"}};
     // Rows start with OPERATORSMSID "eski" and SONUC "eski".
-    QTest::newRow("1 Pelinta keeps the columns") << "1" << none << ProviderSim::kPelinta << "SmsInsert_1_N"
-        << QVariant() << "eski" << "eski" << QByteArray("<Recepients><string>5550001</string></Recepients>");
+    QTest::newRow("1 Pelinta keeps the columns")
+        << "1" << none << ProviderSim::kPelinta << "SmsInsert_1_N" << QVariant() << "eski"
+        << "eski" << QByteArray("<Recepients><string>5550001</string></Recepients>");
     QTest::newRow("2 FastSMS") << "2" << none << ProviderSim::kFastSms << "SendSmsTR" << QVariant()
-                               << "FS-1" << "OK" << QByteArray("<MessageContent>Mesaj 1</MessageContent>");
-    QTest::newRow("2 FastApi 0|") << "2" << newApi << ProviderSim::kFastApi << "SendSms" << QVariant()
-                                  << "1" << "0|1" << QByteArray("<isOtn>true</isOtn>");
+                               << "FS-1"
+                               << "OK" << QByteArray("<MessageContent>Mesaj 1</MessageContent>");
+    QTest::newRow("2 FastApi 0|") << "2" << newApi << ProviderSim::kFastApi << "SendSms"
+                                  << QVariant() << "1"
+                                  << "0|1" << QByteArray("<isOtn>true</isOtn>");
     QTest::newRow("2 FastApi 0;") << "2" << newApi << ProviderSim::kFastApi << "SendSms"
-                                  << raw("SendSms", "0;123") << "123" << "0;123" << QByteArray();
-    QTest::newRow("2 FastApi every 0| removed") << "2" << newApi << ProviderSim::kFastApi << "SendSms"
-                                                << raw("SendSms", "0|10|7") << "17" << "0|10|7" << QByteArray();
-    QTest::newRow("2 FastApi no marker") << "2" << newApi << ProviderSim::kFastApi << "SendSms"
-                                         << raw("SendSms", "HATA 5") << "" << "HATA 5" << QByteArray();
-    QTest::newRow("3 template") << "3" << none << ProviderSim::kBulkPost << "" << QVariant() << "eski" << "ID:1"
-        << QByteArray("<smspack ka=\"otel\" pwd=\"gizli\" org=\"OTEL\" ><mesaj><metin>Mesaj 1</metin><nums>5550001</nums>");
-    QTest::newRow("3 form") << "3" << Settings{{"URL Post SMS Aktif", "1"}} << ProviderSim::kBulkPost << ""
-        << QVariant() << "eski" << "ID:1"
+                                  << raw("SendSms", "0;123") << "123"
+                                  << "0;123" << QByteArray();
+    QTest::newRow("2 FastApi every 0| removed")
+        << "2" << newApi << ProviderSim::kFastApi << "SendSms" << raw("SendSms", "0|10|7") << "17"
+        << "0|10|7" << QByteArray();
+    QTest::newRow("2 FastApi no marker")
+        << "2" << newApi << ProviderSim::kFastApi << "SendSms" << raw("SendSms", "HATA 5") << ""
+        << "HATA 5" << QByteArray();
+    QTest::newRow("3 template") << "3" << none << ProviderSim::kBulkPost << "" << QVariant()
+                                << "eski"
+                                << "ID:1"
+                                << QByteArray(
+                                       "<smspack ka=\"otel\" pwd=\"gizli\" org=\"OTEL\" "
+                                       "><mesaj><metin>Mesaj 1</metin><nums>5550001</nums>");
+    QTest::newRow("3 form")
+        << "3" << Settings{{"URL Post SMS Aktif", "1"}} << ProviderSim::kBulkPost << ""
+        << QVariant() << "eski"
+        << "ID:1"
         << QByteArray("apiNo=1&user=otel&pass=gizli&mesaj=Mesaj+1&numaralar=5550001&baslik=OTEL");
-    QTest::newRow("DataPort") << "DataPort" << none << ProviderSim::kDataportMessage << "SendSMS" << QVariant()
-                              << "DP-2" << "eski" << QByteArray("<GSM><Value>5550001</Value></GSM>");
-    QTest::newRow("DataPort without results keeps the columns") << "DataPort" << none << ProviderSim::kDataportMessage
-        << "SendSMS" << QVariant() << "eski" << "eski" << QByteArray();
-    QTest::newRow("ttmesaj in any case") << "ttmesaj" << none << ProviderSim::kTTMesaj << "sendSingleSMS"
-                                         << QVariant() << "1" << "eski" << QByteArray("<sd>0</sd><ed>0</ed>");
+    QTest::newRow("DataPort") << "DataPort" << none << ProviderSim::kDataportMessage << "SendSMS"
+                              << QVariant() << "DP-2"
+                              << "eski" << QByteArray("<GSM><Value>5550001</Value></GSM>");
+    QTest::newRow("DataPort without results keeps the columns")
+        << "DataPort" << none << ProviderSim::kDataportMessage << "SendSMS" << QVariant() << "eski"
+        << "eski" << QByteArray();
+    QTest::newRow("ttmesaj in any case")
+        << "ttmesaj" << none << ProviderSim::kTTMesaj << "sendSingleSMS" << QVariant() << "1"
+        << "eski" << QByteArray("<sd>0</sd><ed>0</ed>");
 }
 
 void TestSendCycle::providerWritesAnswerColumns() {
@@ -87,10 +106,13 @@ void TestSendCycle::providerWritesAnswerColumns() {
     f.store.exec("UPDATE SMS SET OPERATORSMSID='eski', SONUC='eski'");
     if (answer.isValid()) f.sim.sim.script(path, {answer.value<SimAnswer>()});
     if (QByteArray(QTest::currentDataTag()).contains("without results"))
-        f.sim.sim.script(path, {SimAnswer::providerDefault(),
-                                SimAnswer::raw("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
-                                               "<SendSMSResponse xmlns=\"http://ws.dataport.example/\"><SendSMSResult>"
-                                               "<Results/><Error>0</Error></SendSMSResult></SendSMSResponse></s:Body></s:Envelope>")});
+        f.sim.sim.script(
+            path, {SimAnswer::providerDefault(),
+                   SimAnswer::raw(
+                       "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                       "<SendSMSResponse xmlns=\"http://ws.dataport.example/\"><SendSMSResult>"
+                       "<Results/><Error>0</Error></SendSMSResult></SendSMSResponse></s:Body></"
+                       "s:Envelope>")});
 
     QCOMPARE(f.cycle(), 1);
     QVERIFY2(f.panel.messages.isEmpty(), qPrintable(f.panel.messages.join(u'\n')));
@@ -110,7 +132,9 @@ void TestSendCycle::fastSmsCarriesTheJobId() {
     f.store.exec("INSERT INTO DTSMSJOBS (GOREVADI, AKTIF) VALUES ('a', 0), ('b', 0)");
     f.addPending(1);
     f.cycle();
-    QVERIFY(f.sim.sim.requests(ProviderSim::kFastSms).front().body.contains("<MsgSpecialId>2</MsgSpecialId>"));
+    QVERIFY(f.sim.sim.requests(ProviderSim::kFastSms)
+                .front()
+                .body.contains("<MsgSpecialId>2</MsgSpecialId>"));
 }
 
 void TestSendCycle::ttmesajWpAnswerGoesToResult() {
@@ -118,10 +142,14 @@ void TestSendCycle::ttmesajWpAnswerGoesToResult() {
     f.start();
     f.addPending(1);
     f.store.exec("UPDATE SMS SET OPERATORSMSID='eski'");
-    f.sim.sim.script(ProviderSim::kTTMesaj, {SimAnswer::raw(
-        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><sendSingleSMSResponse "
-        "xmlns=\"http://tempuri.org/\"><sendSingleSMSResult>WP:Kara liste'de</sendSingleSMSResult>"
-        "</sendSingleSMSResponse></s:Body></s:Envelope>")});
+    f.sim.sim.script(
+        ProviderSim::kTTMesaj,
+        {SimAnswer::raw(
+            "<s:Envelope "
+            "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><sendSingleSMSResponse "
+            "xmlns=\"http://tempuri.org/\"><sendSingleSMSResult>WP:Kara "
+            "liste'de</sendSingleSMSResult>"
+            "</sendSingleSMSResponse></s:Body></s:Envelope>")});
     QCOMPARE(f.cycle(), 1);
     QCOMPARE(f.column(1, "OPERATORSMSRESULT"), QStringLiteral("WP:Kara liste'de"));
     QCOMPARE(f.column(1, "OPERATORSMSID"), QStringLiteral("eski"));
@@ -135,10 +163,14 @@ void TestSendCycle::markingByStatementWritesLogRow() {
     f.cycle();
     const QDate today = QDate::currentDate();
     QCOMPARE(QuoteSqlDate(today), u'\'' + today.toString("MM.dd.yyyy") + u'\'');
-    QCOMPARE(f.store.scalar("SELECT TARIH || '|' || [TABLE] || '|' || [USER] || '|' || ISLEM || '|' || KAYITNO || '|' || "
-                            "DEGISIKLIK FROM LOG").toString(),
+    QCOMPARE(f.store
+                 .scalar("SELECT TARIH || '|' || [TABLE] || '|' || [USER] || '|' || ISLEM || '|' "
+                         "|| KAYITNO || '|' || "
+                         "DEGISIKLIK FROM LOG")
+                 .toString(),
              today.toString("MM.dd.yyyy") + "|RES|SMS|SMSGONDER|1|GONDERILDI");
-    QVERIFY(QTime::fromString(f.store.scalar("SELECT SAAT FROM LOG").toString(), "HH:mm:ss").isValid());
+    QVERIFY(
+        QTime::fromString(f.store.scalar("SELECT SAAT FROM LOG").toString(), "HH:mm:ss").isValid());
 }
 
 void TestSendCycle::markingInPlace_data() {
@@ -153,7 +185,8 @@ void TestSendCycle::markingInPlace() {
     f.set("Veritabani", "SMS Table Durum Update Table Name", "");
     f.set("Veritabani", "SMS Table tarih Field Name (text)", dateField);
     f.start();
-    f.store.exec("INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH) VALUES ('1', 'm', 0, '2000-01-01 00:00:00')");
+    f.store.exec(
+        "INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH) VALUES ('1', 'm', 0, '2000-01-01 00:00:00')");
     QCOMPARE(f.cycle(), 1);
     QCOMPARE(f.column(1, "DURUM"), QStringLiteral("1"));
     QCOMPARE(f.store.scalar("SELECT count(*) FROM LOG").toInt(), 0);
@@ -179,8 +212,9 @@ void TestSendCycle::gatewayFailingAtThirdRow() {
     EngineFixture f("ttmesaj");
     f.start();
     f.addPending(5);
-    f.sim.sim.script(ProviderSim::kTTMesaj, {SimAnswer::providerDefault(), SimAnswer::providerDefault(),
-                                             SimAnswer::fault(false, "Servis dolu")});
+    f.sim.sim.script(ProviderSim::kTTMesaj,
+                     {SimAnswer::providerDefault(), SimAnswer::providerDefault(),
+                      SimAnswer::fault(false, "Servis dolu")});
     QCOMPARE(f.cycle(), 2);
     QCOMPARE(f.panel.messages, QStringList{"Servis dolu"});
     QCOMPARE(f.pendingCount(), 3);
@@ -231,10 +265,12 @@ void TestSendCycle::emptyListLeavesTimerAlone() {
 void TestSendCycle::jobsFeedTheSameCycle() {
     EngineFixture f;
     f.start();
-    f.store.exec("INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES "
-                 "('kopya', 'INSERT INTO SMS (TEL, MESAJ, DURUM) SELECT TEL, MESAJ, 0 FROM KAYNAK WHERE ALINDI=0', "
-                 "'UPDATE KAYNAK SET ALINDI=1', 1),"
-                 "('pasif', 'INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES (''x'', ''y'', 0)', '', 0)");
+    f.store.exec(
+        "INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES "
+        "('kopya', 'INSERT INTO SMS (TEL, MESAJ, DURUM) SELECT TEL, MESAJ, 0 FROM KAYNAK WHERE "
+        "ALINDI=0', "
+        "'UPDATE KAYNAK SET ALINDI=1', 1),"
+        "('pasif', 'INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES (''x'', ''y'', 0)', '', 0)");
     f.store.exec("CREATE TABLE KAYNAK (TEL text, MESAJ text, ALINDI int)");
     f.store.exec("INSERT INTO KAYNAK VALUES ('5551', 'Doğum gününüz kutlu olsun', 0)");
     QCOMPARE(f.cycle(), 1);

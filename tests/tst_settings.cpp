@@ -1,12 +1,12 @@
-#include "TestSupport.h"
-#include "settings/AppSettings.h"
-#include "settings/IniFile.h"
-#include "settings/Settings.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "TestSupport.h"
+#include "settings/AppSettings.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -38,7 +38,8 @@ void TestSettings::readWithDefault_data() {
     QTest::newRow("missing key writes its default")
         << QByteArray("[S]\nother=1\n") << "def" << QByteArray("[S]\nother=1\nK=def\n");
     QTest::newRow("missing file is created") << QByteArray() << "def" << QByteArray("[S]\nK=def\n");
-    QTest::newRow("empty value stays empty") << QByteArray("[S]\nK=\n") << "" << QByteArray("[S]\nK=\n");
+    QTest::newRow("empty value stays empty")
+        << QByteArray("[S]\nK=\n") << "" << QByteArray("[S]\nK=\n");
     QTest::newRow("marker value counts as missing")
         << QByteArray("[S]\nK=xyz123\n") << "def" << QByteArray("[S]\nK=def\n");
     QTest::newRow("present value is read, file untouched")
@@ -59,7 +60,8 @@ void TestSettings::readWithDefault() {
 
 void TestSettings::bareNameLivesBesideTheExecutable() {
     const QString name = QStringLiteral("TelvoraBareNameTest");
-    const QString expected = QDir(QCoreApplication::applicationDirPath()).filePath(name + QStringLiteral(".Ini"));
+    const QString expected =
+        QDir(QCoreApplication::applicationDirPath()).filePath(name + QStringLiteral(".Ini"));
     QFile::remove(expected);
     QCOMPARE(resolveSettingsPath(name), expected);
     QCOMPARE(ReadSetting(name, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")),
@@ -72,8 +74,9 @@ void TestSettings::unwritablePlaceShowsErrorAndReturnsDefault() {
     ScopedOperatorPanel scope(panel_);
     const QString unwritable = dir_->filePath(QStringLiteral("no-such-folder/Telvora.Ini"));
     for (int attempt = 0; attempt < 2; ++attempt)
-        QCOMPARE(ReadSetting(unwritable, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")),
-                 QStringLiteral("d"));
+        QCOMPARE(
+            ReadSetting(unwritable, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")),
+            QStringLiteral("d"));
     // The key stays missing, so every read shows the message again.
     QCOMPARE(panel_.messages,
              QStringList(2, QStringLiteral("Unable to write to %1").arg(unwritable)));
@@ -112,8 +115,9 @@ void TestSettings::firstStartWritesKeysInLoadOrder() {
 }
 
 void TestSettings::updateTableDefaultsOnlyWhileMissing() {
-    writeBytes(path(), "[Veritabani]\nSMS Table name=MESAJLAR\nSMS Table Durum Update Table Name=\n"
-                       "[SMS]\nURL Post SMS Aktif=1\n");
+    writeBytes(path(),
+               "[Veritabani]\nSMS Table name=MESAJLAR\nSMS Table Durum Update Table Name=\n"
+               "[SMS]\nURL Post SMS Aktif=1\n");
     AppSettings s;
     loadStartupSettings(s, path());
     QCOMPARE(s.tableName, QStringLiteral("MESAJLAR"));

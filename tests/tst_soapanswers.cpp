@@ -1,3 +1,6 @@
+#include <QTest>
+#include <ctime>
+
 #include "SimFixture.h"
 #include "gateways/Dataport.h"
 #include "gateways/Pelinta.h"
@@ -5,9 +8,6 @@
 #include "gateways/TTMesaj.h"
 #include "gateways/soap/SoapErrors.h"
 #include "gateways/soap/XsdDateTime.h"
-
-#include <QTest>
-#include <ctime>
 
 using namespace soap;
 
@@ -37,22 +37,28 @@ const QString k11 = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
 const QString k12 = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
 
 QByteArray env(const QString& body, const QString& ns = k11, const QString& header = {}) {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"%1\" "
-                          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">%2<s:Body>%3</s:Body></s:Envelope>")
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"%1\" "
+               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">%2<s:Body>%3</s:Body></"
+               "s:Envelope>")
         .arg(ns, header, body)
         .toUtf8();
 }
 
 QByteArray textAnswer(const QString& inner) {
-    return env(QStringLiteral("<getSmsDetailFromIDResponse xmlns=\"http://tempuri.org/\">%1</getSmsDetailFromIDResponse>")
+    return env(QStringLiteral("<getSmsDetailFromIDResponse "
+                              "xmlns=\"http://tempuri.org/\">%1</getSmsDetailFromIDResponse>")
                    .arg(inner));
 }
 
 QByteArray pathOf(Op op) {
     switch (op) {
-        case Op::Array: return ProviderSim::kPelinta;
-        case Op::RequiredRecord: return ProviderSim::kDataportReport;
-        default: return ProviderSim::kTTMesaj;
+        case Op::Array:
+            return ProviderSim::kPelinta;
+        case Op::RequiredRecord:
+            return ProviderSim::kDataportReport;
+        default:
+            return ProviderSim::kTTMesaj;
     }
 }
 
@@ -63,11 +69,14 @@ QString run(Op op) {
         case Op::Text:
             return GetService1Soap()->getSmsDetailFromID("u", "p", "1");
         case Op::Array:
-            return GetsmsserviceSoap()->SmsInsert_1_N("u", "p", QDateTime::currentDateTime(),
-                                                      QDateTime::currentDateTime(), {"1"}, "m").join(u'|');
+            return GetsmsserviceSoap()
+                ->SmsInsert_1_N("u", "p", QDateTime::currentDateTime(),
+                                QDateTime::currentDateTime(), {"1"}, "m")
+                .join(u'|');
         case Op::Record: {
             const SoapRecordPtr r = GetService1Soap()->invoke("getTTKontor", {"u", "p"}).record();
-            return r ? QStringLiteral("Amount=%1").arg(r->get("Amount").integer()) : QStringLiteral("(no record)");
+            return r ? QStringLiteral("Amount=%1").arg(r->get("Amount").integer())
+                     : QStringLiteral("(no record)");
         }
         case Op::RequiredRecord: {
             auto req = SoapRecord::create("MessageStatusRequest");
@@ -87,47 +96,87 @@ void TestSoapAnswers::answer_data() {
     QTest::addColumn<SimAnswer>("answer");
     // "=value", "!exact error", "~error prefix"; %E stands for the endpoint.
     QTest::addColumn<QString>("expected");
-    const QString packet = QStringLiteral("~SOAP Response Packet: element matching function return not found, received \"<");
+    const QString packet = QStringLiteral(
+        "~SOAP Response Packet: element matching function return not found, received \"<");
 
-    QTest::newRow("return name") << Op::Text << SimAnswer::raw(textAnswer("<getSmsDetailFromIDResult>X</getSmsDetailFromIDResult>")) << "=X";
-    QTest::newRow("return name in capitals") << Op::Text << SimAnswer::raw(textAnswer("<GETSMSDETAILFROMIDRESULT>X</GETSMSDETAILFROMIDRESULT>")) << "=X";
-    QTest::newRow("one unexpected child") << Op::Text << SimAnswer::raw(textAnswer("<Foo>Y</Foo>")) << "=Y";
-    QTest::newRow("two unexpected children") << Op::Text << SimAnswer::raw(textAnswer("<Foo>1</Foo><Bar>2</Bar>")) << packet;
-    QTest::newRow("default name Return among others") << Op::Text << SimAnswer::raw(textAnswer("<Foo>1</Foo><return>R</return>")) << "=R";
-    QTest::newRow("nil element") << Op::Text << SimAnswer::raw(textAnswer("<getSmsDetailFromIDResult xsi:nil=\"true\"/>")) << "=";
+    QTest::newRow("return name") << Op::Text
+                                 << SimAnswer::raw(textAnswer(
+                                        "<getSmsDetailFromIDResult>X</getSmsDetailFromIDResult>"))
+                                 << "=X";
+    QTest::newRow("return name in capitals")
+        << Op::Text
+        << SimAnswer::raw(textAnswer("<GETSMSDETAILFROMIDRESULT>X</GETSMSDETAILFROMIDRESULT>"))
+        << "=X";
+    QTest::newRow("one unexpected child")
+        << Op::Text << SimAnswer::raw(textAnswer("<Foo>Y</Foo>")) << "=Y";
+    QTest::newRow("two unexpected children")
+        << Op::Text << SimAnswer::raw(textAnswer("<Foo>1</Foo><Bar>2</Bar>")) << packet;
+    QTest::newRow("default name Return among others")
+        << Op::Text << SimAnswer::raw(textAnswer("<Foo>1</Foo><return>R</return>")) << "=R";
+    QTest::newRow("nil element") << Op::Text
+                                 << SimAnswer::raw(
+                                        textAnswer("<getSmsDetailFromIDResult xsi:nil=\"true\"/>"))
+                                 << "=";
     QTest::newRow("empty response element, text") << Op::Text << SimAnswer::empty() << packet;
     QTest::newRow("empty response element, array") << Op::Array << SimAnswer::empty() << packet;
-    QTest::newRow("empty response element, record") << Op::Record << SimAnswer::empty() << "=(no record)";
-    QTest::newRow("empty response element, required record") << Op::RequiredRecord << SimAnswer::empty() << packet;
-    QTest::newRow("array items") << Op::Array
-        << SimAnswer::raw(env("<SmsInsert_1_NResponse xmlns=\"urn:p\"><SmsInsert_1_NResult><string>a</string><string>b</string></SmsInsert_1_NResult></SmsInsert_1_NResponse>"))
+    QTest::newRow("empty response element, record")
+        << Op::Record << SimAnswer::empty() << "=(no record)";
+    QTest::newRow("empty response element, required record")
+        << Op::RequiredRecord << SimAnswer::empty() << packet;
+    QTest::newRow("array items")
+        << Op::Array
+        << SimAnswer::raw(env("<SmsInsert_1_NResponse "
+                              "xmlns=\"urn:p\"><SmsInsert_1_NResult><string>a</string><string>b</"
+                              "string></SmsInsert_1_NResult></SmsInsert_1_NResponse>"))
         << "=a|b";
-    QTest::newRow("fault 1.1") << Op::Text << SimAnswer::fault(false, "Kullanıcı adı hatalı") << "!Kullanıcı adı hatalı";
-    QTest::newRow("fault 1.2") << Op::Text << SimAnswer::fault(true, "Şifre hatalı") << "!Şifre hatalı";
-    QTest::newRow("HTTP 404") << Op::Text << SimAnswer::httpStatus(404) << "!Not Found (404) - '%E'";
+    QTest::newRow("fault 1.1") << Op::Text << SimAnswer::fault(false, "Kullanıcı adı hatalı")
+                               << "!Kullanıcı adı hatalı";
+    QTest::newRow("fault 1.2") << Op::Text << SimAnswer::fault(true, "Şifre hatalı")
+                               << "!Şifre hatalı";
+    QTest::newRow("HTTP 404") << Op::Text << SimAnswer::httpStatus(404)
+                              << "!Not Found (404) - '%E'";
     QTest::newRow("text/html") << Op::Text << SimAnswer::httpStatus(200, "<html/>", "text/html")
-                               << "!Received content of invalid Content-Type setting: text/html - SOAP expects \"text/xml\"";
-    QTest::newRow("text/html with charset") << Op::Text
+                               << "!Received content of invalid Content-Type setting: text/html - "
+                                  "SOAP expects \"text/xml\"";
+    QTest::newRow("text/html with charset")
+        << Op::Text
         << SimAnswer::httpStatus(200, "<html><body>x</body></html>", "text/html; charset=utf-8")
-        << "!DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope expected, :html found";
-    QTest::newRow("malformed XML") << Op::Text << SimAnswer::raw("<s:Envelope xmlns:s=\"x\"><s:Body>") << "~";
+        << "!DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope expected, :html "
+           "found";
+    QTest::newRow("malformed XML")
+        << Op::Text << SimAnswer::raw("<s:Envelope xmlns:s=\"x\"><s:Body>") << "~";
     QTest::newRow("no root element") << Op::Text << SimAnswer::raw("") << "!Invalid SOAP Response";
-    QTest::newRow("not an envelope") << Op::Text << SimAnswer::raw("<foo xmlns=\"urn:x\"/>")
-                                     << "!DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope expected, urn:x:foo found";
-    QTest::newRow("envelope without children") << Op::Text << SimAnswer::raw(QStringLiteral("<s:Envelope xmlns:s=\"%1\"/>").arg(k11).toUtf8())
-                                               << "!Invalid SOAP request";
+    QTest::newRow("not an envelope")
+        << Op::Text << SimAnswer::raw("<foo xmlns=\"urn:x\"/>")
+        << "!DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope expected, "
+           "urn:x:foo found";
+    QTest::newRow("envelope without children")
+        << Op::Text
+        << SimAnswer::raw(QStringLiteral("<s:Envelope xmlns:s=\"%1\"/>").arg(k11).toUtf8())
+        << "!Invalid SOAP request";
     QTest::newRow("two headers") << Op::Text
-        << SimAnswer::raw(env("<x/>", k11, "<s:Header/><s:Header/>")) << "!Invalid SOAP response";
-    QTest::newRow("header after body") << Op::Text
-        << SimAnswer::raw(QStringLiteral("<s:Envelope xmlns:s=\"%1\"><s:Body/><s:Header/></s:Envelope>").arg(k11).toUtf8())
+                                 << SimAnswer::raw(env("<x/>", k11, "<s:Header/><s:Header/>"))
+                                 << "!Invalid SOAP response";
+    QTest::newRow("header after body")
+        << Op::Text
+        << SimAnswer::raw(
+               QStringLiteral("<s:Envelope xmlns:s=\"%1\"><s:Body/><s:Header/></s:Envelope>")
+                   .arg(k11)
+                   .toUtf8())
         << "!Invalid SOAP response";
-    QTest::newRow("mustUnderstand") << Op::Text << SimAnswer::withMustUnderstand()
-                                    << "!Soap header Oturum with attribute 'mustUnderstand' set to true was not handled";
-    QTest::newRow("SOAP 1.2 answer to a 1.1 request") << Op::Text << SimAnswer::soap12ForAny() << "=ILETILDI";
-    QTest::newRow("HTTP 500 with a plain answer") << Op::Text
-        << [] { SimAnswer a = SimAnswer::raw(textAnswer("<getSmsDetailFromIDResult>Z</getSmsDetailFromIDResult>")); a.status = 500; return a; }()
-        << "=Z";
-    QTest::newRow("redirect is not followed") << Op::Text << SimAnswer::redirect("http://127.0.0.1:1/") << "!Found (302) - '%E'";
+    QTest::newRow("mustUnderstand")
+        << Op::Text << SimAnswer::withMustUnderstand()
+        << "!Soap header Oturum with attribute 'mustUnderstand' set to true was not handled";
+    QTest::newRow("SOAP 1.2 answer to a 1.1 request")
+        << Op::Text << SimAnswer::soap12ForAny() << "=ILETILDI";
+    QTest::newRow("HTTP 500 with a plain answer") << Op::Text << [] {
+        SimAnswer a =
+            SimAnswer::raw(textAnswer("<getSmsDetailFromIDResult>Z</getSmsDetailFromIDResult>"));
+        a.status = 500;
+        return a;
+    }() << "=Z";
+    QTest::newRow("redirect is not followed")
+        << Op::Text << SimAnswer::redirect("http://127.0.0.1:1/") << "!Found (302) - '%E'";
 }
 
 void TestSoapAnswers::answer() {
@@ -139,13 +188,18 @@ void TestSoapAnswers::answer() {
     expected.replace(QStringLiteral("%E"), f.url(pathOf(op)));
     try {
         const QString result = run(op);
-        QVERIFY2(expected.startsWith(u'='), qPrintable(QStringLiteral("got result %1").arg(result)));
+        QVERIFY2(expected.startsWith(u'='),
+                 qPrintable(QStringLiteral("got result %1").arg(result)));
         QCOMPARE(result, expected.mid(1));
     } catch (const EException& e) {
-        const bool soapError = dynamic_cast<const SoapFault*>(&e) || dynamic_cast<const SoapTransportError*>(&e);
+        const bool soapError =
+            dynamic_cast<const SoapFault*>(&e) || dynamic_cast<const SoapTransportError*>(&e);
         QVERIFY2(soapError, qPrintable(e.message()));
-        if (expected.startsWith(u'!')) QCOMPARE(e.message(), expected.mid(1));
-        else QVERIFY2(expected.startsWith(u'~') && e.message().startsWith(expected.mid(1)), qPrintable(e.message()));
+        if (expected.startsWith(u'!'))
+            QCOMPARE(e.message(), expected.mid(1));
+        else
+            QVERIFY2(expected.startsWith(u'~') && e.message().startsWith(expected.mid(1)),
+                     qPrintable(e.message()));
     }
 }
 
@@ -190,19 +244,40 @@ void TestSoapAnswers::dataportAnswers_data() {
     QTest::addColumn<QString>("inner");
     QTest::addColumn<QString>("expected");
     const auto status = [](const QString& s) {
-        return QStringLiteral("<GetMessageStatusResponse xmlns=\"http://ws.dataport.example/\"><GetMessageStatusResult>%1</GetMessageStatusResult></GetMessageStatusResponse>").arg(s);
+        return QStringLiteral(
+                   "<GetMessageStatusResponse "
+                   "xmlns=\"http://ws.dataport.example/\"><GetMessageStatusResult>%1</"
+                   "GetMessageStatusResult></GetMessageStatusResponse>")
+            .arg(s);
     };
     const auto sent = [](const QString& s) {
-        return QStringLiteral("<SendSMSResponse xmlns=\"http://ws.dataport.example/\"><SendSMSResult>%1</SendSMSResult></SendSMSResponse>").arg(s);
+        return QStringLiteral(
+                   "<SendSMSResponse "
+                   "xmlns=\"http://ws.dataport.example/\"><SendSMSResult>%1</SendSMSResult></"
+                   "SendSMSResponse>")
+            .arg(s);
     };
-    QTest::newRow("status: Error 0 with entry") << false
-        << status("<Error>0</Error><MessageStatusList><MessageStatus><Status>ILETILDI</Status></MessageStatus></MessageStatusList>") << "ILETILDI";
-    QTest::newRow("status: Error 0 without entry") << false << status("<Error>0</Error><MessageStatusList/>") << "";
-    QTest::newRow("status: other Error") << false << status("<Error>Oturum geçersiz</Error>") << "Oturum geçersiz";
+    QTest::newRow("status: Error 0 with entry")
+        << false
+        << status(
+               "<Error>0</Error><MessageStatusList><MessageStatus><Status>ILETILDI</Status></"
+               "MessageStatus></MessageStatusList>")
+        << "ILETILDI";
+    QTest::newRow("status: Error 0 without entry")
+        << false << status("<Error>0</Error><MessageStatusList/>") << "";
+    QTest::newRow("status: other Error")
+        << false << status("<Error>Oturum geçersiz</Error>") << "Oturum geçersiz";
     QTest::newRow("status: no Error") << false
-        << status("<MessageStatusList><MessageStatus><Status>X</Status></MessageStatus></MessageStatusList>") << "";
-    QTest::newRow("send: first of two results") << true
-        << sent("<Results><Result><MessageID>A</MessageID></Result><Result><MessageID>B</MessageID></Result></Results><Error>0</Error>") << "A";
+                                      << status(
+                                             "<MessageStatusList><MessageStatus><Status>X</"
+                                             "Status></MessageStatus></MessageStatusList>")
+                                      << "";
+    QTest::newRow("send: first of two results")
+        << true
+        << sent(
+               "<Results><Result><MessageID>A</MessageID></Result><Result><MessageID>B</"
+               "MessageID></Result></Results><Error>0</Error>")
+        << "A";
     QTest::newRow("send: no results") << true << sent("<Results/><Error>5</Error>") << "";
 }
 
@@ -211,9 +286,10 @@ void TestSoapAnswers::dataportAnswers() {
     QFETCH(QString, inner);
     QFETCH(QString, expected);
     SimFixture f;
-    f.sim.script(send ? ProviderSim::kDataportMessage : ProviderSim::kDataportReport,
-                 send ? std::vector<SimAnswer>{SimAnswer::providerDefault(), SimAnswer::raw(env(inner))}
-                      : std::vector<SimAnswer>{SimAnswer::raw(env(inner))});
+    f.sim.script(
+        send ? ProviderSim::kDataportMessage : ProviderSim::kDataportReport,
+        send ? std::vector<SimAnswer>{SimAnswer::providerDefault(), SimAnswer::raw(env(inner))}
+             : std::vector<SimAnswer>{SimAnswer::raw(env(inner))});
     AppSettings s;
     QCOMPARE(send ? SendDataport(s, "t", "1") : QueryDataportStatus(s, "1"), expected);
 }
@@ -231,7 +307,8 @@ void TestSoapAnswers::xsdDateTime_data() {
     QTest::newRow("UTC") << QByteArray("UTC0") << "2018-06-01T09:05:07.250Z";
     QTest::newRow("three hours east") << QByteArray("<+03>-3") << "2018-06-01T09:05:07.250+03:00";
     QTest::newRow("five hours west") << QByteArray("<-05>5") << "2018-06-01T09:05:07.250-05:00";
-    QTest::newRow("half hour offset") << QByteArray("<+0530>-5:30") << "2018-06-01T09:05:07.250+05:30";
+    QTest::newRow("half hour offset")
+        << QByteArray("<+0530>-5:30") << "2018-06-01T09:05:07.250+05:30";
 }
 
 void TestSoapAnswers::xsdDateTime() {
@@ -250,11 +327,14 @@ void TestSoapAnswers::pelintaExpiry_data() {
     QTest::addColumn<QString>("sendText");
     QTest::addColumn<QString>("expiryText");
     QTest::newRow("same day") << QDateTime(QDate(2026, 6, 1), QTime(9, 5, 7, 250))
-                              << "2026-06-01T09:05:07.250-04:00" << "2026-06-01T13:05:07.250-04:00";
+                              << "2026-06-01T09:05:07.250-04:00"
+                              << "2026-06-01T13:05:07.250-04:00";
     QTest::newRow("next day") << QDateTime(QDate(2026, 6, 1), QTime(22, 30))
-                              << "2026-06-01T22:30:00.000-04:00" << "2026-06-02T02:30:00.000-04:00";
-    QTest::newRow("across daylight saving") << QDateTime(QDate(2026, 3, 7), QTime(23, 30))
-                                            << "2026-03-07T23:30:00.000-05:00" << "2026-03-08T03:30:00.000-04:00";
+                              << "2026-06-01T22:30:00.000-04:00"
+                              << "2026-06-02T02:30:00.000-04:00";
+    QTest::newRow("across daylight saving")
+        << QDateTime(QDate(2026, 3, 7), QTime(23, 30)) << "2026-03-07T23:30:00.000-05:00"
+        << "2026-03-08T03:30:00.000-04:00";
 }
 
 void TestSoapAnswers::pelintaExpiry() {

@@ -1,16 +1,17 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
 #include "TestSupport.h"
 #include "core/Errors.h"
 #include "settings/Settings.h"
 #include "store/FDM.h"
 #include "store/SqlDialect.h"
-
-#include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QTest>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 class TestSqlServer : public QObject {
     Q_OBJECT
@@ -30,15 +31,18 @@ void TestSqlServer::tableStatements() {
     QCOMPARE(tables.size(), 2);
     QVERIFY(tables[0].startsWith(u"CREATE TABLE [dbo].[DTSMSJOBS]("));
     QVERIFY(tables[1].startsWith(u"CREATE TABLE [dbo].[SMS]("));
-    for (const char* part : {"[JOBID] [int] IDENTITY(1,1) NOT NULL", "CONSTRAINT [PK_DTKSMSJOBS_] PRIMARY KEY CLUSTERED",
+    for (const char* part : {"[JOBID] [int] IDENTITY(1,1) NOT NULL",
+                             "CONSTRAINT [PK_DTKSMSJOBS_] PRIMARY KEY CLUSTERED",
                              "[SELECTSQL] [ntext] NULL", "[LASTEXECTIME] [datetime] NULL"})
         QVERIFY2(tables[0].contains(QLatin1String(part)), part);
-    for (const char* part : {"[ID] [int] IDENTITY(1,1) NOT NULL", "CONSTRAINT [PK_SMS] PRIMARY KEY CLUSTERED",
-                             "[DURUM] [smallint] NULL", "[OPERATORSMSRESULT] [nvarchar](500) NULL"})
+    for (const char* part :
+         {"[ID] [int] IDENTITY(1,1) NOT NULL", "CONSTRAINT [PK_SMS] PRIMARY KEY CLUSTERED",
+          "[DURUM] [smallint] NULL", "[OPERATORSMSRESULT] [nvarchar](500) NULL"})
         QVERIFY2(tables[1].contains(QLatin1String(part)), part);
     for (const QString& t : tables)
-        QVERIFY(t.contains(u"WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, "
-                           u"ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]"));
+        QVERIFY(t.contains(
+            u"WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF, IGNORE_DUP_KEY = OFF, "
+            u"ALLOW_ROW_LOCKS = ON, ALLOW_PAGE_LOCKS = ON) ON [PRIMARY]"));
 }
 
 void TestSqlServer::viewsRunAsDynamicSqlOnlyWhenMissing() {
@@ -48,7 +52,8 @@ void TestSqlServer::viewsRunAsDynamicSqlOnlyWhenMissing() {
         QVERIFY(s.sql.startsWith(
             QStringLiteral("IF NOT EXISTS (SELECT name FROM sysobjects WHERE name = N'%1')")
                 .arg(viewName(view))));
-        QVERIFY(s.sql.contains(QStringLiteral("SET @sql = N'CREATE VIEW ") + viewName(view) + QStringLiteral(" AS")));
+        QVERIFY(s.sql.contains(QStringLiteral("SET @sql = N'CREATE VIEW ") + viewName(view) +
+                               QStringLiteral(" AS")));
         QVERIFY(s.sql.contains(u"EXEC sp_executesql @sql"));
     }
     const QString res = SqlDialect::sqlServer().createView(SchemaView::ResSms).sql;
@@ -64,16 +69,19 @@ void TestSqlServer::columnAndDefaultSteps_data() {
     QTest::addColumn<QString>("actual");
     QTest::addColumn<QString>("expected");
     const SqlDialect& d = SqlDialect::sqlServer();
-    QTest::newRow("column") << d.addColumn("DURUM", "bit").sql
-                            << "IF NOT EXISTS (SELECT name FROM syscolumns WHERE id = OBJECT_ID(N'SMS') "
-                               "AND name = N'DURUM') ALTER TABLE SMS ADD DURUM bit";
-    QTest::newRow("default") << d.addDateDefault()->sql
-                             << "IF NOT EXISTS (SELECT name FROM sysobjects WHERE name = N'DF_SMS_GTARIH') "
-                                "ALTER TABLE [dbo].[SMS] ADD CONSTRAINT [DF_SMS_GTARIH] DEFAULT (getdate()) "
-                                "FOR [GTARIH]";
-    QTest::newRow("poll") << d.pollStatement("SMS", "DURUM", "GTARIH")
-                          << "Select * from SMS WITH (NOLOCK) where GTARIH>GETDATE()-1 AND ISNULL(DURUM,0)=1 AND "
-                             "ISNULL(OPERATORSMSID,'')<>'' AND ISNULL(OPERATORSMSRESULT,'')='' ";
+    QTest::newRow("column")
+        << d.addColumn("DURUM", "bit").sql
+        << "IF NOT EXISTS (SELECT name FROM syscolumns WHERE id = OBJECT_ID(N'SMS') "
+           "AND name = N'DURUM') ALTER TABLE SMS ADD DURUM bit";
+    QTest::newRow("default")
+        << d.addDateDefault()->sql
+        << "IF NOT EXISTS (SELECT name FROM sysobjects WHERE name = N'DF_SMS_GTARIH') "
+           "ALTER TABLE [dbo].[SMS] ADD CONSTRAINT [DF_SMS_GTARIH] DEFAULT (getdate()) "
+           "FOR [GTARIH]";
+    QTest::newRow("poll")
+        << d.pollStatement("SMS", "DURUM", "GTARIH")
+        << "Select * from SMS WITH (NOLOCK) where GTARIH>GETDATE()-1 AND ISNULL(DURUM,0)=1 AND "
+           "ISNULL(OPERATORSMSID,'')<>'' AND ISNULL(OPERATORSMSRESULT,'')='' ";
 }
 
 void TestSqlServer::columnAndDefaultSteps() {
@@ -113,9 +121,10 @@ void TestSqlServer::silentServerEndsWithLoginTimeout() {
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     QTemporaryDir dir;
     const QString ini = dir.filePath("Telvora.Ini");
-    WriteSetting(ini, "Veritabani", "ConnectionStr",
-                 QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;Password=Gizli99")
-                     .arg(ntohs(address.sin_port)));
+    WriteSetting(
+        ini, "Veritabani", "ConnectionStr",
+        QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;Password=Gizli99")
+            .arg(ntohs(address.sin_port)));
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
     FDM fdm(ini);
@@ -136,10 +145,12 @@ void TestSqlServer::realServer() {
     fdm.DataModuleCreate();
     fdm.DataModuleCreate();  // a second start changes nothing and fails nowhere
     for (const char* name : {"DTSMSJOBS", "QFO_RES_SMS", "QFO_SMS_RAPOR", "DF_SMS_GTARIH"}) {
-        QSqlQuery q = fdm.DB.select("SELECT name FROM sysobjects WHERE name = ?", {QString::fromLatin1(name)});
+        QSqlQuery q = fdm.DB.select("SELECT name FROM sysobjects WHERE name = ?",
+                                    {QString::fromLatin1(name)});
         QVERIFY2(q.next(), name);
     }
-    fdm.DB.execute("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES (?, ?, 0)", {"555", QStringLiteral("Günaydın")});
+    fdm.DB.execute("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES (?, ?, 0)",
+                   {"555", QStringLiteral("Günaydın")});
     fdm.tSMS.open();
     QVERIFY(fdm.tSMS.recordCount() >= 1);
     fdm.DB.execute("DELETE FROM SMS WHERE TEL = ?", {"555"});

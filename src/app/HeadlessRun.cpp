@@ -1,5 +1,11 @@
 #include "app/HeadlessRun.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
+
 #include "core/Errors.h"
 #include "core/HeadlessPanel.h"
 #include "engine/Engine.h"
@@ -7,12 +13,6 @@
 #include "gateways/GatewayRegistry.h"
 #include "settings/AppSettings.h"
 #include "store/FDM.h"
-
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QTimer>
-#include <atomic>
-#include <csignal>
 
 namespace {
 std::atomic<bool> stopSignal{false};
@@ -66,7 +66,8 @@ int runHeadless(const Options& options) {
         shownState = engine.progressText();
         panel.progress(shownState);
     });
-    QObject::connect(&engine, &Engine::intervalLabelChanged, [&](const QString& label) { panel.progress(label); });
+    QObject::connect(&engine, &Engine::intervalLabelChanged,
+                     [&](const QString& label) { panel.progress(label); });
     // Checked whenever events are processed, between rows too.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {

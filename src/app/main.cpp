@@ -1,8 +1,8 @@
-#include "app/HeadlessRun.h"
-#include "app/Options.h"
-
 #include <QCoreApplication>
 #include <cstdio>
+
+#include "app/HeadlessRun.h"
+#include "app/Options.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);

@@ -82,10 +82,20 @@ bool isValidUtf8(const QByteArray& bytes) {
         int more = 0;
         char32_t min = 0;
         char32_t cp = 0;
-        if ((b & 0xE0) == 0xC0) { more = 1; min = 0x80; cp = b & 0x1F; }
-        else if ((b & 0xF0) == 0xE0) { more = 2; min = 0x800; cp = b & 0x0F; }
-        else if ((b & 0xF8) == 0xF0) { more = 3; min = 0x10000; cp = b & 0x07; }
-        else return false;
+        if ((b & 0xE0) == 0xC0) {
+            more = 1;
+            min = 0x80;
+            cp = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            more = 2;
+            min = 0x800;
+            cp = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            more = 3;
+            min = 0x10000;
+            cp = b & 0x07;
+        } else
+            return false;
         if (end - p < more) return false;
         for (int i = 0; i < more; ++i) {
             if ((p[i] & 0xC0) != 0x80) return false;

@@ -1,9 +1,9 @@
 #include "core/HeadlessPanel.h"
 
-#include "core/Errors.h"
-
 #include <QCoreApplication>
 #include <QDateTime>
+
+#include "core/Errors.h"
 
 void HeadlessPanel::write(std::FILE* stream, const QString& text) {
     const QString line =

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/OperatorPanel.h"
-
 #include <cstdio>
+
+#include "core/OperatorPanel.h"
 
 // Writes every status text to standard output and every message to standard
 // error, each line with a time stamp; never blocks.

@@ -1,5 +1,7 @@
 #include "engine/DeliveryPoll.h"
 
+#include <functional>
+
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
 #include "gateways/FastApi.h"
@@ -8,8 +10,6 @@
 #include "settings/Settings.h"
 #include "store/FDM.h"
 #include "store/Identifiers.h"
-
-#include <functional>
 
 namespace {
 const QString kProviderId = QStringLiteral("OPERATORSMSID");

@@ -1,13 +1,13 @@
 #include "engine/Engine.h"
 
+#include <limits>
+
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
 #include "engine/DeliveryPoll.h"
 #include "engine/Texts.h"
 #include "settings/Settings.h"
 #include "store/FDM.h"
-
-#include <limits>
 
 namespace {
 int secondsToMs(int seconds) {
@@ -69,7 +69,8 @@ void Engine::btnTaramaClick() {
 
 void Engine::btnStdAktifClick(bool pressed) {
     autoStart_ = pressed;
-    writeSetting(fdm_.settings().iniPath, Keys::AutoStart, pressed ? QStringLiteral("1") : QStringLiteral("0"));
+    writeSetting(fdm_.settings().iniPath, Keys::AutoStart,
+                 pressed ? QStringLiteral("1") : QStringLiteral("0"));
     emit autoStartChanged(autoStart_);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QObject>
+#include <QString>
+
 #include "engine/SendCycle.h"
 #include "engine/SendTimer.h"
 #include "gateways/HttpPost.h"
-
-#include <QObject>
-#include <QString>
 
 class FDM;
 

@@ -13,9 +13,10 @@ const QString kLogInsert = QStringLiteral(
 void insertLogRow(FDM& fdm, const QString& key) {
     const QDateTime now = QDateTime::currentDateTime();
     try {
-        fdm.DB.execute(kLogInsert, {sqlDateText(now.date()), Texts::longTime(now.time()), QStringLiteral("RES"),
-                                    QStringLiteral("SMS"), QStringLiteral("SMSGONDER"), key,
-                                    QStringLiteral("GONDERILDI")});
+        fdm.DB.execute(kLogInsert,
+                       {sqlDateText(now.date()), Texts::longTime(now.time()), QStringLiteral("RES"),
+                        QStringLiteral("SMS"), QStringLiteral("SMSGONDER"), key,
+                        QStringLiteral("GONDERILDI")});
     } catch (const std::exception& e) {
         OperatorPanel::current().showMessage(errorText(e));
     }
@@ -23,11 +24,13 @@ void insertLogRow(FDM& fdm, const QString& key) {
 
 void markByStatement(FDM& fdm) {
     const AppSettings& s = fdm.settings();
-    const QString& table = requireIdentifier(s.updateTableName, QStringLiteral("durum güncelleme tablosu"));
+    const QString& table =
+        requireIdentifier(s.updateTableName, QStringLiteral("durum güncelleme tablosu"));
     const QString& status = requireIdentifier(s.statusField, QStringLiteral("durum alanı"));
     const QString& keyField = requireIdentifier(s.keyField, QStringLiteral("anahtar alan"));
     const QVariant key = fdm.tSMS.value(keyField);
-    fdm.DB.execute(QStringLiteral("UPDATE %1 SET %2=1 WHERE %3=?").arg(table, status, keyField), {key});
+    fdm.DB.execute(QStringLiteral("UPDATE %1 SET %2=1 WHERE %3=?").arg(table, status, keyField),
+                   {key});
     insertLogRow(fdm, key.toString());
 }
 
@@ -38,7 +41,8 @@ void markInPlace(FDM& fdm) {
     row.setValue(s.statusField, 1);
     // ISO text reads the same on every server, unlike a locale's short date.
     if (!s.dateField.isEmpty())
-        row.setValue(s.dateField, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+        row.setValue(s.dateField,
+                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
     row.post();
 }
 }  // namespace

@@ -31,8 +31,9 @@ void sendFastSms(RowContext& r) {
     const AppSettings& s = r.fdm.settings();
     Dataset& row = r.fdm.tSMS;
     if (readSetting(s.iniPath, Keys::FastSmsNewVersion) != u"0") {
-        const QString answer = GetFastApiSoap()->SendSms(s.userName, s.password, s.sender, r.phone, r.text,
-                                                         r.jobId, true, QString(), 1, QString());
+        const QString answer =
+            GetFastApiSoap()->SendSms(s.userName, s.password, s.sender, r.phone, r.text, r.jobId,
+                                      true, QString(), 1, QString());
         row.edit();
         row.setValue(kProviderId, fastApiId(answer));
         row.setValue(kAnswer, answer);
@@ -101,12 +102,15 @@ ProviderStep providerStepFor(const QString& selector) {
 void SendTTMesaj(RowContext& r) {
     const AppSettings& s = r.fdm.settings();
     Dataset& row = r.fdm.tSMS;
-    const QString rowId = row.hasField(QStringLiteral("ID")) ? row.asString(QStringLiteral("ID")) : QString();
-    const QString result = GetService1Soap()->sendSingleSMS(s.userName, s.password, r.phone, r.text, s.sender,
-                                                            QStringLiteral("0"), QStringLiteral("0"));
+    const QString rowId =
+        row.hasField(QStringLiteral("ID")) ? row.asString(QStringLiteral("ID")) : QString();
+    const QString result =
+        GetService1Soap()->sendSingleSMS(s.userName, s.password, r.phone, r.text, s.sender,
+                                         QStringLiteral("0"), QStringLiteral("0"));
     if (result.left(3) == u"WP:") {
         if (!rowId.isEmpty())
-            r.fdm.DB.execute(QStringLiteral("UPDATE SMS SET OPERATORSMSRESULT=? WHERE ID=?"), {result, rowId});
+            r.fdm.DB.execute(QStringLiteral("UPDATE SMS SET OPERATORSMSRESULT=? WHERE ID=?"),
+                             {result, rowId});
         return;
     }
     const QString answer = QString(result).remove(QStringLiteral("*OK*"));

@@ -1,5 +1,7 @@
 #include "engine/SendCycle.h"
 
+#include <QThread>
+
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
 #include "engine/Jobs.h"
@@ -8,8 +10,6 @@
 #include "engine/SendTimer.h"
 #include "engine/Texts.h"
 #include "store/FDM.h"
-
-#include <QThread>
 
 SendCycle::SendCycle(FDM& fdm, FormPoster& poster, Hooks hooks)
     : fdm_(fdm), poster_(poster), hooks_(std::move(hooks)) {}

@@ -17,8 +17,8 @@ public:
     };
 
     struct Hooks {
-        std::function<bool()> sendingOn;  // tested before every row
-        SendTimer* timer = nullptr;       // off while the rows are walked
+        std::function<bool()> sendingOn;                          // tested before every row
+        SendTimer* timer = nullptr;                               // off while the rows are walked
         std::function<void(const RowTiming&)> rowDone = nullptr;  // measurements (benchmark)
     };
 
@@ -32,7 +32,9 @@ public:
     // Pause after every processed row; the program always waits 500 ms,
     // tests and the benchmark shorten it.
     void setRowWait(std::chrono::milliseconds wait) { rowWait_ = wait; }
-    void setRowDone(std::function<void(const RowTiming&)> hook) { hooks_.rowDone = std::move(hook); }
+    void setRowDone(std::function<void(const RowTiming&)> hook) {
+        hooks_.rowDone = std::move(hook);
+    }
 
 private:
     int rowLoop();

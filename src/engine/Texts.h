@@ -32,6 +32,7 @@ inline QString longTime(const QTime& t) { return t.toString(QStringLiteral("HH:m
 
 // "<short date> <long time>", the stamp in front of the cycle's status texts.
 inline QString stamp(const QDateTime& now = QDateTime::currentDateTime()) {
-    return QLocale::system().toString(now.date(), QLocale::ShortFormat) + u' ' + longTime(now.time());
+    return QLocale::system().toString(now.date(), QLocale::ShortFormat) + u' ' +
+           longTime(now.time());
 }
 }  // namespace Texts

@@ -12,19 +12,24 @@ const QString kReportInterface = QStringLiteral("ReportServicesSoap");
 // Texts, records and arrays are optional; enumerations and integers are always written.
 FieldDef T(const char* n) { return text(QString::fromLatin1(n), Optional); }
 FieldDef I(const char* n) { return integer(QString::fromLatin1(n)); }
-FieldDef E(const char* n, const char* type) { return enumeration(QString::fromLatin1(n), QString::fromLatin1(type)); }
-FieldDef R(const char* n, const char* type) { return record(QString::fromLatin1(n), QString::fromLatin1(type), Optional); }
+FieldDef E(const char* n, const char* type) {
+    return enumeration(QString::fromLatin1(n), QString::fromLatin1(type));
+}
+FieldDef R(const char* n, const char* type) {
+    return record(QString::fromLatin1(n), QString::fromLatin1(type), Optional);
+}
 FieldDef A(const char* n, const char* item) {
-    return recordArray(QString::fromLatin1(n), QString::fromLatin1(item), QString::fromLatin1(item), Optional);
+    return recordArray(QString::fromLatin1(n), QString::fromLatin1(item), QString::fromLatin1(item),
+                       Optional);
 }
 FieldDef B(const char* n) { return bytes(QString::fromLatin1(n), Optional); }
 FieldDef Message() { return renamed(T("Message_"), QStringLiteral("Message")); }
 
 std::vector<RecordType> records() {
     const auto sendHead = [] {
-        return std::vector<FieldDef>{T("SessionID"), E("Operator", "Operators"), T("GroupID"),
-                                     T("Orginator"), T("ShortNumber"), E("Isunicode", "Unicode"),
-                                     T("SendDate"), T("DeleteDate")};
+        return std::vector<FieldDef>{
+            T("SessionID"),   E("Operator", "Operators"), T("GroupID"),  T("Orginator"),
+            T("ShortNumber"), E("Isunicode", "Unicode"),  T("SendDate"), T("DeleteDate")};
     };
     auto with = [](std::vector<FieldDef> head, std::initializer_list<FieldDef> tail) {
         head.insert(head.end(), tail);
@@ -53,12 +58,13 @@ std::vector<RecordType> records() {
         {"WPContent", {T("URL"), T("Indicator")}},
         {"WPList", {A("GSMList", "GSM"), A("WPContentList", "WPContent")}},
         {"SendWappushRequest",
-         {T("SessionID"), E("Operator", "Operators"), T("GroupID"), T("Orginator"), T("ShortNumber"),
-          T("SendDate"), T("DeleteDate"), R("WPList", "WPList")}},
+         {T("SessionID"), E("Operator", "Operators"), T("GroupID"), T("Orginator"),
+          T("ShortNumber"), T("SendDate"), T("DeleteDate"), R("WPList", "WPList")}},
         {"MMSContent", {B("MMSFile"), T("FileName"), T("Subject"), Message(), T("Smil")}},
         {"SendMMSRequest",
-         {T("SessionID"), E("Operator", "Operators"), T("GroupID"), T("Orginator"), T("ShortNumber"),
-          T("SendDate"), T("DeleteDate"), A("GSMList", "GSM"), T("FileID"), R("MMSContent", "MMSContent")}},
+         {T("SessionID"), E("Operator", "Operators"), T("GroupID"), T("Orginator"),
+          T("ShortNumber"), T("SendDate"), T("DeleteDate"), A("GSMList", "GSM"), T("FileID"),
+          R("MMSContent", "MMSContent")}},
         {"SendMMSResponse", {T("MMSFileID"), A("Results", "Result"), T("Error")}},
         {"FileSMSRequest",
          {T("SessionID"), E("Operator", "Operators"), T("Orginator"), T("ShortNumber"),
@@ -69,27 +75,33 @@ std::vector<RecordType> records() {
          {T("LastDate"), T("FirstDate"), E("State", "MessageState"), E("Operator", "Operators"),
           T("Prefix"), T("ShortNumber"), T("SessionID")}},
         {"InboxMessage",
-         {T("MessageID"), T("Sender"), T("SourceNumber"), Message(), T("SendDate"), T("State"), T("Operator")}},
-        {"InboxResponse", {text("Error", Optional | Unqualified), A("InboxMessageList", "InboxMessage")}},
+         {T("MessageID"), T("Sender"), T("SourceNumber"), Message(), T("SendDate"), T("State"),
+          T("Operator")}},
+        {"InboxResponse",
+         {text("Error", Optional | Unqualified), A("InboxMessageList", "InboxMessage")}},
         {"TckGsmSearchRequest",
-         {T("SessionID"), E("Operator", "Operators"), T("Orginator"), T("ShortNumber"), A("TCNoList", "TCNO")}},
+         {T("SessionID"), E("Operator", "Operators"), T("Orginator"), T("ShortNumber"),
+          A("TCNoList", "TCNO")}},
         {"TckGsmConfirmRequest",
-         {T("SessionID"), E("Operator", "Operators"), T("Orginator"), T("ShortNumber"), A("TCNoList", "TCNO"),
-          A("GSMList", "GSM")}},
+         {T("SessionID"), E("Operator", "Operators"), T("Orginator"), T("ShortNumber"),
+          A("TCNoList", "TCNO"), A("GSMList", "GSM")}},
         // ReportServices
         {"MessageID", {text("Text", TextContent)}},
         {"MessageStatusRequest", {T("SessionID"), A("MessageIDs", "MessageID")}},
-        {"MessageStatus", {T("MessageID"), T("PhoneNumber"), T("Status"), T("ErrorCode"), T("DeliveredDate")}},
+        {"MessageStatus",
+         {T("MessageID"), T("PhoneNumber"), T("Status"), T("ErrorCode"), T("DeliveredDate")}},
         {"MessageStatusResponse", {T("Error"), A("MessageStatusList", "MessageStatus")}},
         {"FileStatusRequest", {T("SessionID"), T("GroupID"), T("FileID")}},
         {"FileStatusResponse",
-         {T("Error"), T("GroupID"), T("FileID"), T("FileName"), T("FileStatus"), I("Total"), I("Success"),
-          I("Incorrect")}},
+         {T("Error"), T("GroupID"), T("FileID"), T("FileName"), T("FileStatus"), I("Total"),
+          I("Success"), I("Incorrect")}},
     };
 }
 
 const std::vector<EnumType> kEnumerations = {
-    {"FileControl", {"UnControl", "Size", "Name_", "Size_Name"}, {"UnControl", "Size", "Name", "Size_Name"}},
+    {"FileControl",
+     {"UnControl", "Size", "Name_", "Size_Name"},
+     {"UnControl", "Size", "Name", "Size_Name"}},
     {"Operators", {"Turkcell", "Avea", "Vodafone"}, {"Turkcell", "Avea", "Vodafone"}},
     {"Unicode", {"Yes", "No"}, {"Yes", "No"}},
     {"MessageState", {"Read_", "Unread"}, {"Read", "Unread"}},
@@ -130,16 +142,20 @@ Operation operation(const OpDecl& d) {
     op.returnName = op.wireName() + QStringLiteral("Result");
     op.resultOptional = true;
     op.params = {record(QString::fromLatin1(d.request), QString::fromLatin1(d.request))};
-    if (op.name == u"SendFileSMS") op.params.push_back(renamed(bytes("File_"), QStringLiteral("File")));
-    op.result = d.response ? record(op.returnName, QString::fromLatin1(d.response)) : text(op.returnName);
+    if (op.name == u"SendFileSMS")
+        op.params.push_back(renamed(bytes("File_"), QStringLiteral("File")));
+    op.result =
+        d.response ? record(op.returnName, QString::fromLatin1(d.response)) : text(op.returnName);
     op.requireResult = kResultRequired.contains(op.name);
     return op;
 }
 
 template <size_t N>
 void registerService(SoapRegistry& registry, const QString& interfaceName, const char* service,
-                     const char* key, const char* path, const char* wsdlQuery, const OpDecl (&ops)[N]) {
-    const QString endpoint = QStringLiteral("http://api.dataport.example") + QString::fromLatin1(path);
+                     const char* key, const char* path, const char* wsdlQuery,
+                     const OpDecl (&ops)[N]) {
+    const QString endpoint =
+        QStringLiteral("http://api.dataport.example") + QString::fromLatin1(path);
     SoapServiceInfo info{.interfaceName = interfaceName,
                          .serviceName = QString::fromLatin1(service),
                          .portName = interfaceName,
@@ -165,7 +181,8 @@ void registerDataport(SoapRegistry& registry) {
     for (RecordType& r : records()) {
         for (const FieldDef& m : r.members)
             if (m.kind == Kind::Array)
-                registry.registerArray({QStringLiteral("ArrayOf") + m.typeName, Kind::Record, m.typeName});
+                registry.registerArray(
+                    {QStringLiteral("ArrayOf") + m.typeName, Kind::Record, m.typeName});
         registry.registerRecord(std::move(r));
     }
     registerService(registry, kMessageInterface, "MessageServices", "DataportMessage",

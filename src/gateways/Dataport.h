@@ -19,9 +19,8 @@ public:
     soap::SoapRecordPtr GetMessageStatus(const soap::SoapRecordPtr& request);
 };
 
-std::unique_ptr<MessageServicesSoap> GetMessageServicesSoap(bool useWsdl = false,
-                                                            const QString& address = {},
-                                                            soap::SoapTransport* transport = nullptr);
+std::unique_ptr<MessageServicesSoap> GetMessageServicesSoap(
+    bool useWsdl = false, const QString& address = {}, soap::SoapTransport* transport = nullptr);
 std::unique_ptr<ReportServicesSoap> GetReportServicesSoap(bool useWsdl = false,
                                                           const QString& address = {},
                                                           soap::SoapTransport* transport = nullptr);

@@ -15,8 +15,10 @@ struct OpDecl {
 };
 
 std::vector<FieldDef> sendParams(const char* recipient) {
-    return {text("userName"), text("password"), text("sender"), text(QString::fromLatin1(recipient)),
-            text("messageContent"), text("msgSpecialId"), boolean("isOtn"), text("headerCode"),
+    return {text("userName"),        text("password"),
+            text("sender"),          text(QString::fromLatin1(recipient)),
+            text("messageContent"),  text("msgSpecialId"),
+            boolean("isOtn"),        text("headerCode"),
             integer("responseType"), text("optionalParameters")};
 }
 
@@ -26,12 +28,15 @@ std::vector<OpDecl> operations() {
         {"SendSmsTaxNo", sendParams("taxno"), Kind::Text},
         {"SendSmsTckn", sendParams("tckn"), Kind::Text},
         {"GetStatus",
-         {text("userName"), text("password"), text("id"), integer("responseType"), text("optionalParameters")},
+         {text("userName"), text("password"), text("id"), integer("responseType"),
+          text("optionalParameters")},
          Kind::Text},
         {"GetSenderInfo",
          {text("userName"), text("password"), integer("responseType"), text("optionalParameters")},
          Kind::Text},
-        {"GetCredit", {text("userName"), text("password"), text("optionalParameters")}, Kind::Integer},
+        {"GetCredit",
+         {text("userName"), text("password"), text("optionalParameters")},
+         Kind::Integer},
     };
 }
 
@@ -45,7 +50,8 @@ void registerHttpInterface(SoapRegistry& registry, const char* name) {
         Operation op;
         op.name = QString::fromLatin1(d.name);
         for (const FieldDef& p : d.params) op.params.push_back(text(p.name));
-        op.returnName = d.result == Kind::Integer ? QStringLiteral("int") : QStringLiteral("string");
+        op.returnName =
+            d.result == Kind::Integer ? QStringLiteral("int") : QStringLiteral("string");
         op.result = text(op.returnName);
         info.operations.push_back(op);
     }
@@ -78,24 +84,27 @@ void registerFastApi(SoapRegistry& registry) {
     registerHttpInterface(registry, "FastApiHttpPost");
 }
 
-std::unique_ptr<FastApiSoap> GetFastApiSoap(bool useWsdl, const QString& address, SoapTransport* transport) {
+std::unique_ptr<FastApiSoap> GetFastApiSoap(bool useWsdl, const QString& address,
+                                            SoapTransport* transport) {
     gatewayRegistry();
     return makeClient<FastApiSoap>(kInterface, useWsdl, address, transport);
 }
 
-QString FastApiSoap::SendSms(const QString& userName, const QString& password, const QString& sender,
-                             const QString& phone, const QString& messageContent,
-                             const QString& msgSpecialId, bool isOtn, const QString& headerCode,
-                             qint32 responseType, const QString& optionalParameters) {
-    return invoke(QStringLiteral("SendSms"), {userName, password, sender, phone, messageContent,
-                                              msgSpecialId, isOtn, headerCode, responseType,
-                                              optionalParameters})
+QString FastApiSoap::SendSms(const QString& userName, const QString& password,
+                             const QString& sender, const QString& phone,
+                             const QString& messageContent, const QString& msgSpecialId, bool isOtn,
+                             const QString& headerCode, qint32 responseType,
+                             const QString& optionalParameters) {
+    return invoke(QStringLiteral("SendSms"),
+                  {userName, password, sender, phone, messageContent, msgSpecialId, isOtn,
+                   headerCode, responseType, optionalParameters})
         .text();
 }
 
 QString FastApiSoap::GetStatus(const QString& userName, const QString& password, const QString& id,
                                qint32 responseType, const QString& optionalParameters) {
-    return invoke(QStringLiteral("GetStatus"), {userName, password, id, responseType, optionalParameters})
+    return invoke(QStringLiteral("GetStatus"),
+                  {userName, password, id, responseType, optionalParameters})
         .text();
 }
 

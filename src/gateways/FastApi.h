@@ -8,9 +8,9 @@ public:
     using SoapClient::SoapClient;
 
     QString SendSms(const QString& userName, const QString& password, const QString& sender,
-                    const QString& phone, const QString& messageContent, const QString& msgSpecialId,
-                    bool isOtn, const QString& headerCode, qint32 responseType,
-                    const QString& optionalParameters);
+                    const QString& phone, const QString& messageContent,
+                    const QString& msgSpecialId, bool isOtn, const QString& headerCode,
+                    qint32 responseType, const QString& optionalParameters);
     QString GetStatus(const QString& userName, const QString& password, const QString& id,
                       qint32 responseType, const QString& optionalParameters);
     qint32 GetCredit(const QString& userName, const QString& password,

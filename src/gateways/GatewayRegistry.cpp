@@ -12,7 +12,7 @@ const QString kSection = QStringLiteral("Servis Adresleri");
 }
 
 soap::SoapRegistry& gatewayRegistry() {
-    static soap::SoapRegistry& registry = [] () -> soap::SoapRegistry& {
+    static soap::SoapRegistry& registry = []() -> soap::SoapRegistry& {
         soap::SoapRegistry& r = soap::SoapRegistry::instance();
         registerPelinta(r);
         registerTurkcellFastSms101125C(r);
@@ -25,15 +25,16 @@ soap::SoapRegistry& gatewayRegistry() {
 }
 
 QStringList serviceAddressKeys() {
-    return {QStringLiteral("Pelinta"),         QStringLiteral("FastSMS"),
-            QStringLiteral("FastApi"),         QStringLiteral("DataportMessage"),
-            QStringLiteral("DataportReport"),  QStringLiteral("TTMesaj")};
+    return {QStringLiteral("Pelinta"),        QStringLiteral("FastSMS"),
+            QStringLiteral("FastApi"),        QStringLiteral("DataportMessage"),
+            QStringLiteral("DataportReport"), QStringLiteral("TTMesaj")};
 }
 
 void loadServiceAddresses(const QString& iniPath) {
     soap::SoapRegistry& registry = gatewayRegistry();
     registry.clearAddressOverrides();
     for (const QString& key : serviceAddressKeys())
-        registry.setAddressOverride(key, peekSetting(iniPath, kSection, key + QStringLiteral(" Adres")),
-                                    peekSetting(iniPath, kSection, key + QStringLiteral(" Namespace")));
+        registry.setAddressOverride(
+            key, peekSetting(iniPath, kSection, key + QStringLiteral(" Adres")),
+            peekSetting(iniPath, kSection, key + QStringLiteral(" Namespace")));
 }

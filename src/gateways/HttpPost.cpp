@@ -34,12 +34,23 @@ QString xmlEscape(const QString& text) {
     out.reserve(text.size());
     for (QChar c : text) {
         switch (c.unicode()) {
-            case u'&': out += QStringLiteral("&amp;"); break;
-            case u'<': out += QStringLiteral("&lt;"); break;
-            case u'>': out += QStringLiteral("&gt;"); break;
-            case u'"': out += QStringLiteral("&quot;"); break;
-            case u'\'': out += QStringLiteral("&apos;"); break;
-            default: out += c;
+            case u'&':
+                out += QStringLiteral("&amp;");
+                break;
+            case u'<':
+                out += QStringLiteral("&lt;");
+                break;
+            case u'>':
+                out += QStringLiteral("&gt;");
+                break;
+            case u'"':
+                out += QStringLiteral("&quot;");
+                break;
+            case u'\'':
+                out += QStringLiteral("&apos;");
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -59,8 +70,9 @@ QString fillTemplate(const QString& templ, const AppSettings& s, const QString& 
 QString PostXmlDocument(const QString& address, const QString& document) {
     HttpClient client;
     configure(client, kXmlPostTimeoutMs);
-    return bodyOrStatusError(client.post(address, document.toUtf8(),
-                                         {{"Content-Type", "text/xml; charset=UTF-8"}, {"Accept", kAccept}}));
+    return bodyOrStatusError(
+        client.post(address, document.toUtf8(),
+                    {{"Content-Type", "text/xml; charset=UTF-8"}, {"Accept", kAccept}}));
 }
 
 QByteArray encodeFormFields(const QStringList& fields) {
@@ -94,9 +106,9 @@ QString FormPoster::PostFormFields(const QString& iniPath, const QStringList& fi
     const QString address = readSetting(iniPath, Keys::PostUrl);
     try {
         ht_.setReceiveTimeout(kFormReadTimeoutMs);
-        return bodyOrStatusError(ht_.post(address, encodeFormFields(fields),
-                                          {{"Content-Type", "application/x-www-form-urlencoded"},
-                                           {"Accept", kAccept}}));
+        return bodyOrStatusError(
+            ht_.post(address, encodeFormFields(fields),
+                     {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", kAccept}}));
     } catch (const std::exception& e) {
         RaiseError(u'<' + address + QStringLiteral("> Sayfa Açılamadı.") + errorText(e));
     }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "net/HttpClient.h"
-#include "settings/AppSettings.h"
-
 #include <QString>
 #include <QStringList>
+
+#include "net/HttpClient.h"
+#include "settings/AppSettings.h"
 
 // Replaces the twelve Turkish letters by their plain Latin ones; length stays.
 QString FoldTurkishLetters(const QString& text);

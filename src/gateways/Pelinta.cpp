@@ -48,9 +48,11 @@ void registerPelinta(SoapRegistry& registry) {
     };
     // No return names: results are found by the general rules.
     info.operations = {
-        op("SmsInsert_1_N", dated({renamed(text("Message_"), QStringLiteral("Message"))}), strings("Result")),
+        op("SmsInsert_1_N", dated({renamed(text("Message_"), QStringLiteral("Message"))}),
+           strings("Result")),
         op("SmsInsert_N_N", dated({strings("Messages")}), strings("Result")),
-        op("SmsStatus", {text("Username"), text("Password"), strings("MessageIDs")}, strings("Result")),
+        op("SmsStatus", {text("Username"), text("Password"), strings("MessageIDs")},
+           strings("Result")),
         op("CreditBalance", login(), integer("Result")),
         op("IdCheck", login(), text("Result")),
     };
@@ -66,8 +68,9 @@ std::unique_ptr<smsserviceSoap> GetsmsserviceSoap(bool useWsdl, const QString& a
 QStringList smsserviceSoap::SmsInsert_1_N(const QString& username, const QString& password,
                                           const QDateTime& sendDate, const QDateTime& expireDate,
                                           const QStringList& recepients, const QString& message_) {
-    const SoapValue result = invoke(QStringLiteral("SmsInsert_1_N"),
-                                    {username, password, sendDate, expireDate, toList(recepients), message_});
+    const SoapValue result =
+        invoke(QStringLiteral("SmsInsert_1_N"),
+               {username, password, sendDate, expireDate, toList(recepients), message_});
     QStringList out;
     for (const SoapValue& v : result.list()) out << v.text();
     return out;

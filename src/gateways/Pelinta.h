@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gateways/soap/SoapClient.h"
-
 #include <QDateTime>
+
+#include "gateways/soap/SoapClient.h"
 
 // Pelinta's service (SOAP 1.1, wrapped form).
 class smsserviceSoap : public soap::SoapClient {

@@ -56,7 +56,8 @@ QString QueryDataportStatus(const AppSettings& s, const QString& messageId) {
     auto id = SoapRecord::create(QStringLiteral("MessageID"));
     id->set(QStringLiteral("Text"), messageId);
     auto request = SoapRecord::create(QStringLiteral("MessageStatusRequest"));
-    request->set(QStringLiteral("SessionID"), sessionId).set(QStringLiteral("MessageIDs"), SoapList{id});
+    request->set(QStringLiteral("SessionID"), sessionId)
+        .set(QStringLiteral("MessageIDs"), SoapList{id});
     const SoapRecordPtr response = client->GetMessageStatus(request);
     const QString error = response ? response->text(QStringLiteral("Error")) : QString();
     if (error != u"0") return error;
@@ -76,8 +77,10 @@ QDateTime pelintaExpiry(const QDateTime& sendDate) {
     return QDateTime(naive.date(), naive.time(), Qt::LocalTime);
 }
 
-void SendPelinta(const AppSettings& s, const QString& text, const QString& phone, const QDateTime& now) {
-    GetsmsserviceSoap()->SmsInsert_1_N(s.userName, s.password, now, pelintaExpiry(now), {phone}, text);
+void SendPelinta(const AppSettings& s, const QString& text, const QString& phone,
+                 const QDateTime& now) {
+    GetsmsserviceSoap()->SmsInsert_1_N(s.userName, s.password, now, pelintaExpiry(now), {phone},
+                                       text);
 }
 
 QString FastSmsSendAddress(const QString& iniPath) {

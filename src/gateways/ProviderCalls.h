@@ -1,9 +1,9 @@
 #pragma once
 
-#include "settings/AppSettings.h"
-
 #include <QDateTime>
 #include <QString>
+
+#include "settings/AppSettings.h"
 
 // The provider questions the send cycle and the delivery poll ask, each on
 // clients made for that one question.

@@ -11,28 +11,31 @@ const QString kInterface = QStringLiteral("Service1Soap");
 FieldDef T(const QString& n) { return text(n, Optional); }
 FieldDef I(const QString& n) { return integer(n); }
 FieldDef A(const char* n, const char* item) {
-    return recordArray(QString::fromLatin1(n), QString::fromLatin1(item), QString::fromLatin1(item), Optional);
+    return recordArray(QString::fromLatin1(n), QString::fromLatin1(item), QString::fromLatin1(item),
+                       Optional);
 }
 
 std::vector<RecordType> records() {
     return {
         {"Sms",
          {I("ServisHata"), T("Id"), T("PaketId"), T("GonderimTarih"), T("UlasimTarih"), T("Origin"),
-          T("Alici"), I(QStringLiteral("MesajUzunluğu")), I("GonderimDurum"), T("GonderimDurumAciklama"),
-          T("Icerik")}},
+          T("Alici"), I(QStringLiteral("MesajUzunluğu")), I("GonderimDurum"),
+          T("GonderimDurumAciklama"), T("Icerik")}},
         {"BlackListResult", {T("ServisHata"), A("UserList", "User")}},
-        {"TTQuota", {T("ServisHata"), I("Amount"), I("ExtID"), T("ExpireTime"), I("InitialAmount")}},
+        {"TTQuota",
+         {T("ServisHata"), I("Amount"), I("ExtID"), T("ExpireTime"), I("InitialAmount")}},
         {"SmsPaket",
-         {I("ServisHata"), T("PaketId"), T("Icerik"), T("Origin"), I(QStringLiteral("MesajUzunluğu")),
-          I("MesajAdeti"), T("GonderimTarih"), I(QStringLiteral("İletilen")), I("Bekleyen"), I("Hatali"),
-          I("ZamanAsimi")}},
+         {I("ServisHata"), T("PaketId"), T("Icerik"), T("Origin"),
+          I(QStringLiteral("MesajUzunluğu")), I("MesajAdeti"), T("GonderimTarih"),
+          I(QStringLiteral("İletilen")), I("Bekleyen"), I("Hatali"), I("ZamanAsimi")}},
         {"User", {T("GSM"), T("Date")}},
         {"KisiAlt", {I("ServisHata"), T("KullaniciAdi"), T("Unvan")}},
         {"Group", {renamed(T("Name_"), QStringLiteral("Name")), I("ID"), I("Adet")}},
         {"reportSmsSummaryResult", {rawXml("schema")}},
         {"SmsSonuc", {T("Sonuc"), T("Kontor")}},
         {"Kisi",
-         {I("ServisHata"), T("Unvan"), T("Kontor"), T("SMSTip"), A("OriginList", "Originn"), T("url")}},
+         {I("ServisHata"), T("Unvan"), T("Kontor"), T("SMSTip"), A("OriginList", "Originn"),
+          T("url")}},
         {"Originn", {T("OriginName"), I("ID")}},
     };
 }
@@ -53,10 +56,19 @@ const QStringList kNtoN = {"username", "password", "xmData", "origin", "sd", "ed
 const QStringList kLogin = {"username", "password"};
 
 const std::vector<OpDecl> kOperations = {
-    {"reportSmsSummary", {"username", "password", "startdate", "enddate"}, Kind::Record, "reportSmsSummaryResult"},
+    {"reportSmsSummary",
+     {"username", "password", "startdate", "enddate"},
+     Kind::Record,
+     "reportSmsSummaryResult"},
     {"getSmsDetailFromIDList", {"username", "password", "msgid"}, Kind::Array, "Sms"},
-    {"getSmsDetailFromIDListbyStatus", {"username", "password", "msgid", "BekleyenleriGetir"}, Kind::Array, "Sms"},
-    {"reportSmsSummaryList", {"username", "password", "startdate", "enddate"}, Kind::Array, "SmsPaket"},
+    {"getSmsDetailFromIDListbyStatus",
+     {"username", "password", "msgid", "BekleyenleriGetir"},
+     Kind::Array,
+     "Sms"},
+    {"reportSmsSummaryList",
+     {"username", "password", "startdate", "enddate"},
+     Kind::Array,
+     "SmsPaket"},
     {"getSmsOriginatorListbyList", kLogin, Kind::Array},
     {"getSmsDetailFromID", {"username", "password", "msgid"}, Kind::Text},
     {"getSmsOriginatorList", kLogin, Kind::Text},
@@ -68,8 +80,8 @@ const std::vector<OpDecl> kOperations = {
     {"sendSingleSMSXML", {"username", "password", "XML"}, Kind::Text},
     {"sendNtoNSMS", kNtoN, Kind::Text},
     {"DLL_ALICI_EKLE",
-     {"username", "password", "xmData", "_mesajXML", "_MsgTime", "_startDateXML", "origin", "msgcount",
-      "SPCallNumber"},
+     {"username", "password", "xmData", "_mesajXML", "_MsgTime", "_startDateXML", "origin",
+      "msgcount", "SPCallNumber"},
      Kind::Text},
     {"sendSMSbyInteractive", {"ACODE", "UCODE", "Message_", "senderGSM"}, Kind::None},
     {"sendSingleSMSobj", kSend, Kind::Record, "SmsSonuc"},
@@ -78,7 +90,9 @@ const std::vector<OpDecl> kOperations = {
     {"GetUserInfo", kLogin, Kind::Record, "Kisi"},
     {"GetSubUserList", kLogin, Kind::Array, "KisiAlt"},
     {"getGroupList", kLogin, Kind::Array, "Group"},
-    {"SendGroupMessage", {"username", "password", "Message_", "xml", "SendDate", "EndDate", "Origin"}, Kind::Text},
+    {"SendGroupMessage",
+     {"username", "password", "Message_", "xml", "SendDate", "EndDate", "Origin"},
+     Kind::Text},
     {"getCreditMobile", kLogin, Kind::Text},
 };
 
@@ -130,7 +144,8 @@ void registerTTMesaj(SoapRegistry& registry) {
     registry.registerInterface(info);
 }
 
-std::unique_ptr<Service1Soap> GetService1Soap(bool useWsdl, const QString& address, SoapTransport* transport) {
+std::unique_ptr<Service1Soap> GetService1Soap(bool useWsdl, const QString& address,
+                                              SoapTransport* transport) {
     gatewayRegistry();
     return makeClient<Service1Soap>(kInterface, useWsdl, address, transport);
 }
@@ -138,7 +153,8 @@ std::unique_ptr<Service1Soap> GetService1Soap(bool useWsdl, const QString& addre
 QString Service1Soap::sendSingleSMS(const QString& username, const QString& password,
                                     const QString& numbers, const QString& message_,
                                     const QString& origin, const QString& sd, const QString& ed) {
-    return invoke(QStringLiteral("sendSingleSMS"), {username, password, numbers, message_, origin, sd, ed})
+    return invoke(QStringLiteral("sendSingleSMS"),
+                  {username, password, numbers, message_, origin, sd, ed})
         .text();
 }
 

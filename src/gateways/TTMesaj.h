@@ -10,7 +10,8 @@ public:
     QString sendSingleSMS(const QString& username, const QString& password, const QString& numbers,
                           const QString& message_, const QString& origin, const QString& sd,
                           const QString& ed);
-    QString getSmsDetailFromID(const QString& username, const QString& password, const QString& msgid);
+    QString getSmsDetailFromID(const QString& username, const QString& password,
+                               const QString& msgid);
 };
 
 std::unique_ptr<Service1Soap> GetService1Soap(bool useWsdl = false, const QString& address = {},

@@ -15,16 +15,21 @@ struct RecordDecl {
 
 // Every member is an optional text, written in this order.
 const RecordDecl kRecords[] = {
-    {"SendSmsSimple", {"UserName", "Password", "Sender", "Phone", "MessageContent", "MsgSpecialId"}},
+    {"SendSmsSimple",
+     {"UserName", "Password", "Sender", "Phone", "MessageContent", "MsgSpecialId"}},
     {"SendSmsSimpleResponse", {"SendSmsSimpleResult"}},
-    {"SendSms", {"UserName", "Password", "Sender", "Phone", "MessageContent", "MsgSpecialId", "MsgIdList"}},
+    {"SendSms",
+     {"UserName", "Password", "Sender", "Phone", "MessageContent", "MsgSpecialId", "MsgIdList"}},
     {"SendSmsResponse", {"SendSmsResult", "MsgIdList"}},
     {"SendSmsWithScrMsIsdn",
-     {"srcMSISDN", "UserName", "Password", "Sender", "Phone", "MessageContent", "MsgSpecialId", "MsgIdList"}},
+     {"srcMSISDN", "UserName", "Password", "Sender", "Phone", "MessageContent", "MsgSpecialId",
+      "MsgIdList"}},
     {"SendSmsWithScrMsIsdnResponse", {"SendSmsWithScrMsIsdnResult", "MsgIdList"}},
-    {"SendSmsTCKNo", {"UserName", "Password", "Sender", "Phone", "MessageContent", "MsgSpecialId", "MsgIdList"}},
+    {"SendSmsTCKNo",
+     {"UserName", "Password", "Sender", "Phone", "MessageContent", "MsgSpecialId", "MsgIdList"}},
     {"SendSmsTCKNoResponse", {"SendSmsTCKNoResult", "MsgIdList"}},
-    {"SendSmsTR", {"UserName", "Password", "Sender", "Phone", "MessageContent", "MsgSpecialId", "MsgIdList"}},
+    {"SendSmsTR",
+     {"UserName", "Password", "Sender", "Phone", "MessageContent", "MsgSpecialId", "MsgIdList"}},
     {"SendSmsTRResponse", {"SendSmsTRResult", "MsgIdList"}},
     {"GetSmsReport", {"UserName", "Password", "Sender", "MsgIdList"}},
     {"GetSmsReportResponse", {"GetSmsReportResult", "TurkcellMsgIdReportList"}},
@@ -44,7 +49,8 @@ void registerHttpInterface(SoapRegistry& registry, const char* name) {
     info.actionPattern = QString();
     Operation op;
     op.name = QStringLiteral("SendSmsSimple");
-    for (const char* p : {"UserName", "Password", "Sender", "Phone", "MessageContent", "MsgSpecialId"})
+    for (const char* p :
+         {"UserName", "Password", "Sender", "Phone", "MessageContent", "MsgSpecialId"})
         op.params.push_back(text(QString::fromLatin1(p)));
     op.returnName = QStringLiteral("string");
     op.result = text(QStringLiteral("string"));
@@ -61,7 +67,8 @@ void registerTurkcellFastSms101125C(SoapRegistry& registry) {
         for (const QString& m : r.members) type.members.push_back(text(m, Optional));
         registry.registerRecord(type);
     }
-    const QString endpoint = QStringLiteral("http://api1.fastsms.example/TurkcellFastSms101125C.asmx");
+    const QString endpoint =
+        QStringLiteral("http://api1.fastsms.example/TurkcellFastSms101125C.asmx");
     SoapServiceInfo info{.interfaceName = kInterface,
                          .serviceName = QStringLiteral("TurkcellFastSms101125C"),
                          .portName = QStringLiteral("TurkcellFastSms101125CSoap12"),
@@ -89,18 +96,27 @@ void registerTurkcellFastSms101125C(SoapRegistry& registry) {
     registerHttpInterface(registry, "TurkcellFastSms101125CHttpPost");
 }
 
-std::unique_ptr<TurkcellFastSms101125CSoap> GetTurkcellFastSms101125CSoap(bool useWsdl,
-                                                                          const QString& address,
-                                                                          SoapTransport* transport) {
+std::unique_ptr<TurkcellFastSms101125CSoap> GetTurkcellFastSms101125CSoap(
+    bool useWsdl, const QString& address, SoapTransport* transport) {
     gatewayRegistry();
     return makeClient<TurkcellFastSms101125CSoap>(kInterface, useWsdl, address, transport);
 }
 
-SoapRecordPtr TurkcellFastSms101125CSoap::SendSmsSimple(const SoapRecordPtr& r) { return call(*this, "SendSmsSimple", r); }
-SoapRecordPtr TurkcellFastSms101125CSoap::SendSms(const SoapRecordPtr& r) { return call(*this, "SendSms", r); }
+SoapRecordPtr TurkcellFastSms101125CSoap::SendSmsSimple(const SoapRecordPtr& r) {
+    return call(*this, "SendSmsSimple", r);
+}
+SoapRecordPtr TurkcellFastSms101125CSoap::SendSms(const SoapRecordPtr& r) {
+    return call(*this, "SendSms", r);
+}
 SoapRecordPtr TurkcellFastSms101125CSoap::SendSmsWithScrMsIsdn(const SoapRecordPtr& r) {
     return call(*this, "SendSmsWithScrMsIsdn", r);
 }
-SoapRecordPtr TurkcellFastSms101125CSoap::SendSmsTCKNo(const SoapRecordPtr& r) { return call(*this, "SendSmsTCKNo", r); }
-SoapRecordPtr TurkcellFastSms101125CSoap::SendSmsTR(const SoapRecordPtr& r) { return call(*this, "SendSmsTR", r); }
-SoapRecordPtr TurkcellFastSms101125CSoap::GetSmsReport(const SoapRecordPtr& r) { return call(*this, "GetSmsReport", r); }
+SoapRecordPtr TurkcellFastSms101125CSoap::SendSmsTCKNo(const SoapRecordPtr& r) {
+    return call(*this, "SendSmsTCKNo", r);
+}
+SoapRecordPtr TurkcellFastSms101125CSoap::SendSmsTR(const SoapRecordPtr& r) {
+    return call(*this, "SendSmsTR", r);
+}
+SoapRecordPtr TurkcellFastSms101125CSoap::GetSmsReport(const SoapRecordPtr& r) {
+    return call(*this, "GetSmsReport", r);
+}

@@ -1,8 +1,8 @@
 #include "net/HttpClient.h"
 
-#include "net/TextDecoding.h"
-
 #include <curl/curl.h>
+
+#include "net/TextDecoding.h"
 
 namespace {
 QString& defaultCaFile() {
@@ -74,7 +74,8 @@ HttpClient::HttpClient() : caFile_(defaultCaFile()) {
 
 HttpClient::~HttpClient() = default;
 
-HttpResponse HttpClient::post(const QString& url, const QByteArray& body, const HttpHeaders& headers) {
+HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
+                              const HttpHeaders& headers) {
     CURL* c = handle_->curl;
     HttpResponse response;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -93,7 +94,8 @@ HttpResponse HttpClient::post(const QString& url, const QByteArray& body, const 
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, http10_ ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION,
+                     http10_ ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs_));

@@ -1,9 +1,9 @@
 #include "net/TextDecoding.h"
 
-#include "core/Cp1254.h"
-
 #include <QList>
 #include <QStringDecoder>
+
+#include "core/Cp1254.h"
 
 QByteArray charsetOf(const QByteArray& contentType) {
     for (const QByteArray& part : contentType.split(';')) {

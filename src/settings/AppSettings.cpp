@@ -1,10 +1,10 @@
 #include "settings/AppSettings.h"
 
-#include "settings/Settings.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <array>
+
+#include "settings/Settings.h"
 
 namespace {
 struct Field {

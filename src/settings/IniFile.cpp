@@ -1,12 +1,12 @@
 #include "settings/IniFile.h"
 
-#include "core/Cp1254.h"
-#include "core/Errors.h"
-
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include "core/Cp1254.h"
+#include "core/Errors.h"
 
 namespace {
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
@@ -63,8 +63,7 @@ IniFile IniFile::load(const QString& path) {
     ini.path_ = path;
     QFile file(path);
     if (!file.exists()) return ini;
-    if (!file.open(QIODevice::ReadOnly))
-        RaiseError(QStringLiteral("Unable to read %1").arg(path));
+    if (!file.open(QIODevice::ReadOnly)) RaiseError(QStringLiteral("Unable to read %1").arg(path));
     const QString text = decode(file.readAll(), ini.encoding_);
     ini.exists_ = true;
     if (text.contains(QStringLiteral("\r\n"))) ini.eol_ = QStringLiteral("\r\n");

@@ -1,12 +1,12 @@
 #include "settings/Settings.h"
 
-#include "core/Errors.h"
-#include "core/OperatorPanel.h"
-#include "settings/IniFile.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include "core/Errors.h"
+#include "core/OperatorPanel.h"
+#include "settings/IniFile.h"
 
 namespace {
 const QString kMissingMarker = QStringLiteral("xyz123");

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "settings/SettingsKeys.h"
-
 #include <QString>
+
+#include "settings/SettingsKeys.h"
 
 // A name without a directory part means "<executable dir>/<name>.Ini".
 QString resolveSettingsPath(const QString& fileName);

@@ -49,7 +49,8 @@ inline constexpr SettingKey FastSmsWsdlAddress{
     u"SMS", u"SMS Firma 2 WSDL Adres",
     u"http://api2.fastsms.example/TurkcellFastSms101125C.asmx?WSDL", Use};
 inline constexpr SettingKey FastSmsUrlAddress{
-    u"SMS", u"SMS Firma 2 URL Adres", u"http://api2.fastsms.example/TurkcellFastSms101125C.asmx", Use};
+    u"SMS", u"SMS Firma 2 URL Adres", u"http://api2.fastsms.example/TurkcellFastSms101125C.asmx",
+    Use};
 inline constexpr SettingKey MessageTemplate{
     u"SMS", u"SMS Mesaj Sablon",
     u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><smspack ka=\"[UNAME]\" pwd=\"[PWD]\" "

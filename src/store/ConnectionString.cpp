@@ -1,9 +1,9 @@
 #include "store/ConnectionString.h"
 
-#include "core/Errors.h"
-
 #include <QDir>
 #include <QMap>
+
+#include "core/Errors.h"
 
 namespace {
 using Pairs = QMap<QString, QString>;  // key folded to lower case
@@ -67,7 +67,8 @@ ConnectionTarget sqlServer(const Pairs& p) {
             "Windows tümleşik kimlik doğrulaması (Integrated Security=SSPI) bu sistemde "
             "desteklenmiyor; \"User ID\" ve \"Password\" ile SQL Server oturumu verin"));
     QString server = first(p, {"data source", "server", "address", "addr"});
-    if (server.isEmpty()) refuse(QStringLiteral("SQL Server için \"Data Source\" (sunucu adı) yok"));
+    if (server.isEmpty())
+        refuse(QStringLiteral("SQL Server için \"Data Source\" (sunucu adı) yok"));
     if (server.startsWith(QStringLiteral("tcp:"), Qt::CaseInsensitive)) server = server.mid(4);
     QString port;
     if (const qsizetype comma = server.indexOf(u','); comma >= 0) {
@@ -78,7 +79,8 @@ ConnectionTarget sqlServer(const Pairs& p) {
     if (host == u"." || host.compare(QStringLiteral("(local)"), Qt::CaseInsensitive) == 0)
         server.replace(0, host.size(), QStringLiteral("127.0.0.1"));
 
-    QStringList parts{QStringLiteral("DRIVER={FreeTDS}"), QStringLiteral("SERVER=") + odbcValue(server)};
+    QStringList parts{QStringLiteral("DRIVER={FreeTDS}"),
+                      QStringLiteral("SERVER=") + odbcValue(server)};
     if (!port.isEmpty())
         parts << QStringLiteral("PORT=") + odbcValue(port);
     else if (!server.contains(u'\\'))
@@ -99,10 +101,13 @@ ConnectionTarget odbcDataSource(const Pairs& p) {
     if (const QString ext = first(p, {"extended properties"}); !ext.isEmpty())
         return {ConnectionTarget::Kind::Odbc, ext, true};
     const QString dsn = first(p, {"data source", "dsn"});
-    if (dsn.isEmpty()) refuse(QStringLiteral("MSDASQL için \"Data Source\" (ODBC veri kaynağı adı) yok"));
+    if (dsn.isEmpty())
+        refuse(QStringLiteral("MSDASQL için \"Data Source\" (ODBC veri kaynağı adı) yok"));
     QStringList parts{QStringLiteral("DSN=") + odbcValue(dsn)};
-    if (const QString uid = first(p, {"user id", "uid"}); !uid.isEmpty()) parts << QStringLiteral("UID=") + odbcValue(uid);
-    if (const QString pwd = first(p, {"password", "pwd"}); !pwd.isEmpty()) parts << QStringLiteral("PWD=") + odbcValue(pwd);
+    if (const QString uid = first(p, {"user id", "uid"}); !uid.isEmpty())
+        parts << QStringLiteral("UID=") + odbcValue(uid);
+    if (const QString pwd = first(p, {"password", "pwd"}); !pwd.isEmpty())
+        parts << QStringLiteral("PWD=") + odbcValue(pwd);
     return {ConnectionTarget::Kind::Odbc, parts.join(u';'), true};
 }
 
@@ -113,7 +118,8 @@ ConnectionTarget sqlite(const Pairs& p, const QString& baseDir) {
 }
 }  // namespace
 
-ConnectionTarget translateConnectionString(const QString& connectionString, const QString& baseDir) {
+ConnectionTarget translateConnectionString(const QString& connectionString,
+                                           const QString& baseDir) {
     const QString text = connectionString.trimmed();
     if (text.isEmpty()) refuse(QStringLiteral("\"ConnectionStr\" boş"));
     if (text.startsWith(QStringLiteral("Driver="), Qt::CaseInsensitive) ||

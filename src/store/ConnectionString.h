@@ -6,7 +6,7 @@
 struct ConnectionTarget {
     enum class Kind { Sqlite, Odbc };
     Kind kind = Kind::Sqlite;
-    QString databaseName;  // SQLite file path, or the ODBC connection string
+    QString databaseName;    // SQLite file path, or the ODBC connection string
     bool sqlServer = false;  // the ODBC target speaks SQL Server's dialect
 };
 

@@ -1,9 +1,9 @@
 #include "store/Database.h"
 
-#include "core/Errors.h"
-
 #include <QAtomicInt>
 #include <QSqlError>
+
+#include "core/Errors.h"
 
 namespace {
 QString uniqueConnectionName() {
@@ -29,17 +29,15 @@ Database::~Database() {
 
 QSqlDatabase Database::connection() const { return QSqlDatabase::database(name_, false); }
 
-const SqlDialect& Database::dialect() const {
-    return dialect_ ? *dialect_ : SqlDialect::sqlite();
-}
+const SqlDialect& Database::dialect() const { return dialect_ ? *dialect_ : SqlDialect::sqlite(); }
 
 void Database::ensureOpen() {
     if (open_) return;
     const ConnectionTarget target = translateConnectionString(source_(), baseDir_);
     if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
     const bool odbc = target.kind == ConnectionTarget::Kind::Odbc;
-    QSqlDatabase db =
-        QSqlDatabase::addDatabase(odbc ? QStringLiteral("QODBC") : QStringLiteral("QSQLITE"), name_);
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        odbc ? QStringLiteral("QODBC") : QStringLiteral("QSQLITE"), name_);
     if (!db.isValid())
         RaiseError(QStringLiteral("Veritabanı sürücüsü yüklenemedi: %1")
                        .arg(odbc ? QStringLiteral("QODBC") : QStringLiteral("QSQLITE")));

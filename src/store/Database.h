@@ -1,12 +1,12 @@
 #pragma once
 
-#include "store/ConnectionString.h"
-#include "store/SqlDialect.h"
-
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantList>
 #include <functional>
+
+#include "store/ConnectionString.h"
+#include "store/SqlDialect.h"
 
 // The one connection `DB`. It opens on first use and stays open; before every
 // attempt the connection string is asked for anew, so a corrected string

@@ -1,12 +1,12 @@
 #include "store/Dataset.h"
 
-#include "core/Errors.h"
-#include "store/Database.h"
-#include "store/Identifiers.h"
-
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+
+#include "core/Errors.h"
+#include "store/Database.h"
+#include "store/Identifiers.h"
 
 namespace {
 QString fold(const QString& s) { return s.toCaseFolded(); }
@@ -24,8 +24,7 @@ void Dataset::open() {
     if (beforeOpen_) beforeOpen_();
     QSqlQuery query = db_.select(commandText_);
     const QSqlRecord record = query.record();
-    if (record.isEmpty())
-        RaiseError(QStringLiteral("%1: sorgu kayıt döndürmedi").arg(name_));
+    if (record.isEmpty()) RaiseError(QStringLiteral("%1: sorgu kayıt döndürmedi").arg(name_));
     fields_.clear();
     index_.clear();
     for (int c = 0; c < record.count(); ++c) {
@@ -54,7 +53,9 @@ void Dataset::close() {
 }
 
 void Dataset::requireOpen() const {
-    if (!isOpen()) RaiseError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name_));
+    if (!isOpen())
+        RaiseError(
+            QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name_));
 }
 
 void Dataset::requireRow() const {
@@ -137,8 +138,10 @@ void Dataset::setValue(const QString& field, const QVariant& value) {
 
 void Dataset::post() {
     requireOpen();
-    if (state_ == State::Edit) postEdit();
-    else if (state_ == State::Insert) postInsert();
+    if (state_ == State::Edit)
+        postEdit();
+    else if (state_ == State::Insert)
+        postInsert();
 }
 
 void Dataset::cancel() {

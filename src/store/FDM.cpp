@@ -1,12 +1,12 @@
 #include "store/FDM.h"
 
+#include <QFileInfo>
+#include <array>
+
 #include "core/OperatorPanel.h"
 #include "settings/Settings.h"
 #include "store/Identifiers.h"
 #include "store/SchemaSetup.h"
-
-#include <QFileInfo>
-#include <array>
 
 namespace {
 struct JobField {
@@ -34,13 +34,13 @@ FDM::FDM(const QString& iniPath)
     tSMSJOBS.setCommandText(QStringLiteral("SELECT * FROM DTSMSJOBS"));
     tSMSJOBS.setWriteTarget(QStringLiteral("DTSMSJOBS"), QStringLiteral("JOBID"));
     for (const JobField& f : kJobFields)
-        if (*f.label) tSMSJOBS.setDisplayLabel(QString::fromUtf16(f.column), QString::fromUtf16(f.label));
+        if (*f.label)
+            tSMSJOBS.setDisplayLabel(QString::fromUtf16(f.column), QString::fromUtf16(f.label));
 }
 
 void FDM::DataModuleCreate() {
     const QString tablesCreated = loadStartupSettings(settings_, settings_.iniPath);
-    OperatorPanel::current().progress(
-        QStringLiteral("Ayarlar okundu: %1").arg(settings_.iniPath));
+    OperatorPanel::current().progress(QStringLiteral("Ayarlar okundu: %1").arg(settings_.iniPath));
     runSchemaSetup(DB, settings_.iniPath, tablesCreated);
 }
 
@@ -52,9 +52,9 @@ QString FDM::DBBeforeConnect() {
 void FDM::tSMSBeforeOpen() {
     const QString& table = requireIdentifier(settings_.tableName, QStringLiteral("mesaj tablosu"));
     const QString& status = requireIdentifier(settings_.statusField, QStringLiteral("durum alanı"));
-    tSMS.setCommandText(QStringLiteral("select * from %1 where %2=%3")
-                            .arg(table, status,
-                                 listPage_ == ListPage::Pending ? QStringLiteral("0")
-                                                                : QStringLiteral("1")));
+    tSMS.setCommandText(
+        QStringLiteral("select * from %1 where %2=%3")
+            .arg(table, status,
+                 listPage_ == ListPage::Pending ? QStringLiteral("0") : QStringLiteral("1")));
     tSMS.setWriteTarget(settings_.tableName, settings_.keyField);
 }

@@ -1,8 +1,8 @@
 #include "store/Identifiers.h"
 
-#include "core/Errors.h"
-
 #include <QRegularExpression>
+
+#include "core/Errors.h"
 
 bool isSafeIdentifier(const QString& name) {
     static const QRegularExpression pattern(QStringLiteral(

@@ -1,10 +1,10 @@
 #include "store/SchemaSetup.h"
 
+#include <array>
+
 #include "core/OperatorPanel.h"
 #include "settings/Settings.h"
 #include "store/Database.h"
-
-#include <array>
 
 namespace {
 struct AddedColumn {
@@ -56,8 +56,9 @@ void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesC
     }
     for (SchemaView view : {SchemaView::ResSms, SchemaView::SmsRapor}) {
         const bool ok = guarded([&] { apply(db, db.dialect().createView(view)); });
-        report(QStringLiteral("Şema: %1 görünümü %2")
-                   .arg(viewName(view), ok ? QStringLiteral("hazır") : QStringLiteral("kurulamadı")));
+        report(
+            QStringLiteral("Şema: %1 görünümü %2")
+                .arg(viewName(view), ok ? QStringLiteral("hazır") : QStringLiteral("kurulamadı")));
     }
     guarded([&] {
         db.ensureOpen();

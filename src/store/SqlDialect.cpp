@@ -141,8 +141,8 @@ public:
 
     // The view text runs as dynamic SQL, since CREATE VIEW must stand alone in a batch.
     SchemaStatement createView(SchemaView view) const override {
-        const QString text = QString::fromUtf16(view == SchemaView::ResSms ? kMssqlResSms
-                                                                           : kMssqlSmsRapor);
+        const QString text =
+            QString::fromUtf16(view == SchemaView::ResSms ? kMssqlResSms : kMssqlSmsRapor);
         return {{},
                 QStringLiteral("IF NOT EXISTS (SELECT name FROM sysobjects WHERE name = N'%1')\n"
                                "BEGIN\n"
@@ -180,8 +180,9 @@ public:
 
     QString pollStatement(const QString& table, const QString& statusField,
                           const QString& dateField) const override {
-        return QStringLiteral("Select * from %1 WITH (NOLOCK) where %3>GETDATE()-1 AND ISNULL(%2,0)=1 "
-                              "AND ISNULL(OPERATORSMSID,'')<>'' AND ISNULL(OPERATORSMSRESULT,'')='' ")
+        return QStringLiteral(
+                   "Select * from %1 WITH (NOLOCK) where %3>GETDATE()-1 AND ISNULL(%2,0)=1 "
+                   "AND ISNULL(OPERATORSMSID,'')<>'' AND ISNULL(OPERATORSMSRESULT,'')='' ")
             .arg(table, statusField, dateField);
     }
 };
@@ -221,21 +222,25 @@ public:
         return u'"' + n.replace(u'"', QStringLiteral("\"\"")) + u'"';
     }
 
-    QString lastIdentityQuery() const override { return QStringLiteral("SELECT last_insert_rowid()"); }
+    QString lastIdentityQuery() const override {
+        return QStringLiteral("SELECT last_insert_rowid()");
+    }
 
     // datetime() reads both "YYYY-MM-DD HH:MM:SS" and the ISO "T" form alike.
     QString pollStatement(const QString& table, const QString& statusField,
                           const QString& dateField) const override {
-        return QStringLiteral("Select * from %1 where datetime(%3)>datetime('now','localtime','-1 day') "
-                              "AND IFNULL(%2,0)=1 AND IFNULL(OPERATORSMSID,'')<>'' "
-                              "AND IFNULL(OPERATORSMSRESULT,'')='' ")
+        return QStringLiteral(
+                   "Select * from %1 where datetime(%3)>datetime('now','localtime','-1 day') "
+                   "AND IFNULL(%2,0)=1 AND IFNULL(OPERATORSMSID,'')<>'' "
+                   "AND IFNULL(OPERATORSMSRESULT,'')='' ")
             .arg(table, statusField, dateField);
     }
 };
 }  // namespace
 
 QString viewName(SchemaView view) {
-    return view == SchemaView::ResSms ? QStringLiteral("QFO_RES_SMS") : QStringLiteral("QFO_SMS_RAPOR");
+    return view == SchemaView::ResSms ? QStringLiteral("QFO_RES_SMS")
+                                      : QStringLiteral("QFO_SMS_RAPOR");
 }
 
 const SqlDialect& SqlDialect::sqlServer() {

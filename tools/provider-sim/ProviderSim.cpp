@@ -1,17 +1,18 @@
 #include "ProviderSim.h"
 
-#include "SelfSignedCert.h"
-#include "SoapAnswers.h"
+#include <httplib.h>
 
 #include <QTemporaryDir>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <httplib.h>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include "SelfSignedCert.h"
+#include "SoapAnswers.h"
 
 const QByteArray ProviderSim::kPelinta = "/api_ws/smsservice.asmx";
 const QByteArray ProviderSim::kFastSms = "/TurkcellFastSms101125C.asmx";
@@ -134,11 +135,14 @@ struct ProviderSim::Impl {
         a.contentType = soap12 ? "application/soap+xml; charset=utf-8" : "text/xml; charset=utf-8";
         const QString header =
             flags.mustUnderstand
-                ? QStringLiteral("<soap:Header><Oturum xmlns=\"urn:sim\" soap:mustUnderstand=\"1\">x</Oturum>"
-                                 "</soap:Header>")
+                ? QStringLiteral(
+                      "<soap:Header><Oturum xmlns=\"urn:sim\" soap:mustUnderstand=\"1\">x</Oturum>"
+                      "</soap:Header>")
                 : QString();
-        const QString content = flags.emptyResponse ? QString() : defaultResponseContent(soap.operation, n);
-        a.body = soapEnvelope(soap12, soap.operation + QStringLiteral("Response"), soap.ns, content, header);
+        const QString content =
+            flags.emptyResponse ? QString() : defaultResponseContent(soap.operation, n);
+        a.body = soapEnvelope(soap12, soap.operation + QStringLiteral("Response"), soap.ns, content,
+                              header);
         return a;
     }
 
@@ -159,7 +163,8 @@ struct ProviderSim::Impl {
         }
         if (cb) cb(req);
 
-        const SimAnswer script = nextAnswer(QByteArray::fromStdString(in.path)).value_or(SimAnswer::providerDefault());
+        const SimAnswer script =
+            nextAnswer(QByteArray::fromStdString(in.path)).value_or(SimAnswer::providerDefault());
         if (script.delayMs > 0) sleep(script.delayMs);
         const SimAnswer answer = script.useDefault ? providerAnswer(req, script) : script;
         out.status = answer.status;
@@ -178,9 +183,12 @@ ProviderSim::ProviderSim(Mode mode, int port) : d(std::make_unique<Impl>()) {
     } else {
         d->server = std::make_unique<httplib::Server>();
     }
-    d->server->Post(R"(.*)", [this](const httplib::Request& in, httplib::Response& out) { d->handle(in, out); });
+    d->server->Post(R"(.*)", [this](const httplib::Request& in, httplib::Response& out) {
+        d->handle(in, out);
+    });
     if (port > 0) {
-        if (!d->server->bind_to_port("127.0.0.1", port)) throw std::runtime_error("cannot bind the port");
+        if (!d->server->bind_to_port("127.0.0.1", port))
+            throw std::runtime_error("cannot bind the port");
         d->port = port;
     } else {
         d->port = d->server->bind_to_any_port("127.0.0.1");
@@ -257,13 +265,14 @@ void ProviderSim::onRequest(std::function<void(const SimRequest&)> callback) {
 
 QString ProviderSim::servisAdresleriSection() const {
     const QString base = baseUrl();
-    return QStringLiteral("[Servis Adresleri]\n"
-                          "Pelinta Adres=%1%2\n"
-                          "FastSMS Adres=%1%3\n"
-                          "FastApi Adres=%1%4\n"
-                          "DataportMessage Adres=%1%5\n"
-                          "DataportReport Adres=%1%6\n"
-                          "TTMesaj Adres=%1%7\n")
+    return QStringLiteral(
+               "[Servis Adresleri]\n"
+               "Pelinta Adres=%1%2\n"
+               "FastSMS Adres=%1%3\n"
+               "FastApi Adres=%1%4\n"
+               "DataportMessage Adres=%1%5\n"
+               "DataportReport Adres=%1%6\n"
+               "TTMesaj Adres=%1%7\n")
         .arg(base, QString::fromLatin1(kPelinta), QString::fromLatin1(kFastSms),
              QString::fromLatin1(kFastApi), QString::fromLatin1(kDataportMessage),
              QString::fromLatin1(kDataportReport), QString::fromLatin1(kTTMesaj));

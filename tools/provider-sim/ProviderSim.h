@@ -15,7 +15,7 @@ struct SimRequest {
     QByteArray version;  // "HTTP/1.0" or "HTTP/1.1"
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    QString operation;   // SOAP operation (body's first child), empty for plain posts
+    QString operation;  // SOAP operation (body's first child), empty for plain posts
 
     QByteArray header(const QByteArray& name) const;
 };
@@ -23,11 +23,11 @@ struct SimRequest {
 // One scripted answer. By default the simulator answers as the provider would;
 // a script replaces that for the next requests on a path.
 struct SimAnswer {
-    bool useDefault = false;     // the provider's own answer, changed as flagged below
-    bool emptyResponse = false;  // ... with an empty response element
-    bool asSoap12 = false;       // ... in a SOAP 1.2 envelope whatever was asked
-    bool mustUnderstand = false; // ... with a header entry that must be understood
-    int delayMs = 0;             // wait before answering
+    bool useDefault = false;      // the provider's own answer, changed as flagged below
+    bool emptyResponse = false;   // ... with an empty response element
+    bool asSoap12 = false;        // ... in a SOAP 1.2 envelope whatever was asked
+    bool mustUnderstand = false;  // ... with a header entry that must be understood
+    int delayMs = 0;              // wait before answering
 
     int status = 200;
     QByteArray contentType = "text/xml; charset=utf-8";
@@ -37,10 +37,13 @@ struct SimAnswer {
 
     static SimAnswer providerDefault();
     static SimAnswer delayed(int ms);
-    static SimAnswer fault(bool soap12, const QString& faultString, const QString& code = QStringLiteral("Server"));
-    static SimAnswer httpStatus(int status, const QByteArray& body = "<html><body>error</body></html>",
+    static SimAnswer fault(bool soap12, const QString& faultString,
+                           const QString& code = QStringLiteral("Server"));
+    static SimAnswer httpStatus(int status,
+                                const QByteArray& body = "<html><body>error</body></html>",
                                 const QByteArray& contentType = "text/html");
-    static SimAnswer raw(const QByteArray& body, const QByteArray& contentType = "text/xml; charset=utf-8");
+    static SimAnswer raw(const QByteArray& body,
+                         const QByteArray& contentType = "text/xml; charset=utf-8");
     static SimAnswer redirect(const QByteArray& location);
     static SimAnswer empty();
     static SimAnswer soap12ForAny();

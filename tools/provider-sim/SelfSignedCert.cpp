@@ -1,11 +1,12 @@
 #include "SelfSignedCert.h"
 
-#include <QDir>
-#include <cstdio>
-#include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
+
+#include <QDir>
+#include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 namespace {

@@ -21,7 +21,8 @@ const std::map<QString, QString>& answers() {
          "</Results><Error>0</Error></SendSMSResult>"},
         {"GetMessageStatus",
          "<GetMessageStatusResult><Error>0</Error><MessageStatusList><MessageStatus>"
-         "<MessageID>DP-%1</MessageID><Status>DELIVERED</Status></MessageStatus></MessageStatusList>"
+         "<MessageID>DP-%1</MessageID><Status>DELIVERED</Status></MessageStatus></"
+         "MessageStatusList>"
          "</GetMessageStatusResult>"},
         {"sendSingleSMS", "<sendSingleSMSResult>*OK*%1</sendSingleSMSResult>"},
         {"getSmsDetailFromID", "<getSmsDetailFromIDResult>ILETILDI</getSmsDetailFromIDResult>"},
@@ -48,35 +49,39 @@ SoapRequestInfo inspectSoapRequest(const QByteArray& body) {
 
 QString defaultResponseContent(const QString& operation, int serial) {
     const auto it = answers().find(operation);
-    if (it == answers().end())
-        return QStringLiteral("<%1Result/>").arg(operation);
+    if (it == answers().end()) return QStringLiteral("<%1Result/>").arg(operation);
     return QString(it->second).replace(QStringLiteral("%1"), QString::number(serial));
 }
 
 QByteArray soapEnvelope(bool soap12, const QString& responseElement, const QString& ns,
                         const QString& content, const QString& header) {
-    const QString body = content.isNull()
-                             ? QStringLiteral("<%1 xmlns=\"%2\"/>").arg(responseElement, ns)
-                             : QStringLiteral("<%1 xmlns=\"%2\">%3</%1>").arg(responseElement, ns, content);
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"%1\" "
-                          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                          "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">%2<soap:Body>%3</soap:Body>"
-                          "</soap:Envelope>")
+    const QString body =
+        content.isNull()
+            ? QStringLiteral("<%1 xmlns=\"%2\"/>").arg(responseElement, ns)
+            : QStringLiteral("<%1 xmlns=\"%2\">%3</%1>").arg(responseElement, ns, content);
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"%1\" "
+               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+               "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">%2<soap:Body>%3</soap:Body>"
+               "</soap:Envelope>")
         .arg(soap12 ? kSoap12 : kSoap11, header, body)
         .toUtf8();
 }
 
 QByteArray soapFault(bool soap12, const QString& faultString, const QString& code) {
     const QString fault =
-        soap12 ? QStringLiteral("<soap:Fault><soap:Code><soap:Value>soap:%1</soap:Value></soap:Code>"
-                                "<soap:Reason><soap:Text xml:lang=\"tr\">%2</soap:Text></soap:Reason>"
-                                "<soap:Detail><Hata>%2</Hata></soap:Detail></soap:Fault>")
+        soap12 ? QStringLiteral(
+                     "<soap:Fault><soap:Code><soap:Value>soap:%1</soap:Value></soap:Code>"
+                     "<soap:Reason><soap:Text xml:lang=\"tr\">%2</soap:Text></soap:Reason>"
+                     "<soap:Detail><Hata>%2</Hata></soap:Detail></soap:Fault>")
                      .arg(code, faultString.toHtmlEscaped())
-               : QStringLiteral("<soap:Fault><faultcode>soap:%1</faultcode><faultstring>%2</faultstring>"
-                                "<detail><Hata>%2</Hata></detail></soap:Fault>")
+               : QStringLiteral(
+                     "<soap:Fault><faultcode>soap:%1</faultcode><faultstring>%2</faultstring>"
+                     "<detail><Hata>%2</Hata></detail></soap:Fault>")
                      .arg(code, faultString.toHtmlEscaped());
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"%1\">"
-                          "<soap:Body>%2</soap:Body></soap:Envelope>")
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"%1\">"
+               "<soap:Body>%2</soap:Body></soap:Envelope>")
         .arg(soap12 ? kSoap12 : kSoap11, fault)
         .toUtf8();
 }

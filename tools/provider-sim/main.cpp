@@ -1,13 +1,13 @@
 // provider-sim: answers on 127.0.0.1 as the SMS providers would, for trying
 // Telvora out without a provider account.
-#include "ProviderSim.h"
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <thread>
+
+#include "ProviderSim.h"
 
 namespace {
 std::atomic<bool> stop{false};
@@ -34,13 +34,15 @@ int main(int argc, char* argv[]) {
     try {
         ProviderSim sim(https ? ProviderSim::Mode::Https : ProviderSim::Mode::Http, port);
         sim.onRequest([](const SimRequest& r) {
-            std::printf("%s %s %s %s\n", qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)),
+            std::printf("%s %s %s %s\n",
+                        qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)),
                         r.method.constData(), r.path.constData(), qPrintable(r.operation));
             std::fflush(stdout);
         });
         std::printf("Provider simulator listening on %s\n", qPrintable(sim.baseUrl()));
         if (https) std::printf("Certificate to trust: %s\n", qPrintable(sim.caFile()));
-        std::printf("Add this section to Telvora.Ini:\n\n%s\n", qPrintable(sim.servisAdresleriSection()));
+        std::printf("Add this section to Telvora.Ini:\n\n%s\n",
+                    qPrintable(sim.servisAdresleriSection()));
         std::printf("Bulk-send address (\"SMS Post URL\"): %s%s\n", qPrintable(sim.baseUrl()),
                     ProviderSim::kBulkPost.constData());
         std::fflush(stdout);

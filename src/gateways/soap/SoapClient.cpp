@@ -18,10 +18,12 @@ HttpHeaders requestHeaders(const SoapServiceInfo& info, const QString& action) {
 
 SoapValue SoapClient::invoke(const QString& operation, const SoapList& args) {
     const Operation* op = info_->operation(operation);
-    if (!op) RaiseError(QStringLiteral("%1 has no operation %2").arg(info_->interfaceName, operation));
+    if (!op)
+        RaiseError(QStringLiteral("%1 has no operation %2").arg(info_->interfaceName, operation));
     const QString ns = SoapRegistry::instance().namespaceOf(*info_);
     const QByteArray envelope = buildEnvelope(*info_, ns, *op, args);
-    const HttpResponse answer = transport_->post(envelope, requestHeaders(*info_, actionOf(*info_, ns, *op)));
+    const HttpResponse answer =
+        transport_->post(envelope, requestHeaders(*info_, actionOf(*info_, ns, *op)));
     return readAnswer(*info_, *op, answer, transport_->endpoint);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "gateways/soap/SoapTransport.h"
 #include "gateways/soap/SoapTypes.h"
 #include "gateways/soap/SoapValue.h"
-
-#include <memory>
 
 namespace soap {
 
@@ -32,8 +32,8 @@ private:
 // the built-in endpoint (or the one "Servis Adresleri" gives); the interface's
 // receive time-out goes onto the transport. The use-WSDL mode is not built.
 template <typename Client>
-std::unique_ptr<Client> makeClient(const QString& interfaceName, bool useWsdl, const QString& address,
-                                   SoapTransport* transport);
+std::unique_ptr<Client> makeClient(const QString& interfaceName, bool useWsdl,
+                                   const QString& address, SoapTransport* transport);
 
 // Headers of the HTTP request for one call.
 HttpHeaders requestHeaders(const SoapServiceInfo& info, const QString& action);

@@ -6,8 +6,8 @@
 namespace soap {
 
 template <typename Client>
-std::unique_ptr<Client> makeClient(const QString& interfaceName, bool useWsdl, const QString& address,
-                                   SoapTransport* transport) {
+std::unique_ptr<Client> makeClient(const QString& interfaceName, bool useWsdl,
+                                   const QString& address, SoapTransport* transport) {
     const SoapServiceInfo& info = SoapRegistry::instance().service(interfaceName);
     if (useWsdl)
         RaiseError(QStringLiteral("%1: servis tanımı (WSDL) kipi desteklenmiyor; adres doğrudan "

@@ -20,7 +20,8 @@ class Writer {
 public:
     QString out;
 
-    void open(const QString& name, const QString& ns, const QString& scope, const QString& attrs = {}) {
+    void open(const QString& name, const QString& ns, const QString& scope,
+              const QString& attrs = {}) {
         out += u'<' + name;
         if (ns != scope) out += QStringLiteral(" xmlns=\"") + escape(ns) + u'"';
         out += attrs + u'>';
@@ -36,7 +37,8 @@ public:
                const QString& serviceNs);
     void recordBody(const RecordType& type, const SoapRecord& rec, const QString& ns,
                     const QString& serviceNs);
-    void list(const FieldDef& f, const SoapList& items, const QString& ns, const QString& serviceNs);
+    void list(const FieldDef& f, const SoapList& items, const QString& ns,
+              const QString& serviceNs);
 };
 
 QString recordNs(const RecordType& type, const QString& serviceNs) {
@@ -107,7 +109,8 @@ void Writer::recordBody(const RecordType& type, const SoapRecord& rec, const QSt
     }
 }
 
-void Writer::list(const FieldDef& f, const SoapList& items, const QString& ns, const QString& serviceNs) {
+void Writer::list(const FieldDef& f, const SoapList& items, const QString& ns,
+                  const QString& serviceNs) {
     FieldDef item;
     item.name = itemElementName(f);
     item.kind = f.itemKind;
@@ -146,8 +149,9 @@ QByteArray buildEnvelope(const SoapServiceInfo& info, const QString& ns, const O
                          const SoapList& args) {
     const QString env = info.soap12 ? kSoap12Env : kSoap11Env;
     Writer w;
-    w.out = QStringLiteral("<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"%1\" "
-                           "xmlns:xsd=\"%2\" xmlns:xsi=\"%3\"><SOAP-ENV:Body>")
+    w.out = QStringLiteral(
+                "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"%1\" "
+                "xmlns:xsd=\"%2\" xmlns:xsi=\"%3\"><SOAP-ENV:Body>")
                 .arg(env, kXsd, kXsi);
     if (args.size() != op.params.size())
         RaiseError(QStringLiteral("%1 takes %2 parameters, %3 given")

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+
 #include "gateways/soap/SoapTypes.h"
 #include "gateways/soap/SoapValue.h"
-
-#include <QByteArray>
 
 namespace soap {
 

@@ -1,11 +1,11 @@
 #include "gateways/soap/SoapReader.h"
 
+#include <QDomDocument>
+#include <QTextStream>
+
 #include "gateways/soap/SoapErrors.h"
 #include "gateways/soap/SoapRegistry.h"
 #include "gateways/soap/XsdDateTime.h"
-
-#include <QDomDocument>
-#include <QTextStream>
 
 namespace soap {
 
@@ -100,7 +100,8 @@ QDomElement findBody(const QDomElement& envelope) {
     bool headerSeen = false;
     for (const QDomElement& e : children) {
         if (e.localName() == u"Header") {
-            if (headerSeen || !body.isNull()) transportError(QStringLiteral("Invalid SOAP response"));
+            if (headerSeen || !body.isNull())
+                transportError(QStringLiteral("Invalid SOAP response"));
             headerSeen = true;
             checkHeader(e);
         } else if (e.localName() == u"Body" && body.isNull()) {
@@ -183,7 +184,8 @@ SoapValue readValue(const FieldDef& f, const QDomElement& e) {
             return t == u"1" || t.compare(u"true", Qt::CaseInsensitive) == 0;
         }
         case Kind::Enumeration:
-            return SoapEnum{SoapRegistry::instance().enumeration(f.typeName).literalOf(e.text().trimmed())};
+            return SoapEnum{
+                SoapRegistry::instance().enumeration(f.typeName).literalOf(e.text().trimmed())};
         case Kind::DateTime:
             return fromXsdDateTime(e.text());
         case Kind::Bytes:

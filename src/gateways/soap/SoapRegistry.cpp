@@ -21,9 +21,15 @@ void put(Map& map, Value value, QString Value::*key) {
 void SoapRegistry::registerInterface(SoapServiceInfo info) {
     put(interfaces_, std::move(info), &SoapServiceInfo::interfaceName);
 }
-void SoapRegistry::registerRecord(RecordType type) { put(records_, std::move(type), &RecordType::name); }
-void SoapRegistry::registerEnumeration(EnumType type) { put(enumerations_, std::move(type), &EnumType::name); }
-void SoapRegistry::registerArray(ArrayType type) { put(arrays_, std::move(type), &ArrayType::name); }
+void SoapRegistry::registerRecord(RecordType type) {
+    put(records_, std::move(type), &RecordType::name);
+}
+void SoapRegistry::registerEnumeration(EnumType type) {
+    put(enumerations_, std::move(type), &EnumType::name);
+}
+void SoapRegistry::registerArray(ArrayType type) {
+    put(arrays_, std::move(type), &ArrayType::name);
+}
 
 bool SoapRegistry::hasInterface(const QString& interfaceName) const {
     return interfaces_.count(interfaceName) > 0;
@@ -38,7 +44,8 @@ const SoapServiceInfo& SoapRegistry::service(const QString& interfaceName) const
 
 const RecordType& SoapRegistry::recordType(const QString& name) const {
     const auto it = records_.find(name);
-    if (it == records_.end()) RaiseError(QStringLiteral("Record type not registered: %1").arg(name));
+    if (it == records_.end())
+        RaiseError(QStringLiteral("Record type not registered: %1").arg(name));
     return it->second;
 }
 

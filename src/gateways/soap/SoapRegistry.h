@@ -1,10 +1,10 @@
 #pragma once
 
-#include "gateways/soap/SoapTypes.h"
-
 #include <QHash>
 #include <QString>
 #include <map>
+
+#include "gateways/soap/SoapTypes.h"
 
 namespace soap {
 

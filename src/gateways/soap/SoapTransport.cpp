@@ -1,8 +1,8 @@
 #include "gateways/soap/SoapTransport.h"
 
-#include "gateways/soap/SoapErrors.h"
-
 #include <QUrl>
+
+#include "gateways/soap/SoapErrors.h"
 
 namespace soap {
 
@@ -11,7 +11,8 @@ HttpResponse SoapTransport::post(const QByteArray& body, const HttpHeaders& head
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https"))
         throw SoapTransportError(
-            QStringLiteral("'%1' adresine gönderilemez: yalnızca http ve https adresleri kullanılabilir")
+            QStringLiteral(
+                "'%1' adresine gönderilemez: yalnızca http ve https adresleri kullanılabilir")
                 .arg(endpoint));
     if (!http_) http_ = std::make_unique<HttpClient>();
     http_->setReceiveTimeout(receiveTimeoutMs > 0 ? receiveTimeoutMs : kDefaultReceiveTimeoutMs);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "net/HttpClient.h"
-
 #include <QString>
 #include <memory>
+
+#include "net/HttpClient.h"
 
 namespace soap {
 

@@ -10,7 +10,18 @@
 // one generic writer and reader serve every service.
 namespace soap {
 
-enum class Kind { None, Text, Integer, Boolean, Enumeration, DateTime, Record, Array, Bytes, RawXml };
+enum class Kind {
+    None,
+    Text,
+    Integer,
+    Boolean,
+    Enumeration,
+    DateTime,
+    Record,
+    Array,
+    Bytes,
+    RawXml
+};
 
 enum FieldFlag {
     Optional = 1,     // carries a specified flag; written only once assigned

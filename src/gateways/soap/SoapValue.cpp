@@ -17,7 +17,8 @@ SoapValue initialValue(const FieldDef& f) {
             return SoapValue(false);
         case Kind::Enumeration: {
             const EnumType* e = SoapRegistry::instance().findEnumeration(f.typeName);
-            return SoapValue(SoapEnum{e && !e->literals.isEmpty() ? e->literals.first() : QString()});
+            return SoapValue(
+                SoapEnum{e && !e->literals.isEmpty() ? e->literals.first() : QString()});
         }
         case Kind::Text:
             return SoapValue(QString());

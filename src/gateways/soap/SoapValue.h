@@ -1,13 +1,13 @@
 #pragma once
 
-#include "gateways/soap/SoapTypes.h"
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <memory>
 #include <variant>
 #include <vector>
+
+#include "gateways/soap/SoapTypes.h"
 
 namespace soap {
 

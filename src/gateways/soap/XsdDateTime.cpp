@@ -11,7 +11,9 @@ QString toXsdDateTime(const QDateTime& value) {
     if (offset == 0) return text + u'Z';
     const int minutes = std::abs(offset) / 60;
     return text + (offset < 0 ? u'-' : u'+') +
-           QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0'));
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QChar(u'0'))
+               .arg(minutes % 60, 2, 10, QChar(u'0'));
 }
 
 QDateTime fromXsdDateTime(const QString& text) {
