@@ -20,8 +20,12 @@ install_missing_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# build_telvora WERROR [TARGET ...]: no targets builds everything.
 build_telvora() {
     local werror=${1:-OFF}
+    shift || true
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
     cmake -S "$TOP" -B "$TOP/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELVORA_WERROR="$werror" >/dev/null
-    cmake --build "$TOP/build" -j "$(nproc)"
+    cmake --build "$TOP/build" -j "$(nproc)" "${targets[@]}"
 }
