@@ -60,7 +60,7 @@ int runHeadless(const Options& options) {
     }
 
     Engine engine(fdm);
-    QString shownState;
+    QString shownState = engine.progressText();
     QObject::connect(&engine, &Engine::sendingStateChanged, [&] {
         if (engine.progressText() == shownState) return;
         shownState = engine.progressText();
