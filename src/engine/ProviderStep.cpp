@@ -27,19 +27,19 @@ QString fastApiId(const QString& answer) {
     return {};
 }
 
-void sendFastSms(RowContext& r) {
+void sendFastApi(RowContext& r) {
     const AppSettings& s = r.fdm.settings();
+    const QString answer = GetFastApiSoap()->SendSms(
+        s.userName, s.password, s.sender, r.phone, r.text, r.jobId, true, QString(), 1, QString());
     Dataset& row = r.fdm.tSMS;
-    if (readSetting(s.iniPath, Keys::FastSmsNewVersion) != u"0") {
-        const QString answer =
-            GetFastApiSoap()->SendSms(s.userName, s.password, s.sender, r.phone, r.text, r.jobId,
-                                      true, QString(), 1, QString());
-        row.edit();
-        row.setValue(kProviderId, fastApiId(answer));
-        row.setValue(kAnswer, answer);
-        row.post();
-        return;
-    }
+    row.edit();
+    row.setValue(kProviderId, fastApiId(answer));
+    row.setValue(kAnswer, answer);
+    row.post();
+}
+
+void sendFastSmsOld(RowContext& r) {
+    const AppSettings& s = r.fdm.settings();
     auto client = GetTurkcellFastSms101125CSoap(false, FastSmsSendAddress(s.iniPath));
     auto request = soap::SoapRecord::create(QStringLiteral("SendSmsTR"));
     request->set("UserName", s.userName)
@@ -49,10 +49,19 @@ void sendFastSms(RowContext& r) {
         .set("MessageContent", r.text)
         .set("MsgSpecialId", r.jobId);
     const soap::SoapRecordPtr response = client->SendSmsTR(request);
+    Dataset& row = r.fdm.tSMS;
     row.edit();
     row.setValue(kProviderId, response->text("MsgIdList"));
     row.setValue(kAnswer, response->text("SendSmsTRResult"));
     row.post();
+}
+
+// Any value but "0" chooses the newer service, read anew for every message.
+void sendFastSms(RowContext& r) {
+    if (readSetting(r.fdm.settings().iniPath, Keys::FastSmsNewVersion) != u"0")
+        sendFastApi(r);
+    else
+        sendFastSmsOld(r);
 }
 
 void sendHttpPost(RowContext& r) {
