@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantList>
 #include <functional>
@@ -45,4 +46,4 @@ private:
 };
 
 // The driver's own text for a failed operation.
-QString driverErrorText(const class QSqlError& error);
+QString driverErrorText(const QSqlError& error);
