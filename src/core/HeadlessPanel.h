@@ -17,9 +17,8 @@ public:
     // Lets timers and signal watchers run between rows.
     void processEvents() override;
 
-    // Whether a message or an error reached the operator since the last reset.
+    // Whether a message or an error has reached the operator.
     bool sawError() const { return sawError_; }
-    void resetErrors() { sawError_ = false; }
 
 private:
     void write(std::FILE* stream, const QString& text);

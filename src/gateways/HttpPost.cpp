@@ -30,30 +30,13 @@ QString FoldTurkishLetters(const QString& text) {
 }
 
 QString xmlEscape(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-            case u'&':
-                out += QStringLiteral("&amp;");
-                break;
-            case u'<':
-                out += QStringLiteral("&lt;");
-                break;
-            case u'>':
-                out += QStringLiteral("&gt;");
-                break;
-            case u'"':
-                out += QStringLiteral("&quot;");
-                break;
-            case u'\'':
-                out += QStringLiteral("&apos;");
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    // The ampersand first, so the entities written later stay intact.
+    return QString(text)
+        .replace(u'&', QStringLiteral("&amp;"))
+        .replace(u'<', QStringLiteral("&lt;"))
+        .replace(u'>', QStringLiteral("&gt;"))
+        .replace(u'"', QStringLiteral("&quot;"))
+        .replace(u'\'', QStringLiteral("&apos;"));
 }
 
 QString fillTemplate(const QString& templ, const AppSettings& s, const QString& phone,

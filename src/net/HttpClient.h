@@ -40,13 +40,10 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    void setConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
     // At most this long from the start of a request to the end of its answer; 0: no limit.
     void setReceiveTimeout(int ms) { receiveTimeoutMs_ = ms; }
     void setHttp10(bool on) { http10_ = on; }
     void setUserAgent(const QByteArray& agent) { userAgent_ = agent; }
-    // Trust this CA file instead of the system's store (tests of HTTPS).
-    void setCaFile(const QString& path) { caFile_ = path; }
 
     // Posts the body; raises HttpError when no answer could be had. Any HTTP
     // status is an answer.
@@ -58,7 +55,7 @@ public:
 private:
     struct Handle;
     std::unique_ptr<Handle> handle_;
-    int connectTimeoutMs_ = 30000;
+    static constexpr int kConnectTimeoutMs = 30000;
     int receiveTimeoutMs_ = 0;
     bool http10_ = false;
     QByteArray userAgent_;

@@ -31,10 +31,6 @@ void SoapRegistry::registerArray(ArrayType type) {
     put(arrays_, std::move(type), &ArrayType::name);
 }
 
-bool SoapRegistry::hasInterface(const QString& interfaceName) const {
-    return interfaces_.count(interfaceName) > 0;
-}
-
 const SoapServiceInfo& SoapRegistry::service(const QString& interfaceName) const {
     const auto it = interfaces_.find(interfaceName);
     if (it == interfaces_.end())

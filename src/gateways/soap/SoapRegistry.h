@@ -24,7 +24,6 @@ public:
     const RecordType& recordType(const QString& name) const;
     const EnumType& enumeration(const QString& name) const;
     const EnumType* findEnumeration(const QString& name) const;
-    bool hasInterface(const QString& interfaceName) const;
 
     // Endpoint and namespace given by the settings for a service's address key;
     // empty values keep the built-in ones.
