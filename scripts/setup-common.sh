@@ -26,6 +26,13 @@ build_telvora() {
     shift || true
     local targets=()
     [ $# -gt 0 ] && targets=(--target "$@")
-    cmake -S "$TOP" -B "$TOP/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELVORA_WERROR="$werror" >/dev/null
+    local launcher=()
+    # A compiler cache, where the machine has one, makes rebuilds of other checkouts cheap.
+    if command -v ccache >/dev/null; then
+        export CCACHE_BASEDIR="$TOP"
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+    cmake -S "$TOP" -B "$TOP/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTELVORA_WERROR="$werror" \
+        "${launcher[@]}" >/dev/null
     cmake --build "$TOP/build" -j "$(nproc)" "${targets[@]}"
 }
