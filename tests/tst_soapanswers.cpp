@@ -1,7 +1,9 @@
 #include <QTest>
 #include <ctime>
+#include <thread>
 
 #include "SimFixture.h"
+#include "core/StopRequest.h"
 #include "gateways/Dataport.h"
 #include "gateways/Pelinta.h"
 #include "gateways/ProviderCalls.h"
@@ -20,6 +22,7 @@ private slots:
     void answer();
     void faultFields();
     void receiveTimeout();
+    void stopRequestEndsAWaitingCall();
     void httpsEndpoint();
     void dataportAnswers_data();
     void dataportAnswers();
@@ -175,6 +178,20 @@ void TestSoapAnswers::answer_data() {
         a.status = 500;
         return a;
     }() << "=Z";
+    QTest::newRow("nested 10,000 deep")
+        << Op::Text << SimAnswer::nested(10000)
+        << "!Yanıt 256 düzeyden derin iç içe XML içeriyor; okunmadı";
+    QTest::newRow("nested 250 deep is read")
+        << Op::Text
+        << SimAnswer::raw(textAnswer("<getSmsDetailFromIDResult>" + QString("<a>").repeated(250) +
+                                     QString("</a>").repeated(250) + "</getSmsDetailFromIDResult>"))
+        << "=" + QString("<a xmlns=\"http://tempuri.org/\">").repeated(249) +
+               "<a xmlns=\"http://tempuri.org/\"/>" + QString("</a>").repeated(249);
+    QTest::newRow("answer over 4 MB")
+        << Op::Text
+        << SimAnswer::raw(textAnswer("<getSmsDetailFromIDResult>" + QString(5 << 20, u'x') +
+                                     "</getSmsDetailFromIDResult>"))
+        << "!Yanıt 4 MB sınırını aşıyor; okunmadı";
     QTest::newRow("redirect is not followed")
         << Op::Text << SimAnswer::redirect("http://127.0.0.1:1/") << "!Found (302) - '%E'";
 }
@@ -229,6 +246,23 @@ void TestSoapAnswers::receiveTimeout() {
     } catch (const SoapTransportError& e) {
         QVERIFY2(e.message().contains(u"Timeout", Qt::CaseInsensitive), qPrintable(e.message()));
     }
+}
+
+void TestSoapAnswers::stopRequestEndsAWaitingCall() {
+    SimFixture f;
+    f.sim.script(ProviderSim::kTTMesaj, {SimAnswer::delayed(60000)});
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        requestProcessStop();
+    });
+    try {
+        run(Op::Text);
+        QFAIL("the call was not ended");
+    } catch (const SoapTransportError& e) {
+        QCOMPARE(e.message(), QStringLiteral("Durdurma isteği: yanıt beklenirken çağrı kesildi"));
+    }
+    stopper.join();
+    clearProcessStopRequest();
 }
 
 void TestSoapAnswers::httpsEndpoint() {

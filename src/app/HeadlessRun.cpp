@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
-#include <atomic>
 #include <csignal>
 
 #include "core/Errors.h"
 #include "core/HeadlessPanel.h"
+#include "core/StopRequest.h"
 #include "engine/Engine.h"
 #include "engine/Texts.h"
 #include "gateways/GatewayRegistry.h"
@@ -15,9 +15,8 @@
 #include "store/FDM.h"
 
 namespace {
-std::atomic<bool> stopSignal{false};
-
-void onSignal(int) { stopSignal = true; }
+// Seen by the pause between rows and by a provider call waiting for its answer.
+void onSignal(int) { requestProcessStop(); }
 
 QString iniPathFor(const Options& options) {
     return options.settingsPath.isEmpty() ? defaultIniPath()
@@ -71,7 +70,7 @@ int runHeadless(const Options& options) {
     // Checked whenever events are processed, between rows too.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!stopSignal) return;
+        if (!processStopRequested()) return;
         watch.stop();
         engine.requestStop();
         QCoreApplication::quit();

@@ -73,7 +73,7 @@ void PollDeliveryStatus(FDM& fdm, const bool* stopRequested) {
         for (q.first(); !q.eof(); q.next()) {
             if (stopRequested && *stopRequested) break;
             q.edit();
-            q.setValue(kResult, ask(q.asString(kProviderId)));
+            q.setValue(kResult, q.fitToField(kResult, ask(q.asString(kProviderId))));
             q.post();
         }
     } catch (const std::exception& e) {

@@ -52,6 +52,7 @@ void Database::ensureOpen() {
         RaiseError(text);
     }
     dialect_ = target.sqlServer ? &SqlDialect::sqlServer() : &SqlDialect::sqlite();
+    sqliteFile_ = odbc ? QString() : target.databaseName;
     open_ = true;
     if (!odbc) {
         // Readers (the front office, report tools) are not blocked by our writes,
@@ -78,9 +79,31 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& values) {
     return query;
 }
 
-void Database::execute(const QString& sql, const QVariantList& values) {
+int Database::execute(const QString& sql, const QVariantList& values) {
     QSqlQuery query = run(sql, values);
+    const int changed = query.numRowsAffected();
     query.finish();
+    return changed;
+}
+
+void Database::checkTakesWrite(const QString& probe) {
+    ensureOpen();
+    const SqlDialect& d = dialect();
+    for (const QString& sql : d.beginWriteCheck()) execute(sql);
+    const auto rollback = [&] {
+        for (const QString& sql : d.endWriteCheck()) execute(sql);
+    };
+    try {
+        execute(probe);
+    } catch (...) {
+        try {
+            rollback();
+        } catch (const std::exception&) {
+            // The probe's error is the one worth showing.
+        }
+        throw;
+    }
+    rollback();
 }
 
 QSqlQuery Database::select(const QString& sql, const QVariantList& values) {

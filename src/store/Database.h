@@ -27,9 +27,17 @@ public:
     void ensureOpen();
     // Valid once open.
     const SqlDialect& dialect() const;
+    // The open SQLite database's file; empty for any other kind.
+    const QString& sqliteFile() const { return sqliteFile_; }
 
     // Runs one statement and discards any result; values are bound in order.
-    void execute(const QString& sql, const QVariantList& values = {});
+    // Returns the rows it changed, -1 where the driver cannot tell.
+    int execute(const QString& sql, const QVariantList& values = {});
+    // Raises unless the database takes a write now: a transaction that takes
+    // the write lock runs `probe` (a statement that changes nothing) and is
+    // rolled back, so a read-only or locked database is found before anything
+    // is sent rather than at the mark after it.
+    void checkTakesWrite(const QString& probe);
     // Runs one statement and returns its result for forward reading.
     QSqlQuery select(const QString& sql, const QVariantList& values = {});
 
@@ -42,6 +50,7 @@ private:
     QString baseDir_;
     QString name_;
     bool open_ = false;
+    QString sqliteFile_;
     const SqlDialect* dialect_ = nullptr;
 };
 

@@ -178,6 +178,15 @@ public:
 
     QString lastIdentityQuery() const override { return QStringLiteral("SELECT @@IDENTITY"); }
 
+    // A lock held by another session fails the check after five seconds
+    // instead of waiting for ever.
+    QStringList beginWriteCheck() const override {
+        return {QStringLiteral("SET LOCK_TIMEOUT 5000"), QStringLiteral("BEGIN TRANSACTION")};
+    }
+    QStringList endWriteCheck() const override {
+        return {QStringLiteral("ROLLBACK TRANSACTION"), QStringLiteral("SET LOCK_TIMEOUT -1")};
+    }
+
     QString pollStatement(const QString& table, const QString& statusField,
                           const QString& dateField) const override {
         return QStringLiteral(
@@ -225,6 +234,10 @@ public:
     QString lastIdentityQuery() const override {
         return QStringLiteral("SELECT last_insert_rowid()");
     }
+
+    // Takes the database's write lock now (within the busy time-out).
+    QStringList beginWriteCheck() const override { return {QStringLiteral("BEGIN IMMEDIATE")}; }
+    QStringList endWriteCheck() const override { return {QStringLiteral("ROLLBACK")}; }
 
     // datetime() reads both "YYYY-MM-DD HH:MM:SS" and the ISO "T" form alike.
     QString pollStatement(const QString& table, const QString& statusField,

@@ -32,6 +32,11 @@ public:
     virtual QString pollStatement(const QString& table, const QString& statusField,
                                   const QString& dateField) const = 0;
 
+    // Statements around the write check: open a transaction that holds the
+    // write lock (waiting a short while at most), and end it again.
+    virtual QStringList beginWriteCheck() const = 0;
+    virtual QStringList endWriteCheck() const = 0;
+
     // A result column's name made safe for write-back statements.
     virtual QString quoteIdentifier(const QString& name) const = 0;
     // Returns the key of the row the last INSERT on this connection made.

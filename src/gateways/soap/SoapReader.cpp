@@ -2,6 +2,7 @@
 
 #include <QDomDocument>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 #include "gateways/soap/SoapErrors.h"
 #include "gateways/soap/SoapRegistry.h"
@@ -56,7 +57,25 @@ void checkHttp(const HttpResponse& answer, const QString& endpoint) {
                            .arg(QString::fromLatin1(answer.contentType())));
 }
 
+// No SOAP answer comes near this; the document tree and its serialisation
+// recurse once per level, so a hostile answer must be refused before both.
+constexpr int kMaxDepth = 256;
+
+bool nestedTooDeep(const QByteArray& body) {
+    QXmlStreamReader scan(body);
+    int depth = 0;
+    while (!scan.atEnd()) {
+        const QXmlStreamReader::TokenType token = scan.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxDepth) return true;
+        if (token == QXmlStreamReader::EndElement) --depth;
+    }
+    return false;
+}
+
 QDomElement parseEnvelope(const SoapServiceInfo& info, const QByteArray& body, QDomDocument& doc) {
+    if (nestedTooDeep(body))
+        transportError(
+            QStringLiteral("Yanıt %1 düzeyden derin iç içe XML içeriyor; okunmadı").arg(kMaxDepth));
     QString error;
     int line = 0;
     int column = 0;
