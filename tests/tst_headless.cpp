@@ -15,6 +15,7 @@ private slots:
     void badOptionIsRefused();
     void onceSendsPendingRowsThroughTheSimulator();
     void sigtermStopsAndExitsZero();
+    void secondDispatcherStandsByAndTakesOver();
 };
 
 namespace {
@@ -114,6 +115,49 @@ void TestHeadless::sigtermStopsAndExitsZero() {
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
+}
+
+namespace {
+int sends(const ProviderSim& sim) {
+    int n = 0;
+    for (const SimRequest& r : sim.requests(ProviderSim::kTTMesaj))
+        n += r.operation == u"sendSingleSMS";
+    return n;
+}
+}  // namespace
+
+// Two dispatchers on one SQLite file: every row goes out once; the second one
+// waits and takes over when the first is stopped.
+void TestHeadless::secondDispatcherStandsByAndTakesOver() {
+    StoreFixture f;
+    ProviderSim sim;
+    writeDispatcherSettings(f, sim, "1");
+    const QStringList args{"--headless", "--settings", f.iniPath()};
+    QCOMPARE(telvora(args + QStringList{"--once"}).status, 0);
+    for (int i = 1; i <= 12; ++i)
+        f.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('55500%1', 'm', 0)")
+                   .arg(i, 2, 10, QChar(u'0')));
+    QProcess first;
+    first.start(QStringLiteral(TELVORA_BINARY), args);
+    QTRY_VERIFY_WITH_TIMEOUT(sends(sim) >= 1, 10000);
+    QProcess second;
+    second.start(QStringLiteral(TELVORA_BINARY), args);
+    QString secondErr;
+    QTRY_VERIFY_WITH_TIMEOUT((secondErr += QString::fromUtf8(second.readAllStandardError()))
+                                 .contains(u"SMS tablosundan başka bir Telvora gönderiyor"),
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(sends(sim) >= 4, 10000);
+    first.terminate();
+    QVERIFY(first.waitForFinished(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(f.scalar("SELECT count(*) FROM SMS WHERE DURUM=0").toInt(), 0, 30000);
+    second.terminate();
+    QVERIFY(second.waitForFinished(10000));
+    QVERIFY(QString::fromUtf8(second.readAllStandardOutput()).contains(u"Telvora'ya geçti"));
+    QCOMPARE(sends(sim), 12);
+    QSet<QByteArray> numbers;
+    for (const SimRequest& r : sim.requests(ProviderSim::kTTMesaj))
+        if (r.operation == u"sendSingleSMS") numbers.insert(r.body);
+    QCOMPARE(numbers.size(), 12);
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)

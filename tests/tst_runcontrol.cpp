@@ -18,6 +18,7 @@ private slots:
     void jobRunOrderAndActivity();
     void jobTestStatement_data();
     void jobTestStatement();
+    void secondDispatcherWaitsAndTakesOver();
 };
 
 void TestRunControl::showStepWithDefaults() {
@@ -169,6 +170,40 @@ void TestRunControl::jobTestStatement() {
     QFETCH(QString, memo);
     QFETCH(QString, expected);
     QCOMPARE(::jobTestStatement(memo), expected);
+}
+
+// Two dispatchers on one message table: one sends, the other stands by and
+// takes over once the first stops sending.
+void TestRunControl::secondDispatcherWaitsAndTakesOver() {
+    EngineFixture f("TTMesaj");
+    f.start();
+    auto otherFdm = f.store.start();
+    Engine other(*otherFdm);
+    other.cycle().setRowWait(std::chrono::milliseconds(0));
+    other.setSendingOn(true);
+    other.btnTaramaClick();
+
+    f.addPending(2);
+    QVERIFY(f.engine->runTick());
+    QVERIFY(other.runTick());
+    QVERIFY(other.onStandby());
+    QCOMPARE(f.panel.messages.size(), 1);
+    QVERIFY2(
+        f.panel.messages.first().contains(u"SMS tablosundan başka bir Telvora gönderiyor (") &&
+            f.panel.messages.first().contains(QString::number(QCoreApplication::applicationPid())),
+        qPrintable(f.panel.messages.first()));
+    f.addPending(1);
+    other.runTick();
+    QCOMPARE(f.panel.messages.size(), 1);  // said once
+    QCOMPARE(f.pendingCount(), 1);
+
+    f.engine->toggleSending();  // the first one stops and lets go of the table
+    QVERIFY(other.runTick());
+    QVERIFY(!other.onStandby());
+    QVERIFY(f.panel.progressLines.last().contains(u"gönderim bu Telvora'ya geçti"));
+    QCOMPARE(f.pendingCount(), 0);
+    QCOMPARE(f.sim.sim.requests(ProviderSim::kTTMesaj).size(),
+             size_t(6));  // three sends, three questions
 }
 
 QTEST_GUILESS_MAIN(TestRunControl)
