@@ -4,6 +4,7 @@
 
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
+#include "core/StopRequest.h"
 #include "gateways/FastApi.h"
 #include "gateways/ProviderCalls.h"
 #include "gateways/TurkcellFastSms101125C.h"
@@ -71,7 +72,7 @@ void PollDeliveryStatus(FDM& fdm, const bool* stopRequested) {
     try {
         const Question ask = questionFor(s);
         for (q.first(); !q.eof(); q.next()) {
-            if (stopRequested && *stopRequested) break;
+            if ((stopRequested && *stopRequested) || processStopRequested()) break;
             q.edit();
             q.setValue(kResult, q.fitToField(kResult, ask(q.asString(kProviderId))));
             q.post();

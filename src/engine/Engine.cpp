@@ -4,6 +4,7 @@
 
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
+#include "core/StopRequest.h"
 #include "engine/DeliveryPoll.h"
 #include "engine/Texts.h"
 #include "settings/Settings.h"
@@ -90,7 +91,7 @@ void Engine::dxBarButton2Click() { PollDeliveryStatus(fdm_, &stopRequested_); }
 void Engine::TimerSMSTimer() {
     if (!holdMessageTable()) return;
     cycle_.LBAktarClick();
-    if (!stopRequested_) PollDeliveryStatus(fdm_, &stopRequested_);
+    if (!stopRequested_ && !processStopRequested()) PollDeliveryStatus(fdm_, &stopRequested_);
 }
 
 bool Engine::runTick() {
