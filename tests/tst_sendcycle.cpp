@@ -392,6 +392,7 @@ void TestSendCycle::failedMarkIsNeverSentAgain() {
     QCOMPARE(sends(), size_t(1));
     QCOMPARE(f.store.scalar(marked).toInt(), 1);
     QVERIFY(f.engine->cycle().sentNotMarked().isEmpty());
+    QCOMPARE(f.panel.progressLines.last(), QStringLiteral("Kayıt 1 gönderildi olarak işaretlendi."));
 }
 
 void TestSendCycle::rowWithoutKeyIsNotSent() {

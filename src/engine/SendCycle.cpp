@@ -148,6 +148,7 @@ void SendCycle::retryMark(const QString& key, const QString& rowId) {
     try {
         storeAndMark(fdm_, unmarked_.value(key), rowId);
         unmarked_.remove(key);
+        OperatorPanel::current().progress(Texts::markedLate(key));
     } catch (const std::exception&) {
         fdm_.tSMS.cancel();
     }

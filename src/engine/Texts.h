@@ -44,6 +44,10 @@ inline QString sentNotMarked(const QString& key, const QString& error) {
         .arg(key, error);
 }
 
+inline QString markedLate(const QString& key) {
+    return QStringLiteral("Kayıt %1 gönderildi olarak işaretlendi.").arg(key);
+}
+
 inline QString noKey(const QString& keyField, const QString& phone) {
     return QStringLiteral(
                "%1 numarasına giden kaydın %2 alanı boş; kayıt işaretlenemeyeceği için "
