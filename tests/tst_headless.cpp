@@ -48,6 +48,10 @@ void TestHeadless::onceOnEmptyFolderSetsEverythingUp() {
     QCOMPARE(f.objects(), (QStringList{"DTSMSJOBS", "LOG", "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS"}));
     const QByteArray settings = readBytes(f.iniPath());
     QVERIFY(settings.contains("Tablolar Yaratıldı=1"));
+    // The complete template, although the run stopped before the show step.
+    QVERIFY(
+        settings.endsWith("[Tarama]\nVeritabanı Kontral Aralığı (Sn)=30\n"
+                          "[Acilis]\nTarama Otomatik Aktif=1\n"));
 
     const Run second = telvora(args);
     QCOMPARE(second.status, 2);

@@ -1,6 +1,8 @@
+#include <QSqlQuery>
 #include <QTest>
 
 #include "EngineFixture.h"
+#include "core/Errors.h"
 #include "engine/Jobs.h"
 
 // Run control: show step, start/stop, tick, commands, the jobs' run and test.
@@ -16,6 +18,8 @@ private slots:
     void newMessageStopsSendingAndAppends();
     void failingJobEndsTickBeforePoll();
     void jobRunOrderAndActivity();
+    void jobTextRunsAsABatch_data();
+    void jobTextRunsAsABatch();
     void jobTestStatement_data();
     void jobTestStatement();
     void secondDispatcherWaitsAndTakesOver();
@@ -153,6 +157,55 @@ void TestRunControl::jobRunOrderAndActivity() {
         "IZ VALUES (''d'')', '', 1)");
     RunSmsJobs(*f.fdm);
     QCOMPARE(f.store.scalar("SELECT count(*) FROM IZ WHERE N='d'").toInt(), 0);
+}
+
+// A job's text runs as SQL Server runs a batch: every statement in turn.
+void TestRunControl::jobTextRunsAsABatch_data() {
+    QTest::addColumn<QString>("selectSql");
+    QTest::addColumn<QString>("updateSql");
+    QTest::addColumn<QString>("rows");   // IZ afterwards
+    QTest::addColumn<QString>("error");  // empty: the run succeeds
+    QTest::newRow("two statements") << "INSERT INTO IZ VALUES ('1'); INSERT INTO IZ VALUES ('2')"
+                                    << "UPDATE IZ SET N = N || 'x'; UPDATE IZ SET N = N || 'y'"
+                                    << "1xy,2xy"
+                                    << "";
+    QTest::newRow("statement then a comment") << "INSERT INTO IZ VALUES ('1'); -- yorum"
+                                              << "/* yalnız yorum */"
+                                              << "1"
+                                              << "";
+    QTest::newRow("empty statement in its place") << "  "
+                                                  << "INSERT INTO IZ VALUES ('u')"
+                                                  << "u"
+                                                  << "";
+    QTest::newRow("second statement fails, the first stays")
+        << "INSERT INTO IZ VALUES ('1'); INSERT INTO YOK VALUES (1)"
+        << "INSERT INTO IZ VALUES ('u')"
+        << "1"
+        << "no such table: YOK";
+}
+
+void TestRunControl::jobTextRunsAsABatch() {
+    QFETCH(QString, selectSql);
+    QFETCH(QString, updateSql);
+    QFETCH(QString, rows);
+    QFETCH(QString, error);
+    EngineFixture f;
+    f.start();
+    f.store.exec("CREATE TABLE IZ (N text)");
+    QSqlQuery insert(f.fdm->DB.connection());
+    insert.prepare(
+        "INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES "
+        "('g', ?, ?, 1)");
+    insert.addBindValue(selectSql);
+    insert.addBindValue(updateSql);
+    QVERIFY(insert.exec());
+    try {
+        RunSmsJobs(*f.fdm);
+        QVERIFY(error.isEmpty());
+    } catch (const EException& e) {
+        QCOMPARE(e.message(), error);
+    }
+    QCOMPARE(f.store.scalar("SELECT group_concat(N) FROM IZ").toString(), rows);
 }
 
 void TestRunControl::jobTestStatement_data() {

@@ -149,6 +149,17 @@ void TestSoapAnswers::answer_data() {
     QTest::newRow("malformed XML")
         << Op::Text << SimAnswer::raw("<s:Envelope xmlns:s=\"x\"><s:Body>") << "~";
     QTest::newRow("no root element") << Op::Text << SimAnswer::raw("") << "!Invalid SOAP Response";
+    // A body that is no XML at all is not well formed: the reader says why.
+    QTest::newRow("body without markup")
+        << Op::Text << SimAnswer::raw("OK 12345") << "!Start tag expected. (line 1, column 1)";
+    QTest::newRow("fault 1.1 without faultstring")
+        << Op::Text << SimAnswer::raw(env("<s:Fault><faultcode>s:Server</faultcode></s:Fault>"))
+        << "!SOAP Fault: s:Server";
+    QTest::newRow("fault 1.2 without reason")
+        << Op::Text
+        << SimAnswer::raw(
+               env("<s:Fault><s:Code><s:Value>s:Receiver</s:Value></s:Code></s:Fault>", k12))
+        << "!SOAP Fault: s:Receiver";
     QTest::newRow("not an envelope")
         << Op::Text << SimAnswer::raw("<foo xmlns=\"urn:x\"/>")
         << "!DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope expected, "
@@ -366,9 +377,17 @@ void TestSoapAnswers::pelintaExpiry_data() {
     QTest::newRow("next day") << QDateTime(QDate(2026, 6, 1), QTime(22, 30))
                               << "2026-06-01T22:30:00.000-04:00"
                               << "2026-06-02T02:30:00.000-04:00";
-    QTest::newRow("across daylight saving")
+    // Four hours of the instant, with the offset in force at the expiry: the
+    // clock time built inside a gap would not exist.
+    QTest::newRow("clocks go forward within the four hours")
         << QDateTime(QDate(2026, 3, 7), QTime(23, 30)) << "2026-03-07T23:30:00.000-05:00"
-        << "2026-03-08T03:30:00.000-04:00";
+        << "2026-03-08T04:30:00.000-04:00";
+    QTest::newRow("clock time of the expiry inside the gap")
+        << QDateTime(QDate(2024, 3, 9), QTime(22, 30)) << "2024-03-09T22:30:00.000-05:00"
+        << "2024-03-10T03:30:00.000-04:00";
+    QTest::newRow("clocks fall back within the four hours")
+        << QDateTime(QDate(2024, 11, 2), QTime(22, 30)) << "2024-11-02T22:30:00.000-04:00"
+        << "2024-11-03T01:30:00.000-05:00";
 }
 
 void TestSoapAnswers::pelintaExpiry() {

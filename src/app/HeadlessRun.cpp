@@ -12,6 +12,7 @@
 #include "engine/Texts.h"
 #include "gateways/GatewayRegistry.h"
 #include "settings/AppSettings.h"
+#include "settings/Settings.h"
 #include "store/FDM.h"
 
 namespace {
@@ -52,6 +53,10 @@ int runHeadless(const Options& options) {
         panel.showError(errorText(e));
     }
     loadServiceAddresses(iniPath);
+    // The show step's keys, read here too so that a first start refused for
+    // missing credentials still leaves the complete template.
+    for (const SettingKey* key : {&Keys::TimerInterval, &Keys::AutoStart})
+        readSetting(iniPath, *key);
     const AppSettings& s = fdm.settings();
     if (s.userName.isEmpty() || s.password.isEmpty()) {
         panel.showError(Texts::kCredentialsMissing);

@@ -28,7 +28,8 @@ public:
     virtual std::optional<SchemaStatement> createLogTable() const = 0;
 
     // The delivery poll's rows: sent (status 1) within the last day, with a
-    // provider id and no result yet. Names must be validated identifiers.
+    // provider id and no result yet; without a date field, without the day
+    // limit. Names must be validated identifiers.
     virtual QString pollStatement(const QString& table, const QString& statusField,
                                   const QString& dateField) const = 0;
 
@@ -44,6 +45,9 @@ public:
 
     static const SqlDialect& sqlServer();
     static const SqlDialect& sqlite();
+    // The dialect for the DBMS name an ODBC driver reports: SQLite's for
+    // SQLite, SQL Server's (the reference) for every other.
+    static const SqlDialect& forDbmsName(const QString& dbmsName);
 };
 
 QString viewName(SchemaView view);

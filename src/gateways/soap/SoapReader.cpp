@@ -79,8 +79,8 @@ QDomElement parseEnvelope(const SoapServiceInfo& info, const QByteArray& body, Q
     QString error;
     int line = 0;
     int column = 0;
+    if (body.trimmed().isEmpty()) transportError(QStringLiteral("Invalid SOAP Response"));
     if (!doc.setContent(body, true, &error, &line, &column)) {
-        if (!body.contains('<')) transportError(QStringLiteral("Invalid SOAP Response"));
         transportError(QStringLiteral("%1 (line %2, column %3)").arg(error).arg(line).arg(column));
     }
     const QDomElement root = doc.documentElement();
@@ -131,20 +131,28 @@ QDomElement findBody(const QDomElement& envelope) {
     return body;
 }
 
+// A fault without a message still says what it is.
+QString faultMessage(const QString& text, const QString& code) {
+    if (!text.trimmed().isEmpty()) return text;
+    return code.isEmpty() ? QStringLiteral("SOAP Fault") : QStringLiteral("SOAP Fault: ") + code;
+}
+
 [[noreturn]] void raiseFault(const QDomElement& fault) {
     const QDomElement reason = child(fault, QStringLiteral("Reason"));
     if (!reason.isNull() || !child(fault, QStringLiteral("Code")).isNull()) {
-        SoapFault f(child(reason, QStringLiteral("Text")).text());
         const QDomElement code = child(fault, QStringLiteral("Code"));
         const QDomElement value = child(code, QStringLiteral("Value"));
-        f.faultCode = (value.isNull() ? code : value).text().trimmed();
+        const QString faultCode = (value.isNull() ? code : value).text().trimmed();
+        SoapFault f(faultMessage(child(reason, QStringLiteral("Text")).text(), faultCode));
+        f.faultCode = faultCode;
         f.faultNode = child(fault, QStringLiteral("Node")).text();
         f.faultRole = child(fault, QStringLiteral("Role")).text();
         f.faultDetail = innerXml(child(fault, QStringLiteral("Detail")));
         throw f;
     }
-    SoapFault f(child(fault, QStringLiteral("faultstring")).text());
-    f.faultCode = child(fault, QStringLiteral("faultcode")).text().trimmed();
+    const QString faultCode = child(fault, QStringLiteral("faultcode")).text().trimmed();
+    SoapFault f(faultMessage(child(fault, QStringLiteral("faultstring")).text(), faultCode));
+    f.faultCode = faultCode;
     f.faultActor = child(fault, QStringLiteral("faultactor")).text();
     f.faultDetail = innerXml(child(fault, QStringLiteral("detail")));
     throw f;
