@@ -30,6 +30,7 @@ private slots:
     void stopRequestEndsThePause();
     void controlCharactersReachTheProvider_data();
     void controlCharactersReachTheProvider();
+    void answersAreCutToTheirColumns();
     void sendingSwitchedOffMidCycle();
     void sentPageIsWalkedWithoutSending();
     void unknownSelectorSendsAndMarksNothing();
@@ -392,7 +393,8 @@ void TestSendCycle::failedMarkIsNeverSentAgain() {
     QCOMPARE(sends(), size_t(1));
     QCOMPARE(f.store.scalar(marked).toInt(), 1);
     QVERIFY(f.engine->cycle().sentNotMarked().isEmpty());
-    QCOMPARE(f.panel.progressLines.last(), QStringLiteral("Kayıt 1 gönderildi olarak işaretlendi."));
+    QCOMPARE(f.panel.progressLines.last(),
+             QStringLiteral("Kayıt 1 gönderildi olarak işaretlendi."));
 }
 
 void TestSendCycle::rowWithoutKeyIsNotSent() {
@@ -513,6 +515,30 @@ void TestSendCycle::jobsFeedTheSameCycle() {
     QCOMPARE(f.store.scalar("SELECT count(*) FROM SMS WHERE DURUM=1").toInt(), 1);
     QCOMPARE(f.cycle(), 0);  // the update statement took the source row off
     QCOMPARE(f.store.scalar("SELECT count(*) FROM SMS").toInt(), 1);
+}
+
+// Through ODBC the columns' declared lengths are known (SQL Server refuses a
+// longer value); the SQLite ODBC driver stands in for the server here.
+void TestSendCycle::answersAreCutToTheirColumns() {
+    EngineFixture f("2", {{"FastSMS Yeni Versiyon Aktif", "1"}});
+    f.set("Veritabani", "ConnectionStr", "Driver={SQLite3};Database=" + f.store.dbPath());
+    f.start();
+    f.addPending(1);
+    const QString id = QString(600, u'7');
+    f.sim.sim.script(
+        ProviderSim::kFastApi,
+        {SimAnswer::raw(QStringLiteral("<s:Envelope xmlns:s=\"http://schemas.xmlsoap."
+                                       "org/soap/envelope/\"><s:Body><SendSmsResponse "
+                                       "xmlns=\"http://tempuri.org/\"><SendSmsResult>0|%1"
+                                       "</SendSmsResult></SendSmsResponse></s:Body></"
+                                       "s:Envelope>")
+                            .arg(id)
+                            .toUtf8())});
+    QCOMPARE(f.cycle(), 1);
+    QVERIFY2(f.panel.messages.isEmpty(), qPrintable(f.panel.messages.join(u'\n')));
+    QCOMPARE(f.column(1, "OPERATORSMSID"), id.left(500));
+    QCOMPARE(f.column(1, "SONUC"), ("0|" + id).left(500));
+    QCOMPARE(f.pendingCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSendCycle)
