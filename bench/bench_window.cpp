@@ -70,7 +70,8 @@ int main(int argc, char* argv[]) {
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty()) sizes = {100000};
-    std::printf("     rows  in grid  open+show ms  scroll end ms    RSS MiB  list MiB   peak MiB\n");
+    std::printf(
+        "     rows  in grid  open+show ms  scroll end ms    RSS MiB  list MiB   peak MiB\n");
     for (int rows : sizes) benchList(rows);
     return 0;
 }

@@ -64,9 +64,9 @@ void TestHotKey::keyTakenByAnotherProgram() {
     QVERIFY(probe.grab());
     const xcb_keycode_t print = probe.keycode();
     probe.release();
-    QVERIFY(!xcb_request_check(other, xcb_grab_key_checked(other, 1, root, 0, print,
-                                                           XCB_GRAB_MODE_ASYNC,
-                                                           XCB_GRAB_MODE_ASYNC)));
+    QVERIFY(!xcb_request_check(
+        other,
+        xcb_grab_key_checked(other, 1, root, 0, print, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
     // The server answers our grab with BadAccess: no grab, no message, the program goes on.
     HotKey mine;
     QVERIFY(!mine.grab());
