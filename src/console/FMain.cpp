@@ -39,7 +39,7 @@ const QString kArchiveOpening = QStringLiteral("Arşiv Açılıyor ...");
 
 enum class Kind { Large, LargeToggle, Small, SmallToggle };
 
-struct CommandSpec {
+struct CommandDef {
     const char* name;
     const char* group;
     Kind kind;
@@ -51,7 +51,7 @@ struct CommandSpec {
 };
 
 // The ribbon's commands, group by group, left to right.
-constexpr CommandSpec kCommands[] = {
+constexpr CommandDef kCommands[] = {
     {"LBTemizle", "grpSmsIslemleri", Kind::Large, u"Listeyi Göster", u"Listeyi Göster", "F5",
      "view-refresh", "refresh"},
     {"sbYeni", "grpSmsIslemleri", Kind::Large, u"&Yeni", u"F2 : Gönder", "F2", "document-new",
@@ -76,14 +76,14 @@ constexpr CommandSpec kCommands[] = {
      u"Listede Filitreleme Aktif", "", "edit-find", "filter"},
 };
 
-struct GroupSpec {
+struct GroupDef {
     const char* name;
     int page;
     const char16_t* caption;
     bool right;
 };
 
-constexpr GroupSpec kGroups[] = {
+constexpr GroupDef kGroups[] = {
     {"grpSmsIslemleri", 0, u"SMS  İşlemleri", false},
     {"grpFiltre", 0, u"Filtre", false},
     {"grpProgram", 0, u"Program", false},
@@ -139,7 +139,7 @@ void FMain::buildRibbon() {
     ribbon_->addPage(QStringLiteral("RTabIslemler"), QStringLiteral("İşlemler"));
     ribbon_->addPage(QStringLiteral("RTabTanimlar"), QStringLiteral("Tanımlamalar"));
     ribbon_->addPage(QStringLiteral("RTabYardim"), QStringLiteral("Yardım"));
-    for (const GroupSpec& g : kGroups) {
+    for (const GroupDef& g : kGroups) {
         const QString name = QString::fromLatin1(g.name);
         const QString caption = QString::fromUtf16(g.caption);
         if (g.right)
@@ -147,7 +147,7 @@ void FMain::buildRibbon() {
         else
             ribbon_->addGroup(g.page, name, caption);
     }
-    for (const CommandSpec& c : kCommands) {
+    for (const CommandDef& c : kCommands) {
         auto* a = new QAction(commandIcon(c.themeIcon, c.fallbackIcon),
                               QString::fromUtf16(c.caption), this);
         a->setObjectName(QString::fromLatin1(c.name));

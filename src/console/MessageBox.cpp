@@ -20,13 +20,13 @@ TestState& state() {
     return s;
 }
 
-struct ButtonSpec {
+struct ButtonDef {
     MessageBox::Button button;
     const char16_t* text;
     QMessageBox::ButtonRole role;
 };
 
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonDef kButtons[] = {
     {MessageBox::Ok, u"Tamam", QMessageBox::AcceptRole},
     {MessageBox::Yes, u"Evet", QMessageBox::YesRole},
     {MessageBox::No, u"Hayır", QMessageBox::NoRole},
@@ -44,7 +44,7 @@ MessageBox::Button show(QWidget* parent, MessageBox::Kind kind, const QString& t
                                               QMessageBox::Question};
     QMessageBox box(icons[int(kind)], title, text, QMessageBox::NoButton, parent);
     QHash<QAbstractButton*, MessageBox::Button> answers;
-    for (const ButtonSpec& b : kButtons) {
+    for (const ButtonDef& b : kButtons) {
         if (!(buttons & b.button)) continue;
         QPushButton* pb = box.addButton(QString::fromUtf16(b.text), b.role);
         answers.insert(pb, b.button);
