@@ -1,7 +1,6 @@
 #include "app/HeadlessRun.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QTimer>
 #include <csignal>
 
@@ -18,11 +17,6 @@
 namespace {
 // Seen by the pause between rows and by a provider call waiting for its answer.
 void onSignal(int) { requestProcessStop(); }
-
-QString iniPathFor(const Options& options) {
-    return options.settingsPath.isEmpty() ? defaultIniPath()
-                                          : QFileInfo(options.settingsPath).absoluteFilePath();
-}
 
 // The show step with sending switched on. A bad interval is reported and the
 // engine keeps 5000 ms; without a window nobody could switch sending on later.

@@ -42,7 +42,9 @@ void Dataset::open() {
         rows_.push_back(std::move(row));
     }
     state_ = State::Browse;
-    first();
+    current_ = rows_.empty() ? -1 : 0;
+    eof_ = rows_.empty();
+    notify(Change::Reset);
     if (afterOpen_) afterOpen_();
 }
 
@@ -53,6 +55,7 @@ void Dataset::close() {
     buffer_.clear();
     current_ = -1;
     eof_ = true;
+    notify(Change::Reset);
 }
 
 void Dataset::requireOpen() const {
@@ -74,6 +77,7 @@ void Dataset::next() {
     if (current_ + 1 < recordCount()) {
         ++current_;
         eof_ = false;
+        notify(Change::CurrentChanged, current_);
     } else {
         eof_ = true;
     }
@@ -82,8 +86,10 @@ void Dataset::next() {
 void Dataset::moveTo(int row) {
     requireOpen();
     if (state_ != State::Browse) post();
+    const int was = current_;
     current_ = rows_.empty() ? -1 : std::clamp(row, 0, recordCount() - 1);
     eof_ = rows_.empty();
+    if (current_ != was) notify(Change::CurrentChanged, current_);
 }
 
 int Dataset::fieldIndex(const QString& field) const { return index_.value(fold(field), -1); }
@@ -136,6 +142,7 @@ void Dataset::edit() {
     buffer_ = rows_[size_t(current_)];
     changed_.assign(size_t(fields_.size()), false);
     state_ = State::Edit;
+    notify(Change::RowChanged, current_);
 }
 
 void Dataset::setValue(const QString& field, const QVariant& value) {
@@ -147,6 +154,7 @@ void Dataset::setValue(const QString& field, const QVariant& value) {
     const bool nullText = value.typeId() == QMetaType::QString && value.toString().isNull();
     buffer_[c] = nullText ? QVariant(QStringLiteral("")) : value;
     changed_[size_t(c)] = true;
+    notify(Change::RowChanged, current_);
 }
 
 void Dataset::post() {
@@ -158,6 +166,8 @@ void Dataset::post() {
 }
 
 void Dataset::cancel() {
+    const State was = state_;
+    const int row = current_;
     if (state_ == State::Insert) {
         rows_.erase(rows_.begin() + current_);
         current_ = std::min(current_, recordCount() - 1);
@@ -165,6 +175,12 @@ void Dataset::cancel() {
     }
     if (isOpen()) state_ = State::Browse;
     buffer_.clear();
+    if (was == State::Insert) {
+        notify(Change::RowRemoved, row);
+        notify(Change::CurrentChanged, current_);
+    } else if (was == State::Edit) {
+        notify(Change::RowChanged, row);
+    }
 }
 
 void Dataset::append() {
@@ -176,6 +192,8 @@ void Dataset::append() {
     buffer_ = rows_.back();
     changed_.assign(size_t(fields_.size()), false);
     state_ = State::Insert;
+    notify(Change::RowInserted, current_);
+    notify(Change::CurrentChanged, current_);
 }
 
 void Dataset::postEdit() {
@@ -203,6 +221,7 @@ void Dataset::postEdit() {
     rows_[size_t(current_)] = buffer_;
     buffer_.clear();
     state_ = State::Browse;
+    notify(Change::RowChanged, current_);
 }
 
 void Dataset::postInsert() {
@@ -231,6 +250,7 @@ void Dataset::postInsert() {
     state_ = State::Browse;
     // Defaults the database filled in (key, dates) become visible at once.
     if (!key.isNull()) refreshRow(key);
+    notify(Change::RowChanged, current_);
 }
 
 void Dataset::refreshRow(const QVariant& key) {
@@ -251,4 +271,17 @@ void Dataset::setDisplayLabel(const QString& field, const QString& label) {
 
 QString Dataset::displayLabel(const QString& field) const {
     return labels_.value(fold(field), field);
+}
+
+int Dataset::addListener(Listener listener) {
+    listeners_.emplace_back(nextListenerId_, std::move(listener));
+    return nextListenerId_++;
+}
+
+void Dataset::removeListener(int id) {
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void Dataset::notify(Change change, int row) const {
+    for (const auto& [id, listener] : listeners_) listener(change, row);
 }

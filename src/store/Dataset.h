@@ -15,6 +15,9 @@ class Database;
 class Dataset {
 public:
     enum class State { Inactive, Browse, Edit, Insert };
+    // What changed, told to listeners after the change (grids follow the list).
+    enum class Change { Reset, RowInserted, RowRemoved, RowChanged, CurrentChanged };
+    using Listener = std::function<void(Change, int row)>;
 
     Dataset(Database& db, QString name);
 
@@ -63,7 +66,12 @@ public:
     void setDisplayLabel(const QString& field, const QString& label);
     QString displayLabel(const QString& field) const;
 
+    // Returns an id for removeListener.
+    int addListener(Listener listener);
+    void removeListener(int id);
+
 private:
+    void notify(Change change, int row = -1) const;
     void requireOpen() const;
     void requireRow() const;
     int requireField(const QString& field) const;
@@ -89,4 +97,6 @@ private:
     QVariantList buffer_;  // the row being edited or inserted
     std::vector<bool> changed_;
     QHash<QString, QString> labels_;
+    std::vector<std::pair<int, Listener>> listeners_;
+    int nextListenerId_ = 0;
 };
