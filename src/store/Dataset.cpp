@@ -234,3 +234,7 @@ void Dataset::setDisplayLabel(const QString& field, const QString& label) {
 QString Dataset::displayLabel(const QString& field) const {
     return labels_.value(fold(field), field);
 }
+
+bool Dataset::knowsField(const QString& field) const {
+    return hasField(field) || labels_.contains(fold(field));
+}

@@ -57,6 +57,8 @@ public:
 
     void setDisplayLabel(const QString& field, const QString& label);
     QString displayLabel(const QString& field) const;
+    // A field of the open list or one given a label before opening.
+    bool knowsField(const QString& field) const;
 
 private:
     void requireOpen() const;
