@@ -4,12 +4,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "DialogDriver.h"
 #include "TestSupport.h"
 #include "console/AccessGuard.h"
 #include "console/AccessPassword.h"
 #include "console/FSifreSor.h"
 #include "console/FYetkiSifresi.h"
+#include "console/MessageBox.h"
 #include "settings/Settings.h"
 
 class TestAccessGuard : public QObject {
@@ -50,12 +50,29 @@ struct Folder {
     QWidget window;
 };
 
+// Answers every dialog with `act` instead of running it; counts them.
+class Dialogs {
+public:
+    explicit Dialogs(std::function<void(QDialog&)> act) {
+        MessageBox::setDialogHook([this, act](QDialog& d) {
+            ++shown_;
+            act(d);
+            return d.result();
+        });
+    }
+    ~Dialogs() { MessageBox::setDialogHook({}); }
+    int shown() const { return shown_; }
+
+private:
+    int shown_ = 0;
+};
+
 // Types into the prompt and presses a button; null text: "Vazgeç".
-std::function<void(QWidget*)> answerPrompt(const QString& text) {
-    return [text](QWidget* dialog) {
-        dialog->findChild<QLineEdit*>(QStringLiteral("EditSifre"))->setText(text);
+std::function<void(QDialog&)> answerPrompt(const QString& text) {
+    return [text](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("EditSifre"))->setText(text);
         const char* button = text.isNull() ? "btncancel" : "btnok";
-        dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        dialog.findChild<QPushButton*>(QString::fromLatin1(button))->click();
     };
 }
 
@@ -125,7 +142,7 @@ void TestAccessGuard::guardAnswers() {
     Folder f;
     if (passwordSet) AccessPassword::store(f.iniPath(), kPassword);
     AccessGuard guard(f.iniPath(), &f.window);
-    DialogDriver driver(answerPrompt(typed));
+    Dialogs driver(answerPrompt(typed));
     QCOMPARE(guard.mayOpen(), opens);
     QCOMPARE(driver.shown(), passwordSet ? 1 : 0);
     QCOMPARE(f.panel.errors, opens ? QStringList() : QStringList{kRefused});
@@ -135,35 +152,35 @@ void TestAccessGuard::promptLooksAsDesigned() {
     QWidget window;
     window.setGeometry(200, 150, 925, 565);
     window.show();
-    FSifreSor* seen = nullptr;
-    DialogDriver driver([&](QWidget* dialog) {
-        seen = qobject_cast<FSifreSor*>(dialog);
-        QVERIFY(seen);
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Şifre Sor"));
-        QCOMPARE(dialog->size(), QSize(344, 159));
-        QVERIFY(qAbs(dialog->geometry().center().x() - window.geometry().center().x()) < 20);
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("EditSifre"));
+    Dialogs driver([&](QDialog& dialog) {
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(qobject_cast<FSifreSor*>(&dialog));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Şifre Sor"));
+        QCOMPARE(dialog.size(), QSize(344, 159));
+        QVERIFY(qAbs(dialog.geometry().center().x() - window.geometry().center().x()) < 20);
+        QVERIFY(qAbs(dialog.geometry().center().y() - window.geometry().center().y()) < 40);
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("EditSifre"));
         QCOMPARE(edit->echoMode(), QLineEdit::Password);
         QCOMPARE(edit->width(), 201);
-        QCOMPARE(QApplication::focusWidget(), edit);
-        QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("btnok"))->isDefault());
-        QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("btncancel"))->text(),
+        QCOMPARE(dialog.focusWidget(), edit);
+        QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("btnok"))->isDefault());
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("btncancel"))->text(),
                  QStringLiteral("Vazgeç"));
-        QVERIFY(dialog->findChildren<QLabel*>().constFirst()->text() ==
-                QStringLiteral("Lütfen Yetki Şifresini Giriniz"));
+        QCOMPARE(dialog.findChild<QLabel*>()->text(),
+                 QStringLiteral("Lütfen Yetki Şifresini Giriniz"));
         QTest::keyClicks(edit, QStringLiteral("abc"));
         QTest::keyClick(edit, Qt::Key_Return);  // Enter presses "Devam"
-        if (dialog->isVisible()) press(dialog, "btncancel");
     });
     QCOMPARE(FSifreSor::ask(&window), std::optional<QString>(QStringLiteral("abc")));
-    QVERIFY(seen);
+    QCOMPARE(driver.shown(), 1);
 }
 
 void TestAccessGuard::everySelectionAsksAgain() {
     Folder f;
     AccessPassword::store(f.iniPath(), kPassword);
     AccessGuard guard(f.iniPath(), &f.window);
-    DialogDriver driver(answerPrompt(kPassword));
+    Dialogs driver(answerPrompt(kPassword));
     QVERIFY(guard.mayOpen());
     QVERIFY(guard.mayOpen());
     QCOMPARE(driver.shown(), 2);
@@ -174,7 +191,7 @@ void TestAccessGuard::unreadableValueIsReportedOnce() {
     AccessPassword::store(f.iniPath(), kPassword);
     f.setHashValue(f.hashValue().replace(QStringLiteral("$120000$"), QStringLiteral("$12$")));
     AccessGuard guard(f.iniPath(), &f.window);
-    DialogDriver driver(answerPrompt(kPassword));
+    Dialogs driver(answerPrompt(kPassword));
     QVERIFY(!guard.mayOpen());
     QVERIFY(!guard.mayOpen());
     QCOMPARE(driver.shown(), 2);
@@ -187,11 +204,11 @@ void TestAccessGuard::passwordSetChangedAndClearedByCommand() {
     Folder f;
     const QString next = QStringLiteral("Yeni-Şifre");
     {
-        DialogDriver driver([](QWidget* d) {
-            QVERIFY(!d->findChild<QPushButton*>(QStringLiteral("btnKaldir")));
-            fill(d, "EditYeni", kPassword);
-            fill(d, "EditTekrar", kPassword);
-            press(d, "btnKaydet");
+        Dialogs driver([](QDialog& d) {
+            QVERIFY(!d.findChild<QPushButton*>(QStringLiteral("btnKaldir")));
+            fill(&d, "EditYeni", kPassword);
+            fill(&d, "EditTekrar", kPassword);
+            press(&d, "btnKaydet");
         });
         yetkiSifresiClick(f.iniPath(), &f.window);
     }
@@ -199,19 +216,19 @@ void TestAccessGuard::passwordSetChangedAndClearedByCommand() {
     QVERIFY(!readBytes(f.iniPath()).contains(kPassword.toUtf8()));
     QCOMPARE(fileMode(f.iniPath()), 0600);
     {
-        DialogDriver driver([&](QWidget* d) {
-            fill(d, "EditMevcut", kPassword);
-            fill(d, "EditYeni", next);
-            fill(d, "EditTekrar", next);
-            press(d, "btnKaydet");
+        Dialogs driver([&](QDialog& d) {
+            fill(&d, "EditMevcut", kPassword);
+            fill(&d, "EditYeni", next);
+            fill(&d, "EditTekrar", next);
+            press(&d, "btnKaydet");
         });
         yetkiSifresiClick(f.iniPath(), &f.window);
     }
     QCOMPARE(AccessPassword::verify(f.hashValue(), next), AccessPassword::Check::Match);
     {
-        DialogDriver driver([&](QWidget* d) {
-            fill(d, "EditMevcut", next);
-            press(d, "btnKaldir");
+        Dialogs driver([&](QDialog& d) {
+            fill(&d, "EditMevcut", next);
+            press(&d, "btnKaldir");
         });
         yetkiSifresiClick(f.iniPath(), &f.window);
     }
@@ -259,14 +276,14 @@ void TestAccessGuard::commandRefusesBadInput() {
     AccessPassword::store(f.iniPath(), kPassword);
     const QString before = f.hashValue();
     QString shown;
-    DialogDriver driver([&](QWidget* d) {
-        fill(d, "EditMevcut", current);
-        fill(d, "EditYeni", typed);
-        fill(d, "EditTekrar", again);
-        press(d, qPrintable(button));
-        QVERIFY(d->isVisible());  // the dialog stays for another try
-        shown = d->findChild<QLabel*>(QStringLiteral("LblHata"))->text();
-        press(d, "btnVazgec");
+    Dialogs driver([&](QDialog& d) {
+        fill(&d, "EditMevcut", current);
+        fill(&d, "EditYeni", typed);
+        fill(&d, "EditTekrar", again);
+        press(&d, qPrintable(button));
+        QCOMPARE(d.result(), 0);  // the dialog stays for another try
+        shown = d.findChild<QLabel*>(QStringLiteral("LblHata"))->text();
+        press(&d, "btnVazgec");
     });
     yetkiSifresiClick(f.iniPath(), &f.window);
     QCOMPARE(shown, message);

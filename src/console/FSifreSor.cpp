@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "console/MessageBox.h"
+
 namespace {
 QFont pixelFont(int pixels) {
     QFont font;
@@ -84,6 +86,6 @@ void FSifreSor::showEvent(QShowEvent* event) {
 
 std::optional<QString> FSifreSor::ask(QWidget* parent) {
     FSifreSor prompt(parent);
-    if (prompt.exec() != QDialog::Accepted) return std::nullopt;
+    if (MessageBox::exec(prompt) != QDialog::Accepted) return std::nullopt;
     return prompt.password();
 }

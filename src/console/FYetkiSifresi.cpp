@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "console/AccessPassword.h"
+#include "console/MessageBox.h"
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
 
@@ -123,7 +124,7 @@ void FYetkiSifresi::fail(const QString& text) {
 
 void yetkiSifresiClick(const QString& iniPath, QWidget* parent) {
     FYetkiSifresi dialog(iniPath, parent);
-    dialog.exec();
+    MessageBox::exec(dialog);
     if (dialog.outcome() == FYetkiSifresi::Outcome::Set)
         OperatorPanel::current().setStatusText(QStringLiteral("Yetki şifresi kaydedildi."));
     else if (dialog.outcome() == FYetkiSifresi::Outcome::Cleared)

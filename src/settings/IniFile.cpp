@@ -8,19 +8,19 @@
 #include "core/Cp1254.h"
 #include "core/Errors.h"
 
-namespace {
-const QByteArray kUtf8Bom("\xEF\xBB\xBF");
-const QByteArray kUtf16LeBom("\xFF\xFE");
-
 // Case folding leaves the Turkish dotted capital alone and keeps the dotless
 // small letter apart; all four i's compare equal here, so keys with Turkish
 // letters match whatever the case they were typed in.
-QString fold(QStringView s) {
+QString foldName(QStringView s) {
     QString f = s.trimmed().toString().toCaseFolded();
     for (QChar& c : f)
         if (c == QChar(0x0130) || c == QChar(0x0131)) c = u'i';
     return f.remove(QChar(0x0307));
 }
+
+namespace {
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+const QByteArray kUtf16LeBom("\xFF\xFE");
 
 // Section name of a header line, or nothing for any other line.
 std::optional<QString> headerName(const QString& line) {
@@ -75,10 +75,10 @@ IniFile IniFile::load(const QString& path) {
 }
 
 std::optional<IniFile::Range> IniFile::findSection(const QString& section) const {
-    const QString wanted = fold(section);
+    const QString wanted = foldName(section);
     for (qsizetype i = 0; i < lines_.size(); ++i) {
         const auto name = headerName(lines_[i]);
-        if (!name || fold(*name) != wanted) continue;
+        if (!name || foldName(*name) != wanted) continue;
         Range r{i, i + 1};
         while (r.end < lines_.size() && !headerName(lines_[r.end])) ++r.end;
         return r;
@@ -87,10 +87,10 @@ std::optional<IniFile::Range> IniFile::findSection(const QString& section) const
 }
 
 qsizetype IniFile::findKey(const Range& range, const QString& key) const {
-    const QString wanted = fold(key);
+    const QString wanted = foldName(key);
     for (qsizetype i = range.header + 1; i < range.end; ++i) {
         const auto name = keyName(lines_[i]);
-        if (name && fold(*name) == wanted) return i;
+        if (name && foldName(*name) == wanted) return i;
     }
     return -1;
 }

@@ -4,6 +4,10 @@
 #include <QStringList>
 #include <optional>
 
+// Section and key names compare in this form: trimmed, letter case and the
+// Turkish i's folded. The list's filter row matches the same way.
+QString foldName(QStringView s);
+
 // A profile (INI) file kept as its lines, so comments, unknown lines, line
 // endings and the encoding survive a rewrite; only edited lines change.
 class IniFile {

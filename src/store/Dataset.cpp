@@ -39,7 +39,9 @@ void Dataset::open() {
         rows_.push_back(std::move(row));
     }
     state_ = State::Browse;
-    first();
+    current_ = rows_.empty() ? -1 : 0;
+    eof_ = rows_.empty();
+    notify(Change::Reset);
     if (afterOpen_) afterOpen_();
 }
 
@@ -50,6 +52,7 @@ void Dataset::close() {
     buffer_.clear();
     current_ = -1;
     eof_ = true;
+    notify(Change::Reset);
 }
 
 void Dataset::requireOpen() const {
@@ -71,6 +74,7 @@ void Dataset::next() {
     if (current_ + 1 < recordCount()) {
         ++current_;
         eof_ = false;
+        notify(Change::CurrentChanged, current_);
     } else {
         eof_ = true;
     }
@@ -79,8 +83,10 @@ void Dataset::next() {
 void Dataset::moveTo(int row) {
     requireOpen();
     if (state_ != State::Browse) post();
+    const int was = current_;
     current_ = rows_.empty() ? -1 : std::clamp(row, 0, recordCount() - 1);
     eof_ = rows_.empty();
+    if (current_ != was) notify(Change::CurrentChanged, current_);
 }
 
 int Dataset::fieldIndex(const QString& field) const { return index_.value(fold(field), -1); }
@@ -123,6 +129,7 @@ void Dataset::edit() {
     buffer_ = rows_[size_t(current_)];
     changed_.assign(size_t(fields_.size()), false);
     state_ = State::Edit;
+    notify(Change::RowChanged, current_);
 }
 
 void Dataset::setValue(const QString& field, const QVariant& value) {
@@ -134,6 +141,7 @@ void Dataset::setValue(const QString& field, const QVariant& value) {
     const bool nullText = value.typeId() == QMetaType::QString && value.toString().isNull();
     buffer_[c] = nullText ? QVariant(QStringLiteral("")) : value;
     changed_[size_t(c)] = true;
+    notify(Change::RowChanged, current_);
 }
 
 void Dataset::post() {
@@ -145,6 +153,8 @@ void Dataset::post() {
 }
 
 void Dataset::cancel() {
+    const State was = state_;
+    const int row = current_;
     if (state_ == State::Insert) {
         rows_.erase(rows_.begin() + current_);
         current_ = std::min(current_, recordCount() - 1);
@@ -152,6 +162,12 @@ void Dataset::cancel() {
     }
     if (isOpen()) state_ = State::Browse;
     buffer_.clear();
+    if (was == State::Insert) {
+        notify(Change::RowRemoved, row);
+        notify(Change::CurrentChanged, current_);
+    } else if (was == State::Edit) {
+        notify(Change::RowChanged, row);
+    }
 }
 
 void Dataset::append() {
@@ -163,6 +179,27 @@ void Dataset::append() {
     buffer_ = rows_.back();
     changed_.assign(size_t(fields_.size()), false);
     state_ = State::Insert;
+    notify(Change::RowInserted, current_);
+    notify(Change::CurrentChanged, current_);
+}
+
+void Dataset::remove() {
+    requireRow();
+    if (state_ != State::Browse) {
+        const bool inserting = state_ == State::Insert;
+        cancel();
+        if (inserting) return;
+    }
+    requireIdentifier(writeTable_, QStringLiteral("tablo"));
+    requireIdentifier(keyField_, QStringLiteral("anahtar alan"));
+    const int row = current_;
+    db_.execute(QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(writeTable_, keyField_),
+                {rows_[size_t(row)][requireField(keyField_)]});
+    rows_.erase(rows_.begin() + row);
+    current_ = std::min(row, recordCount() - 1);
+    eof_ = rows_.empty();
+    notify(Change::RowRemoved, row);
+    notify(Change::CurrentChanged, current_);
 }
 
 void Dataset::postEdit() {
@@ -185,6 +222,7 @@ void Dataset::postEdit() {
     rows_[size_t(current_)] = buffer_;
     buffer_.clear();
     state_ = State::Browse;
+    notify(Change::RowChanged, current_);
 }
 
 void Dataset::postInsert() {
@@ -213,6 +251,7 @@ void Dataset::postInsert() {
     state_ = State::Browse;
     // Defaults the database filled in (key, dates) become visible at once.
     if (!key.isNull()) refreshRow(key);
+    notify(Change::RowChanged, current_);
 }
 
 void Dataset::refreshRow(const QVariant& key) {
@@ -229,6 +268,7 @@ void Dataset::refreshRow(const QVariant& key) {
 
 void Dataset::setDisplayLabel(const QString& field, const QString& label) {
     labels_.insert(fold(field), label);
+    notify(Change::Labels);
 }
 
 QString Dataset::displayLabel(const QString& field) const {
@@ -237,4 +277,17 @@ QString Dataset::displayLabel(const QString& field) const {
 
 bool Dataset::knowsField(const QString& field) const {
     return hasField(field) || labels_.contains(fold(field));
+}
+
+int Dataset::addListener(Listener listener) {
+    listeners_.emplace_back(nextListenerId_, std::move(listener));
+    return nextListenerId_++;
+}
+
+void Dataset::removeListener(int id) {
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void Dataset::notify(Change change, int row) const {
+    for (const auto& [id, listener] : listeners_) listener(change, row);
 }

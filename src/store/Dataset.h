@@ -15,6 +15,9 @@ class Database;
 class Dataset {
 public:
     enum class State { Inactive, Browse, Edit, Insert };
+    // What changed, told to listeners after the change (grids follow the list).
+    enum class Change { Reset, RowInserted, RowRemoved, RowChanged, CurrentChanged, Labels };
+    using Listener = std::function<void(Change, int row)>;
 
     Dataset(Database& db, QString name);
 
@@ -24,6 +27,7 @@ public:
     // Table and key column that post and append write to; refused unless both
     // look like identifiers.
     void setWriteTarget(const QString& table, const QString& keyField);
+    const QString& keyField() const { return keyField_; }
     void setBeforeOpen(std::function<void()> hook) { beforeOpen_ = std::move(hook); }
     void setAfterOpen(std::function<void()> hook) { afterOpen_ = std::move(hook); }
 
@@ -54,13 +58,20 @@ public:
     void post();
     void cancel();
     void append();  // an empty row in insert state at the end; post inserts it
+    // Deletes the current row from the write target (a new row is cancelled).
+    void remove();
 
     void setDisplayLabel(const QString& field, const QString& label);
     QString displayLabel(const QString& field) const;
     // A field of the open list or one given a label before opening.
     bool knowsField(const QString& field) const;
 
+    // Returns an id for removeListener.
+    int addListener(Listener listener);
+    void removeListener(int id);
+
 private:
+    void notify(Change change, int row = -1) const;
     void requireOpen() const;
     void requireRow() const;
     int requireField(const QString& field) const;
@@ -85,4 +96,6 @@ private:
     QVariantList buffer_;  // the row being edited or inserted
     std::vector<bool> changed_;
     QHash<QString, QString> labels_;
+    std::vector<std::pair<int, Listener>> listeners_;
+    int nextListenerId_ = 0;
 };

@@ -1,0 +1,144 @@
+#include "console/DatasetModel.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QPalette>
+
+#include "core/Errors.h"
+#include "core/OperatorPanel.h"
+
+namespace {
+// Runs a dataset operation; its error goes to the standard error box.
+template <typename F>
+bool reported(F&& f) {
+    try {
+        f();
+        return true;
+    } catch (const std::exception& e) {
+        OperatorPanel::current().showError(errorText(e));
+        return false;
+    }
+}
+}  // namespace
+
+DatasetModel::DatasetModel(Dataset& dataset, QObject* parent)
+    : QAbstractTableModel(parent), dataset_(dataset) {
+    rows_ = dataset_.isOpen() ? dataset_.recordCount() : 0;
+    columns_ = dataset_.isOpen() ? int(dataset_.fieldNames().size()) : 0;
+    listenerId_ =
+        dataset_.addListener([this](Dataset::Change change, int row) { onChange(change, row); });
+}
+
+DatasetModel::~DatasetModel() { dataset_.removeListener(listenerId_); }
+
+int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int DatasetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columns_;
+}
+
+QVariant DatasetModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= dataset_.recordCount() ||
+        index.column() >= int(dataset_.fieldNames().size()))
+        return {};
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: {
+            const QVariant v = dataset_.valueAt(index.row(), index.column());
+            return v.isNull() ? QVariant(QString()) : v;
+        }
+        case Qt::ForegroundRole:
+            if (marked_.contains(index.row())) return QBrush(QColor(0x1b, 0x7f, 0x3b));
+            return {};
+        case Qt::FontRole:
+            if (marked_.contains(index.row())) {
+                QFont f;
+                f.setItalic(true);
+                return f;
+            }
+            return {};
+        default:
+            return {};
+    }
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return section + 1;
+    const QStringList& fields = dataset_.fieldNames();
+    if (section < 0 || section >= fields.size()) return {};
+    return dataset_.displayLabel(fields[section]);
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (editable_ && !locked_) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    if (index.row() >= dataset_.recordCount()) return false;
+    // An editor closed without a change must not begin an edit.
+    if (dataset_.valueAt(index.row(), index.column()).toString() == value.toString()) return true;
+    return reported([&] {
+        if (dataset_.recNo() != index.row()) dataset_.moveTo(index.row());
+        dataset_.edit();
+        dataset_.setValue(dataset_.fieldNames()[index.column()], value);
+    });
+}
+
+bool DatasetModel::moveTo(int row) {
+    if (locked_ || !dataset_.isOpen() || row == dataset_.recNo()) return true;
+    return reported([&] { dataset_.moveTo(row); });
+}
+
+bool DatasetModel::post() {
+    if (!dataset_.isOpen() || dataset_.state() == Dataset::State::Browse) return true;
+    return reported([&] { dataset_.post(); });
+}
+
+void DatasetModel::setRowMarked(int row, bool marked) {
+    if (row < 0 || row >= rows_ || marked == marked_.contains(row)) return;
+    if (marked)
+        marked_.insert(row);
+    else
+        marked_.remove(row);
+    emit dataChanged(index(row, 0), index(row, columns_ - 1));
+}
+
+void DatasetModel::onChange(Dataset::Change change, int row) {
+    using C = Dataset::Change;
+    switch (change) {
+        case C::Reset:
+            beginResetModel();
+            rows_ = dataset_.isOpen() ? dataset_.recordCount() : 0;
+            columns_ = dataset_.isOpen() ? int(dataset_.fieldNames().size()) : 0;
+            marked_.clear();
+            endResetModel();
+            emit currentRowChanged(dataset_.recNo());
+            break;
+        case C::RowInserted:
+            beginInsertRows({}, row, row);
+            rows_ = dataset_.recordCount();
+            endInsertRows();
+            break;
+        case C::RowRemoved:
+            beginRemoveRows({}, row, row);
+            rows_ = dataset_.recordCount();
+            marked_.remove(row);
+            endRemoveRows();
+            break;
+        case C::RowChanged:
+            if (row >= 0 && row < rows_ && columns_ > 0)
+                emit dataChanged(index(row, 0), index(row, columns_ - 1));
+            break;
+        case C::CurrentChanged:
+            emit currentRowChanged(row);
+            break;
+        case C::Labels:
+            if (columns_ > 0) emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+            break;
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QSet>
+
+#include "store/Dataset.h"
+
+// A grid's view of a dataset: the message list, the jobs list and the test
+// list. It reads the dataset's in-memory snapshot (scrolling never goes back
+// to the database) and writes edits into the dataset's edit buffer; the
+// dataset posts them when the current row moves or on an explicit post.
+class DatasetModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit DatasetModel(Dataset& dataset, QObject* parent = nullptr);
+    ~DatasetModel() override;
+
+    Dataset& dataset() { return dataset_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // Read-only while locked: no edits, and the grid's row changes do not move
+    // the dataset (a send cycle walks it meanwhile).
+    void setLocked(bool locked) { locked_ = locked; }
+    bool isLocked() const { return locked_; }
+    void setEditable(bool editable) { editable_ = editable; }
+
+    // Makes `row` the dataset's current row, which posts a pending edit.
+    // Errors reach the operator's standard error box; returns false then.
+    bool moveTo(int row);
+    // Posts a pending edit or new row; nothing when there is none.
+    bool post();
+
+    // Rows shown as done (the send cycle's sent rows); forgotten when the list reopens.
+    void setRowMarked(int row, bool marked);
+    bool isRowMarked(int row) const { return marked_.contains(row); }
+
+signals:
+    // The dataset's current row moved (-1: none), by whoever moved it.
+    void currentRowChanged(int row);
+
+private:
+    void onChange(Dataset::Change change, int row);
+
+    Dataset& dataset_;
+    int listenerId_ = -1;
+    int rows_ = 0;  // what the views were told, so notifications stay consistent
+    int columns_ = 0;
+    bool locked_ = false;
+    bool editable_ = true;
+    QSet<int> marked_;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QTableView>
+#include <vector>
+
+class DatasetFilter;
+class DatasetModel;
+class FilterHeader;
+class QLineEdit;
+class QMenu;
+
+// The grid over one dataset: columns from its fields fitted to the width,
+// horizontal lines only, "Kayıt Yok" when empty, column visibility from the
+// header's menu, and a filter row under the header. The selected row and the
+// dataset's current row follow each other.
+class GridView : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit GridView(QWidget* parent = nullptr);
+
+    void setDatasetModel(DatasetModel* model);
+    DatasetModel* datasetModel() const { return source_; }
+    DatasetFilter* filter() const { return filter_; }
+
+    void setFilterRowVisible(bool visible);
+    bool isFilterRowVisible() const { return filterVisible_; }
+    QLineEdit* filterEdit(int column) const;
+
+    // The header's menu: one checkable entry per column.
+    QMenu* columnMenu();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void rebuildFilterRow();
+    void placeFilterRow();
+    void showDatasetRow(int row);
+
+    DatasetModel* source_ = nullptr;
+    DatasetFilter* filter_ = nullptr;
+    FilterHeader* header_ = nullptr;
+    std::vector<QLineEdit*> edits_;
+    QMenu* columnMenu_ = nullptr;
+    bool filterVisible_ = false;
+    bool following_ = false;  // moving the selection to the dataset's row
+};
