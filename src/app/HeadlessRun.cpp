@@ -1,7 +1,6 @@
 #include "app/HeadlessRun.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
@@ -18,11 +17,6 @@ namespace {
 std::atomic<bool> stopSignal{false};
 
 void onSignal(int) { stopSignal = true; }
-
-QString iniPathFor(const Options& options) {
-    return options.settingsPath.isEmpty() ? defaultIniPath()
-                                          : QFileInfo(options.settingsPath).absoluteFilePath();
-}
 
 // The show step with sending switched on. A bad interval is reported and the
 // engine keeps 5000 ms; without a window nobody could switch sending on later.

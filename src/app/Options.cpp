@@ -1,5 +1,9 @@
 #include "app/Options.h"
 
+#include <QFileInfo>
+
+#include "settings/AppSettings.h"
+
 std::optional<Options> parseOptions(const QStringList& arguments, QString& error) {
     Options options;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -27,4 +31,9 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString& error
 
 QString usageText() {
     return QStringLiteral("usage: telvora [--headless [--once]] [--settings PATH]");
+}
+
+QString iniPathFor(const Options& options) {
+    return options.settingsPath.isEmpty() ? defaultIniPath()
+                                          : QFileInfo(options.settingsPath).absoluteFilePath();
 }

@@ -14,3 +14,6 @@ struct Options {
 std::optional<Options> parseOptions(const QStringList& arguments, QString& error);
 
 QString usageText();
+
+// The settings file the options name, or the one beside the executable.
+QString iniPathFor(const Options& options);

@@ -1,18 +1,29 @@
+#include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
 
 #include "app/HeadlessRun.h"
 #include "app/Options.h"
+#include "app/WindowRun.h"
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     QString error;
-    const auto options = parseOptions(QCoreApplication::arguments(), error);
+    const auto options = parseOptions(arguments, error);
     if (!options) {
         std::fprintf(stderr, "%s\n%s\n", qPrintable(error), qPrintable(usageText()));
         return 2;
     }
-    if (!options->headless)
-        std::printf("The operator window is not built yet; running headless (--headless).\n");
-    return runHeadless(*options);
+    if (options->headless) {
+        QCoreApplication app(argc, argv);
+        return runHeadless(*options);
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "No display for the window (DISPLAY is not set); use --headless.\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    return runWindow(*options);
 }

@@ -63,7 +63,9 @@ GridView::GridView(QWidget* parent) : QTableView(parent), header_(new FilterHead
                     QAbstractItemView::AnyKeyPressed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Widths from the first rows' contents, then scaled to fill the width.
+    horizontalHeader()->setResizeContentsPrecision(50);
+    horizontalHeader()->setMinimumSectionSize(40);
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(horizontalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { columnMenu()->popup(horizontalHeader()->mapToGlobal(at)); });
@@ -122,7 +124,38 @@ void GridView::rebuildFilterRow() {
     }
     delete columnMenu_;
     columnMenu_ = nullptr;
+    if (columns > 0 && columns != fittedColumns_) {
+        resizeColumnsToContents();
+        fittedColumns_ = columns;
+    }
+    fitColumns();
+}
+
+void GridView::fitColumns() {
+    QHeaderView* h = horizontalHeader();
+    const int width = viewport()->width();
+    int total = 0;
+    for (int c = 0; c < h->count(); ++c)
+        if (!h->isSectionHidden(c)) total += h->sectionSize(c);
+    if (total <= 0 || width <= 0 || total == width) return;
+    const double scale = double(width) / total;
+    int used = 0, last = -1;
+    for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c)) continue;
+        const int size = std::max(h->minimumSectionSize(), int(h->sectionSize(c) * scale));
+        h->resizeSection(c, size);
+        used += size;
+        last = c;
+    }
+    if (last >= 0 && used != width)
+        h->resizeSection(last,
+                         std::max(h->minimumSectionSize(), h->sectionSize(last) + width - used));
     placeFilterRow();
+}
+
+void GridView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    fitColumns();
 }
 
 void GridView::placeFilterRow() {
@@ -146,7 +179,7 @@ QMenu* GridView::columnMenu() {
         a->setChecked(!isColumnHidden(c));
         connect(a, &QAction::toggled, this, [this, c](bool on) {
             setColumnHidden(c, !on);
-            placeFilterRow();
+            fitColumns();
         });
     }
     return columnMenu_;
@@ -180,4 +213,12 @@ void GridView::showDatasetRow(int row) {
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     following_ = false;
     scrollTo(at);
+}
+
+void GridView::commitEditor() {
+    if (state() != QAbstractItemView::EditingState) return;
+    QWidget* editor = viewport()->focusWidget();
+    if (!editor || editor == viewport()) return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }

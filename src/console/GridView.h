@@ -27,15 +27,20 @@ public:
     bool isFilterRowVisible() const { return filterVisible_; }
     QLineEdit* filterEdit(int column) const;
 
+    // Hands an open cell editor's text to the model and closes the editor.
+    void commitEditor();
+
     // The header's menu: one checkable entry per column.
     QMenu* columnMenu();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     void rebuildFilterRow();
+    void fitColumns();
     void placeFilterRow();
     void showDatasetRow(int row);
 
@@ -44,6 +49,7 @@ private:
     FilterHeader* header_ = nullptr;
     std::vector<QLineEdit*> edits_;
     QMenu* columnMenu_ = nullptr;
+    int fittedColumns_ = 0;
     bool filterVisible_ = false;
     bool following_ = false;  // moving the selection to the dataset's row
 };

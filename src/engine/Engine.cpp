@@ -89,13 +89,16 @@ void Engine::TimerSMSTimer() {
 }
 
 bool Engine::runTick() {
+    emit tickStarted();
+    bool ok = true;
     try {
         TimerSMSTimer();
-        return true;
     } catch (const std::exception& e) {
         OperatorPanel::current().showError(errorText(e));
-        return false;
+        ok = false;
     }
+    emit tickFinished(ok);
+    return ok;
 }
 
 void Engine::requestStop() {

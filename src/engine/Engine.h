@@ -60,6 +60,9 @@ signals:
     void sendingStateChanged();
     void intervalLabelChanged(const QString& text);
     void autoStartChanged(bool on);
+    // Around every tick the timer runs (the window locks its list meanwhile).
+    void tickStarted();
+    void tickFinished(bool ok);
 
 private:
     FDM& fdm_;

@@ -1,0 +1,475 @@
+#include "console/FMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "console/ConnectionEditor.h"
+#include "console/DatasetModel.h"
+#include "console/GridView.h"
+#include "console/HotKey.h"
+#include "console/MessageBox.h"
+#include "console/Ribbon.h"
+#include "console/RibbonGroup.h"
+#include "core/Errors.h"
+#include "engine/Engine.h"
+#include "engine/Texts.h"
+#include "store/FDM.h"
+#include "store/Identifiers.h"
+
+// Resources of a static library are registered by hand.
+static void initIcons() { Q_INIT_RESOURCE(icons); }
+
+namespace {
+const QString kTitle = QStringLiteral("Telvora");
+const QString kConfirmClose = QStringLiteral("Program kapatılacak ; Emin misiniz ?");
+const QString kPendingOpened = QStringLiteral("Yeni Eklenen SMS Listesi Açıldı ...");
+const QString kArchiveOpening = QStringLiteral("Arşiv Açılıyor ...");
+
+enum class Kind { Large, LargeToggle, Small, SmallToggle };
+
+struct CommandSpec {
+    const char* name;
+    const char* group;
+    Kind kind;
+    const char16_t* caption;
+    const char16_t* hint;
+    const char* key;
+    const char* themeIcon;
+    const char* fallbackIcon;
+};
+
+// The ribbon's commands, group by group, left to right.
+constexpr CommandSpec kCommands[] = {
+    {"LBTemizle", "grpSmsIslemleri", Kind::Large, u"Listeyi Göster", u"Listeyi Göster", "F5",
+     "view-refresh", "refresh"},
+    {"sbYeni", "grpSmsIslemleri", Kind::Large, u"&Yeni", u"F2 : Gönder", "F2", "document-new",
+     "new"},
+    {"SBKaydet", "grpSmsIslemleri", Kind::Large, u"Kaydet", u"Kaydet", "Ctrl+F2", "document-save",
+     "save"},
+    {"btnTarama", "grpFiltre", Kind::LargeToggle, u"Gönderimi Başlat", u"Gönderimi Başlat", "",
+     "media-playback-start", "start"},
+    {"dxBarButton2", "grpFiltre", Kind::Small, u"SMS Durum Kontrol", u"SMS Durum Kontrol", "",
+     "mail-send-receive", "poll"},
+    {"LBKapat", "grpProgram", Kind::Large, u"Kapat", u"Programı Kapatır", "F11", "application-exit",
+     "exit"},
+    {"SBAyar", "grpTanimlar", Kind::Large, u"Genel Ayarlar", u"Genel Ayarlar", "",
+     "preferences-system", "settings"},
+    {"sbOtelBaglanti", "grpTanimlar", Kind::Large, u"DB Bağlantısı", u"Otel Bağlantı Tanımı", "",
+     "network-server", "database"},
+    {"sbGorevler", "grpTanimlar", Kind::Large, u"Otomatik Gorevler", u"Otomatik Gorevler", "",
+     "x-office-calendar", "jobs"},
+    {"btnStdAktif", "grpTanimlar", Kind::SmallToggle, u"Açılışta tarama aktif başlasın",
+     u"Açılışta tarama aktif başlasın", "", "system-run", "autostart"},
+    {"btnfilitre", "grpTanimlar", Kind::SmallToggle, u"Listede Filitreleme Aktif",
+     u"Listede Filitreleme Aktif", "", "edit-find", "filter"},
+};
+
+struct GroupSpec {
+    const char* name;
+    int page;
+    const char16_t* caption;
+    bool right;
+};
+
+constexpr GroupSpec kGroups[] = {
+    {"grpSmsIslemleri", 0, u"SMS  İşlemleri", false},
+    {"grpFiltre", 0, u"Filtre", false},
+    {"grpProgram", 0, u"Program", false},
+    {"grpTanimlar", 1, u"Tanımlar", false},
+    {"grpGorunum", 1, u"Görünüm", true},
+};
+
+QIcon commandIcon(const char* theme, const char* fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(theme),
+                            QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(fallback))));
+}
+
+// The timer is on with an interval that ticks.
+bool ticking(Engine& engine) { return engine.timer().isEnabled() && engine.timer().interval() > 0; }
+
+void OpenInNotepad(const QString& path) {
+    // The desktop's editor for the file, not waited for; a failure is not reported.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+}  // namespace
+
+FMain::FMain(FDM& fdm, Engine& engine, QWidget* parent)
+    : QMainWindow(parent), fdm_(fdm), engine_(engine) {
+    initIcons();
+    setObjectName(QStringLiteral("FMain"));
+    setWindowTitle(kTitle);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(central);
+    buildRibbon();
+    buildList();
+    buildStatusBar();
+    connectEngine();
+    resize(925, 565);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    hotKey_ = new HotKey(this);
+    connect(hotKey_, &HotKey::pressed, this, [this] {
+        if (isMinimized()) showNormal();
+        raise();
+        activateWindow();
+    });
+    hotKey_->grab();
+}
+
+FMain::~FMain() = default;
+
+void FMain::buildRibbon() {
+    ribbon_ = new Ribbon(centralWidget());
+    ribbon_->setObjectName(QStringLiteral("DorvaneRibbon"));
+    ribbon_->addPage(QStringLiteral("RTabIslemler"), QStringLiteral("İşlemler"));
+    ribbon_->addPage(QStringLiteral("RTabTanimlar"), QStringLiteral("Tanımlamalar"));
+    ribbon_->addPage(QStringLiteral("RTabYardim"), QStringLiteral("Yardım"));
+    for (const GroupSpec& g : kGroups) {
+        const QString name = QString::fromLatin1(g.name);
+        const QString caption = QString::fromUtf16(g.caption);
+        if (g.right)
+            ribbon_->addGroupRight(g.page, name, caption);
+        else
+            ribbon_->addGroup(g.page, name, caption);
+    }
+    for (const CommandSpec& c : kCommands) {
+        auto* a = new QAction(commandIcon(c.themeIcon, c.fallbackIcon),
+                              QString::fromUtf16(c.caption), this);
+        a->setObjectName(QString::fromLatin1(c.name));
+        a->setToolTip(QString::fromUtf16(c.hint));
+        a->setShortcut(QKeySequence(QString::fromLatin1(c.key)));
+        a->setCheckable(c.kind == Kind::LargeToggle || c.kind == Kind::SmallToggle);
+        addAction(a);  // shortcuts work whatever the ribbon page shows
+        const bool large = c.kind == Kind::Large || c.kind == Kind::LargeToggle;
+        RibbonGroup* group = ribbonGroup(QString::fromLatin1(c.group));
+        group->addAction(a, large ? RibbonGroup::Size::Large : RibbonGroup::Size::Small);
+        if (a->objectName() == u"btnTarama") {
+            // 100 wide, wider where the longer caption needs it.
+            group->findChild<QWidget*>(QStringLiteral("btnTaramaButton"))->setMinimumWidth(100);
+            lblSure_ = new QLabel(QStringLiteral("Süre : 30 sn"));
+            lblSure_->setObjectName(QStringLiteral("LBLSure"));
+            lblSure_->setToolTip(lblSure_->text());
+            group->addWidget(lblSure_);
+        }
+    }
+    ribbon_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    centralWidget()->layout()->addWidget(ribbon_);
+
+    connect(command("LBTemizle"), &QAction::triggered, this, &FMain::LBTemizleClick);
+    connect(command("sbYeni"), &QAction::triggered, this, &FMain::sbYeniClick);
+    connect(command("SBKaydet"), &QAction::triggered, this, &FMain::SBKaydetClick);
+    connect(command("btnTarama"), &QAction::triggered, this, &FMain::btnTaramaClick);
+    connect(command("dxBarButton2"), &QAction::triggered, this, &FMain::dxBarButton2Click);
+    connect(command("LBKapat"), &QAction::triggered, this, &QWidget::close);
+    connect(command("SBAyar"), &QAction::triggered, this, &FMain::SBAyarClick);
+    connect(command("sbOtelBaglanti"), &QAction::triggered, this, &FMain::sbOtelBaglantiClick);
+    connect(command("sbGorevler"), &QAction::triggered, this, [this] {
+        if (jobsEditor_) run(jobsEditor_);
+    });
+    command("sbGorevler")->setEnabled(false);
+    connect(command("btnStdAktif"), &QAction::triggered, this,
+            [this](bool pressed) { run([&] { engine_.btnStdAktifClick(pressed); }); });
+}
+
+void FMain::buildList() {
+    tabDurum_ = new QTabBar(centralWidget());
+    tabDurum_->setObjectName(QStringLiteral("TabDurum"));
+    tabDurum_->addTab(QStringLiteral("Gönderilecekler"));
+    tabDurum_->addTab(QStringLiteral("Gönderilmişler"));
+    tabDurum_->setStyleSheet(QStringLiteral("QTabBar::tab { width: 200px; height: 26px; }"));
+    tabDurum_->setFixedHeight(32);
+    tabDurum_->setDrawBase(false);
+    connect(tabDurum_, &QTabBar::currentChanged, this, &FMain::TabDurumChange);
+    centralWidget()->layout()->addWidget(tabDurum_);
+
+    listModel_ = new DatasetModel(fdm_.tSMS, this);
+    grid_ = new GridView(centralWidget());
+    grid_->setObjectName(QStringLiteral("dbg"));
+    grid_->setDatasetModel(listModel_);
+    static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(grid_, 1);
+    connect(command("btnfilitre"), &QAction::toggled, grid_, &GridView::setFilterRowVisible);
+}
+
+void FMain::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("RStatusBar"));
+    bar->setFixedHeight(23);
+    bar->setSizeGripEnabled(false);
+    statusPanel_ = new QLabel(QStringLiteral("Mesaj"), bar);
+    statusPanel_->setObjectName(QStringLiteral("StatusPanel0"));
+    // 400, 400 and 500 wide, shrunk alike when the window is narrower than that.
+    statusPanel_->setMaximumWidth(400);
+    bar->addWidget(statusPanel_, 400);
+    progBar_ = new QProgressBar(bar);
+    progBar_->setObjectName(QStringLiteral("progBar"));
+    progBar_->setMaximumWidth(400);
+    progBar_->setTextVisible(false);
+    // A busy bar draws no text of its own; the state text lies over it.
+    progText_ = new QLabel(progBar_);
+    progText_->setObjectName(QStringLiteral("progBarText"));
+    progText_->setAlignment(Qt::AlignCenter);
+    auto* overlay = new QHBoxLayout(progBar_);
+    overlay->setContentsMargins(0, 0, 0, 0);
+    overlay->addWidget(progText_);
+    bar->addWidget(progBar_, 400);
+    figures_ = new QLabel(bar);
+    figures_->setObjectName(QStringLiteral("StatusPanel2"));
+    figures_->setMaximumWidth(500);
+    bar->addWidget(figures_, 500);
+}
+
+void FMain::connectEngine() {
+    connect(&engine_, &Engine::sendingStateChanged, this, &FMain::showSendingState);
+    connect(&engine_, &Engine::intervalLabelChanged, this, [this](const QString& text) {
+        lblSure_->setText(text);
+        lblSure_->setToolTip(text);
+    });
+    connect(&engine_, &Engine::autoStartChanged, this, [this](bool on) {
+        const QSignalBlocker block(command("btnStdAktif"));
+        command("btnStdAktif")->setChecked(on);
+    });
+    connect(&engine_, &Engine::tickStarted, this, &FMain::onTickStarted);
+    connect(&engine_, &Engine::tickFinished, this, &FMain::onTickFinished);
+    engine_.cycle().setRowDone([this](const auto&) { onRowSent(); });
+    showSendingState();
+}
+
+QAction* FMain::command(const QString& name) const { return findChild<QAction*>(name); }
+
+RibbonGroup* FMain::ribbonGroup(const QString& name) const { return ribbon_->group(name); }
+
+void FMain::setJobsEditor(std::function<void()> open) {
+    jobsEditor_ = std::move(open);
+    command("sbGorevler")->setEnabled(bool(jobsEditor_));
+}
+
+void FMain::setRibbonTabGuard(std::function<bool(int)> guard) {
+    ribbon_->setTabGuard(std::move(guard));
+}
+
+QString FMain::statusText() const { return statusPanel_->text(); }
+QString FMain::progressText() const { return progText_->text(); }
+bool FMain::progressRunning() const { return progBar_->maximum() == 0; }
+QString FMain::figuresText() const { return figures_->text(); }
+
+// --- operator panel ---
+
+void FMain::setStatusText(const QString& text) { statusPanel_->setText(text); }
+
+void FMain::showMessage(const QString& text) {
+    if (inTick_) {
+        ++tickErrors_;
+        lastError_ = text;
+        updateFigures();
+    }
+    MessageBox::information(this, applicationTitle(), text);
+}
+
+void FMain::showError(const QString& text) {
+    if (inTick_) {
+        ++tickErrors_;
+        lastError_ = text;
+        updateFigures();
+    }
+    MessageBox::error(this, applicationTitle(), standardErrorText(text));
+}
+
+void FMain::repaint() { QWidget::repaint(); }
+
+void FMain::processEvents() { QCoreApplication::processEvents(); }
+
+bool FMain::run(const std::function<void()>& command) {
+    try {
+        command();
+        return true;
+    } catch (const std::exception& e) {
+        showError(errorText(e));
+        return false;
+    }
+}
+
+// --- show, close ---
+
+void FMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    FormShow();
+}
+
+void FMain::FormShow() {
+    run([this] { engine_.FormShow(); });
+    updateFigures();
+}
+
+void FMain::closeEvent(QCloseEvent* event) {
+    if (!ConfirmBox(this, kConfirmClose)) {
+        event->ignore();
+        return;
+    }
+    // A cycle running now ends after its current row, before the program exits.
+    engine_.requestStop();
+    hotKey_->release();
+    event->accept();
+}
+
+// --- commands ---
+
+void FMain::reopenList() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    run([this] {
+        fdm_.tSMS.close();
+        fdm_.tSMS.open();
+    });
+    QGuiApplication::restoreOverrideCursor();
+    updateFigures();
+}
+
+void FMain::LBTemizleClick() {
+    // The cycle walks the list right now; it is read again when the cycle ends.
+    if (inTick_) {
+        reopenAfterTick_ = true;
+        return;
+    }
+    reopenList();
+}
+
+void FMain::sbYeniClick() {
+    if (inTick_) {
+        // Sending stops after the current row; the new row follows the cycle, so
+        // the cycle never posts a half-filled row.
+        engine_.setSendingOn(false);
+        if (run([this] { engine_.btnTaramaClick(); })) appendAfterTick_ = true;
+        return;
+    }
+    if (!run([this] { engine_.sbYeniClick(); })) return;
+    grid_->setFocus();
+}
+
+void FMain::SBKaydetClick() {
+    grid_->commitEditor();
+    listModel_->post();
+    updateFigures();
+}
+
+void FMain::btnTaramaClick(bool pressed) {
+    engine_.setSendingOn(pressed);
+    run([this] { engine_.btnTaramaClick(); });
+}
+
+void FMain::dxBarButton2Click() {
+    run([this] { engine_.dxBarButton2Click(); });
+}
+
+void FMain::SBAyarClick() { OpenInNotepad(fdm_.settings().iniPath); }
+
+void FMain::sbOtelBaglantiClick() {
+    ConnectionEditor editor(fdm_.settings(), this);
+    MessageBox::exec(editor);
+    editor.apply();
+}
+
+void FMain::TabDurumChange(int index) {
+    if (engine_.sendingOn()) {
+        const QSignalBlocker block(tabDurum_);
+        tabDurum_->setCurrentIndex(fdm_.listPage() == FDM::ListPage::Pending ? 0 : 1);
+        setStatusText(Texts::kStopFirst);
+        repaint();
+        return;
+    }
+    setStatusText(index == 0 ? kPendingOpened : kArchiveOpening);
+    repaint();
+    fdm_.setListPage(index == 0 ? FDM::ListPage::Pending : FDM::ListPage::Sent);
+    reopenList();
+}
+
+// --- engine state on screen ---
+
+void FMain::showSendingState() {
+    QAction* tarama = command("btnTarama");
+    const QSignalBlocker block(tarama);
+    tarama->setChecked(engine_.sendingOn());
+    tarama->setText(engine_.caption());
+    const bool running = engine_.progressText() == Texts::kRunning;
+    tarama->setIcon(running ? commandIcon("media-playback-stop", "stop")
+                            : commandIcon("media-playback-start", "start"));
+    progBar_->setRange(0, running ? 0 : 1);
+    progBar_->setValue(running ? 0 : 1);
+    progText_->setText(engine_.progressText());
+    if (!ticking(engine_))
+        nextTick_ = {};
+    else if (!nextTick_.isValid())
+        nextTick_ = QDateTime::currentDateTime().addMSecs(engine_.timer().interval());
+    updateFigures();
+}
+
+void FMain::onTickStarted() {
+    // An edit in the grid reaches the database before the cycle reloads the list.
+    grid_->commitEditor();
+    listModel_->post();
+    inTick_ = true;
+    tickErrors_ = 0;
+    listModel_->setLocked(true);
+}
+
+void FMain::onTickFinished(bool ok) {
+    inTick_ = false;
+    listModel_->setLocked(false);
+    lastCycle_ = QDateTime::currentDateTime();
+    nextTick_ = ticking(engine_) ? lastCycle_.addMSecs(engine_.timer().interval()) : QDateTime();
+    if (ok && tickErrors_ == 0) lastError_.clear();
+    if (std::exchange(reopenAfterTick_, false)) reopenList();
+    if (std::exchange(appendAfterTick_, false)) sbYeniClick();
+    updateFigures();
+}
+
+void FMain::onRowSent() {
+    listModel_->setRowMarked(fdm_.tSMS.recNo(), true);
+    const QDate today = QDate::currentDate();
+    if (sentDay_ != today) {
+        sentDay_ = today;
+        sentToday_ = 0;
+    }
+    ++sentToday_;
+    updateFigures();
+    grid_->viewport()->repaint();
+}
+
+void FMain::updateFigures() {
+    const AppSettings& s = fdm_.settings();
+    try {
+        QSqlQuery q = fdm_.DB.select(
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=0")
+                .arg(requireIdentifier(s.tableName, QStringLiteral("mesaj tablosu")),
+                     requireIdentifier(s.statusField, QStringLiteral("durum alanı"))));
+        pending_ = q.next() ? q.value(0).toInt() : -1;
+    } catch (const std::exception&) {
+        pending_ = -1;  // the list's own commands report what is wrong with the database
+    }
+    if (sentDay_ != QDate::currentDate()) sentToday_ = 0;
+    const auto time = [](const QDateTime& t) {
+        return t.isValid() ? t.toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("-");
+    };
+    QString text = QStringLiteral("Bekleyen: %1 | Bugün: %2 | Son: %3 | Sonraki: %4")
+                       .arg(pending_ < 0 ? QStringLiteral("?") : QString::number(pending_))
+                       .arg(sentToday_)
+                       .arg(time(lastCycle_), time(nextTick_));
+    if (!lastError_.isEmpty()) text += QStringLiteral(" | Hata: ") + lastError_;
+    figures_->setText(text);
+    figures_->setToolTip(text);
+}

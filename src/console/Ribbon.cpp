@@ -1,0 +1,76 @@
+#include "console/Ribbon.h"
+
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "console/RibbonGroup.h"
+
+Ribbon::Ribbon(QWidget* parent)
+    : QWidget(parent), tabs_(new QTabBar(this)), pages_(new QStackedWidget(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tabs_->setObjectName(QStringLiteral("ribbonTabs"));
+    tabs_->setDrawBase(true);
+    tabs_->setExpanding(false);
+    layout->addWidget(tabs_);
+    pages_->setFrameShape(QFrame::StyledPanel);
+    pages_->setFixedHeight(92);
+    layout->addWidget(pages_);
+    connect(tabs_, &QTabBar::currentChanged, this, &Ribbon::onTabChanged);
+}
+
+int Ribbon::addPage(const QString& objectName, const QString& caption) {
+    auto* page = new QWidget(pages_);
+    page->setObjectName(objectName);
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(2, 0, 2, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    const int index = pages_->addWidget(page);
+    const QSignalBlocker block(tabs_);
+    tabs_->addTab(caption);
+    tabs_->setCurrentIndex(shown_);
+    return index;
+}
+
+QWidget* Ribbon::page(int index) const { return pages_->widget(index); }
+
+RibbonGroup* Ribbon::addGroup(int page, const QString& objectName, const QString& caption) {
+    auto* row = static_cast<QHBoxLayout*>(pages_->widget(page)->layout());
+    auto* group = new RibbonGroup(objectName, caption, pages_->widget(page));
+    // Before the stretch that closes the left-aligned groups.
+    int at = 0;
+    while (at < row->count() && !row->itemAt(at)->spacerItem()) ++at;
+    row->insertWidget(at, group);
+    return group;
+}
+
+RibbonGroup* Ribbon::addGroupRight(int page, const QString& objectName, const QString& caption) {
+    auto* row = static_cast<QHBoxLayout*>(pages_->widget(page)->layout());
+    auto* group = new RibbonGroup(objectName, caption, pages_->widget(page));
+    row->addWidget(group);
+    return group;
+}
+
+RibbonGroup* Ribbon::group(const QString& objectName) const {
+    return findChild<RibbonGroup*>(objectName);
+}
+
+int Ribbon::currentIndex() const { return tabs_->currentIndex(); }
+
+void Ribbon::setCurrentIndex(int index) { tabs_->setCurrentIndex(index); }
+
+void Ribbon::onTabChanged(int index) {
+    if (guard_ && !guard_(index)) {
+        const QSignalBlocker block(tabs_);
+        tabs_->setCurrentIndex(shown_);
+        return;
+    }
+    shown_ = index;
+    pages_->setCurrentIndex(index);
+    emit currentChanged(index);
+}

@@ -1,0 +1,76 @@
+#include "console/RibbonGroup.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kStackHeight = 3;
+constexpr int kLargeIcon = 32;
+constexpr int kSmallIcon = 16;
+}  // namespace
+
+RibbonGroup::RibbonGroup(const QString& objectName, const QString& caption, QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(objectName);
+    setFrameShape(QFrame::NoFrame);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 2, 4, 2);
+    outer->setSpacing(2);
+    row_ = new QHBoxLayout;
+    row_->setSpacing(2);
+    outer->addLayout(row_, 1);
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(objectName + QStringLiteral("Caption"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setEnabled(false);  // drawn dimmed, as group captions are
+    outer->addWidget(label);
+    // Shown once it holds something, so an empty group takes no room.
+    hide();
+}
+
+QString RibbonGroup::caption() const {
+    const auto* label = findChild<QLabel*>(objectName() + QStringLiteral("Caption"));
+    return label ? label->text() : QString();
+}
+
+QToolButton* RibbonGroup::addAction(QAction* action, Size size) {
+    auto* button = new QToolButton(this);
+    button->setDefaultAction(action);
+    button->setObjectName(action->objectName() + QStringLiteral("Button"));
+    button->setAutoRaise(true);
+    if (size == Size::Large) {
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize({kLargeIcon, kLargeIcon});
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        addLargeWidget(button);
+    } else {
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setIconSize({kSmallIcon, kSmallIcon});
+        addSmall(button);
+    }
+    return button;
+}
+
+void RibbonGroup::addWidget(QWidget* widget) { addSmall(widget); }
+
+void RibbonGroup::addLargeWidget(QWidget* widget) {
+    widget->setParent(this);
+    row_->addWidget(widget);
+    stack_ = nullptr;
+    show();
+}
+
+void RibbonGroup::addSmall(QWidget* widget) {
+    widget->setParent(this);
+    if (!stack_ || stacked_ == kStackHeight) {
+        stack_ = new QVBoxLayout;
+        stack_->setSpacing(1);
+        row_->addLayout(stack_);
+        stacked_ = 0;
+    }
+    stack_->addWidget(widget, 0, Qt::AlignLeft);
+    ++stacked_;
+    show();
+}

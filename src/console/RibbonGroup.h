@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFrame>
+
+class QAction;
+class QBoxLayout;
+class QToolButton;
+class QVBoxLayout;
+
+// One group of a ribbon page: a row of commands over its caption. Large
+// commands show the text under the icon; small ones stack up to three high.
+class RibbonGroup : public QFrame {
+    Q_OBJECT
+
+public:
+    enum class Size { Large, Small };
+
+    RibbonGroup(const QString& objectName, const QString& caption, QWidget* parent = nullptr);
+
+    QToolButton* addAction(QAction* action, Size size);
+    // Any widget (a label, a combo box); it stacks like a small command.
+    void addWidget(QWidget* widget);
+    void addLargeWidget(QWidget* widget);
+    QString caption() const;
+
+private:
+    void addSmall(QWidget* widget);
+
+    QBoxLayout* row_ = nullptr;
+    QVBoxLayout* stack_ = nullptr;  // the small items' current column
+    int stacked_ = 0;
+};
