@@ -64,13 +64,13 @@ bool setTextProperty(QObject* component, const QString& text) {
 }
 
 bool setCaption(QObject* window, const QString& key, const QString& text) {
+    if (setTabBarCaption(window, key, text)) return true;
     QObject* component = findComponent(window, key);
-    if (!component) return setTabBarCaption(window, key, text);
-    if (auto* action = qobject_cast<QAction*>(component)) {
+    if (!component) return false;
+    if (auto* action = qobject_cast<QAction*>(component))
         action->setText(text);
-        return true;
-    }
-    if (!setTabCaption(component, text)) setTextProperty(component, text);
+    else if (!setTabCaption(component, text))
+        setTextProperty(component, text);
     return true;  // found on the window: never looked up in the data module
 }
 
