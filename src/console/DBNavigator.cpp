@@ -5,8 +5,7 @@
 
 #include "console/DatasetModel.h"
 #include "console/MessageBox.h"
-#include "core/Errors.h"
-#include "core/OperatorPanel.h"
+#include "console/ReportErrors.h"
 
 namespace {
 struct ButtonSpec {
@@ -74,7 +73,7 @@ void DBNavigator::updateButtons() {
 
 void DBNavigator::run(Button b) {
     Dataset& d = model_.dataset();
-    try {
+    reportErrors([&] {
         switch (b) {
             case First:
                 d.first();
@@ -109,9 +108,7 @@ void DBNavigator::run(Button b) {
             case Count:
                 break;
         }
-    } catch (const std::exception& e) {
-        OperatorPanel::current().showError(errorText(e));
-    }
+    });
     updateButtons();
 }
 

@@ -16,8 +16,7 @@
 #include "console/DatasetModel.h"
 #include "console/GridView.h"
 #include "console/MessageBox.h"
-#include "core/Errors.h"
-#include "core/OperatorPanel.h"
+#include "console/ReportErrors.h"
 #include "engine/Jobs.h"
 #include "store/FDM.h"
 
@@ -28,17 +27,6 @@ const QString kSelect = QStringLiteral("SELECTSQL");
 const QString kUpdate = QStringLiteral("UPDATESQL");
 const QString kLastRun = QStringLiteral("LASTEXECTIME");
 const QString kCrLf = QStringLiteral("\r\n");
-
-template <typename F>
-bool reported(F&& f) {
-    try {
-        f();
-        return true;
-    } catch (const std::exception& e) {
-        OperatorPanel::current().showError(errorText(e));
-        return false;
-    }
-}
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -194,7 +182,7 @@ void FSMSGOREV::showEvent(QShowEvent* event) {
 
 void FSMSGOREV::FormShow() {
     Dataset& jobs = fdm_.tSMSJOBS;
-    if (!jobs.isOpen()) reported([&] { jobs.open(); });
+    if (!jobs.isOpen()) reportErrors([&] { jobs.open(); });
 }
 
 void FSMSGOREV::loadRow() {
@@ -217,7 +205,7 @@ void FSMSGOREV::writeField(const QString& field, const QString& value) {
     Dataset& d = fdm_.tSMSJOBS;
     if (loading_ || !d.isOpen() || d.recNo() < 0) return;
     QScopedValueRollback guard(writing_, true);
-    reported([&] {
+    reportErrors([&] {
         d.edit();
         d.setValue(field, value);
     });
@@ -232,7 +220,7 @@ void FSMSGOREV::Button1Click() {
     const QString text = DBMSELECTSQL->toPlainText();
     if (text.isEmpty()) return;
     Database& db = fdm_.DB;
-    reported([&] {
+    reportErrors([&] {
         db.ensureOpen();
         // A preview never changes the database: what the statement did is rolled back.
         QSqlDatabase connection = db.connection();
