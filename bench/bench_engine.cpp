@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchMemory.h"
 #include "ProviderSim.h"
 #include "core/OperatorPanel.h"
 #include "engine/DeliveryPoll.h"
@@ -31,22 +32,6 @@ public:
         std::fprintf(stderr, "error: %s\n", qPrintable(text));
     }
 };
-
-// Current and peak resident memory in MiB, from /proc.
-std::pair<double, double> memoryMiB() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    double rss = 0, hwm = 0;
-    if (f.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            const auto kb = [&] {
-                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-            };
-            if (line.startsWith("VmRSS:")) rss = kb();
-            if (line.startsWith("VmHWM:")) hwm = kb();
-        }
-    }
-    return {rss, hwm};
-}
 
 struct Site {
     QTemporaryDir dir;

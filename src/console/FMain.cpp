@@ -277,21 +277,21 @@ QString FMain::figuresText() const { return figures_->text(); }
 void FMain::setStatusText(const QString& text) { statusPanel_->setText(text); }
 
 void FMain::showMessage(const QString& text) {
-    if (inTick_) {
-        ++tickErrors_;
-        lastError_ = text;
-        updateFigures();
-    }
+    noteTickError(text);
     MessageBox::information(this, applicationTitle(), text);
 }
 
 void FMain::showError(const QString& text) {
-    if (inTick_) {
-        ++tickErrors_;
-        lastError_ = text;
-        updateFigures();
-    }
+    noteTickError(text);
     MessageBox::error(this, applicationTitle(), standardErrorText(text));
+}
+
+void FMain::noteTickError(const QString& text) {
+    // What a tick reports stands in the figures until a tick runs clean.
+    if (!inTick_) return;
+    ++tickErrors_;
+    lastError_ = text;
+    updateFigures();
 }
 
 void FMain::repaint() { QWidget::repaint(); }

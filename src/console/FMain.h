@@ -79,6 +79,7 @@ private:
     void onTickFinished(bool ok);
     void onRowSent();
     void updateFigures();
+    void noteTickError(const QString& text);
     // Runs a command; an error it raises goes to the standard error box.
     bool run(const std::function<void()>& command);
 

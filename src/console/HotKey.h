@@ -16,6 +16,7 @@ public:
     bool grab();
     void release();
     bool isGrabbed() const { return keycode_ != 0; }
+    unsigned char keycode() const { return keycode_; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

@@ -1,0 +1,77 @@
+// Window figures on the offscreen platform: opening a message list of N rows
+// into the grid and showing it, scrolling to its end, and memory after it.
+//
+//   build/bench_window [ROWS ...]      (default: 100000)
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <vector>
+
+#include "BenchMemory.h"
+#include "console/DatasetModel.h"
+#include "console/FMain.h"
+#include "console/GridView.h"
+#include "console/MessageBox.h"
+#include "engine/Engine.h"
+#include "settings/Settings.h"
+#include "store/FDM.h"
+
+namespace {
+void fill(FDM& fdm, int rows) {
+    fdm.DB.execute(QStringLiteral("BEGIN"));
+    for (int i = 0; i < rows; ++i)
+        fdm.DB.execute(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES (?, ?, 0)"),
+                       {QStringLiteral("5321%1").arg(i, 6, 10, QLatin1Char('0')),
+                        QStringLiteral("Sayın misafirimiz, rezervasyonunuz %1 onaylandı").arg(i)});
+    fdm.DB.execute(QStringLiteral("COMMIT"));
+}
+
+void benchList(int rows) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Telvora.Ini"));
+    WriteSetting(ini, "Acilis", "Tarama Otomatik Aktif", "0");
+    WriteSetting(ini, "SMS", "SMS Username", "otel");
+    WriteSetting(ini, "SMS", "SMS Password", "gizli");
+    FDM fdm(ini);
+    fdm.DataModuleCreate();
+    fill(fdm, rows);
+    Engine engine(fdm);
+    FMain window(fdm, engine);
+    window.show();
+    QApplication::processEvents();
+    const double before = memoryMiB().first;
+
+    QElapsedTimer t;
+    t.start();
+    window.command(QStringLiteral("LBTemizle"))->trigger();
+    window.grid()->viewport()->repaint();
+    QApplication::processEvents();
+    const double openMs = t.nsecsElapsed() / 1e6;
+    const auto [rss, peak] = memoryMiB();
+
+    // Scrolling reads the snapshot in memory: the database is not asked again.
+    t.restart();
+    window.grid()->scrollToBottom();
+    window.grid()->viewport()->repaint();
+    QApplication::processEvents();
+    const double scrollMs = t.nsecsElapsed() / 1e6;
+    std::printf("%9d  %9d  %12.1f  %12.1f  %9.1f  %9.1f  %9.1f\n", rows,
+                window.listModel()->rowCount(), openMs, scrollMs, rss, rss - before, peak);
+}
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    MessageBox::setAutoAnswer(MessageBox::Ok);
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty()) sizes = {100000};
+    std::printf(
+        "     rows  in grid  open+show ms  scroll end ms    RSS MiB  list MiB   peak MiB\n");
+    for (int rows : sizes) benchList(rows);
+    return 0;
+}
