@@ -79,6 +79,8 @@ void TestIniFile::roundTripKeepsEncodingAndLines() {
     QCOMPARE(ini.value(QStringLiteral("veritabani"),
                        QStringLiteral("SMS TABLE GÖNDERİLDİDURUMU (INT) FIELD NAME")),
              QStringLiteral("DURUM"));
+    QCOMPARE(ini.keys(QStringLiteral("veritabani")),
+             QStringList{QStringLiteral("SMS Table gönderildidurumu (int) Field Name")});
     ini.setValue(QStringLiteral("GUNCELLEME"), QStringLiteral("tablolar yaratildi"),
                  QStringLiteral("1"));
     ini.save();

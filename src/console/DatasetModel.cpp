@@ -4,22 +4,7 @@
 #include <QFont>
 #include <QPalette>
 
-#include "core/Errors.h"
-#include "core/OperatorPanel.h"
-
-namespace {
-// Runs a dataset operation; its error goes to the standard error box.
-template <typename F>
-bool reported(F&& f) {
-    try {
-        f();
-        return true;
-    } catch (const std::exception& e) {
-        OperatorPanel::current().showError(errorText(e));
-        return false;
-    }
-}
-}  // namespace
+#include "console/ReportErrors.h"
 
 DatasetModel::DatasetModel(Dataset& dataset, QObject* parent)
     : QAbstractTableModel(parent), dataset_(dataset) {
@@ -82,7 +67,7 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (index.row() >= dataset_.recordCount()) return false;
     // An editor closed without a change must not begin an edit.
     if (dataset_.valueAt(index.row(), index.column()).toString() == value.toString()) return true;
-    return reported([&] {
+    return reportErrors([&] {
         if (dataset_.recNo() != index.row()) dataset_.moveTo(index.row());
         dataset_.edit();
         dataset_.setValue(dataset_.fieldNames()[index.column()], value);
@@ -91,12 +76,12 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
 
 bool DatasetModel::moveTo(int row) {
     if (locked_ || !dataset_.isOpen() || row == dataset_.recNo()) return true;
-    return reported([&] { dataset_.moveTo(row); });
+    return reportErrors([&] { dataset_.moveTo(row); });
 }
 
 bool DatasetModel::post() {
     if (!dataset_.isOpen() || dataset_.state() == Dataset::State::Browse) return true;
-    return reported([&] { dataset_.post(); });
+    return reportErrors([&] { dataset_.post(); });
 }
 
 void DatasetModel::setRowMarked(int row, bool marked) {
@@ -136,6 +121,9 @@ void DatasetModel::onChange(Dataset::Change change, int row) {
             break;
         case C::CurrentChanged:
             emit currentRowChanged(row);
+            break;
+        case C::Labels:
+            if (columns_ > 0) emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
             break;
     }
 }

@@ -17,6 +17,7 @@
 
 #include "console/ConnectionEditor.h"
 #include "console/DatasetModel.h"
+#include "console/DefinitionsSetup.h"
 #include "console/GridView.h"
 #include "console/HotKey.h"
 #include "console/MessageBox.h"
@@ -129,6 +130,7 @@ FMain::FMain(FDM& fdm, Engine& engine, QWidget* parent)
         activateWindow();
     });
     hotKey_->grab();
+    setUpDefinitions(*this, fdm_);
 }
 
 FMain::~FMain() = default;
@@ -189,8 +191,11 @@ void FMain::buildRibbon() {
 void FMain::buildList() {
     tabDurum_ = new QTabBar(centralWidget());
     tabDurum_->setObjectName(QStringLiteral("TabDurum"));
-    tabDurum_->addTab(QStringLiteral("Gönderilecekler"));
-    tabDurum_->addTab(QStringLiteral("Gönderilmişler"));
+    // The tabs' names, for language files.
+    tabDurum_->setTabData(tabDurum_->addTab(QStringLiteral("Gönderilecekler")),
+                          QStringLiteral("TabGonderilecekler"));
+    tabDurum_->setTabData(tabDurum_->addTab(QStringLiteral("Gönderilmişler")),
+                          QStringLiteral("TabGonderilmisler"));
     tabDurum_->setStyleSheet(QStringLiteral("QTabBar::tab { width: 200px; height: 26px; }"));
     tabDurum_->setFixedHeight(32);
     tabDurum_->setDrawBase(false);

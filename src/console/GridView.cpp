@@ -75,6 +75,13 @@ GridView::GridView(QWidget* parent) : QTableView(parent), header_(new FilterHead
 
 void GridView::setDatasetModel(DatasetModel* model) {
     source_ = model;
+    // While a row goes away the view moves its current index by itself; that
+    // must not move the dataset. Connected before the proxy so it comes first.
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { following_ = true; });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        following_ = false;
+        showDatasetRow(source_->dataset().recNo());
+    });
     filter_ = new DatasetFilter(this);
     filter_->setSourceModel(model);
     setModel(filter_);

@@ -32,7 +32,8 @@ int Ribbon::addPage(const QString& objectName, const QString& caption) {
     row->addStretch(1);
     const int index = pages_->addWidget(page);
     const QSignalBlocker block(tabs_);
-    tabs_->addTab(caption);
+    // Language files reach a page's tab by the page's name.
+    tabs_->setTabData(tabs_->addTab(caption), objectName);
     tabs_->setCurrentIndex(shown_);
     return index;
 }

@@ -35,6 +35,11 @@ QString RibbonGroup::caption() const {
     return label ? label->text() : QString();
 }
 
+void RibbonGroup::setCaption(const QString& caption) {
+    if (auto* label = findChild<QLabel*>(objectName() + QStringLiteral("Caption")))
+        label->setText(caption);
+}
+
 QToolButton* RibbonGroup::addAction(QAction* action, Size size) {
     auto* button = new QToolButton(this);
     button->setDefaultAction(action);

@@ -11,6 +11,7 @@ class QVBoxLayout;
 // commands show the text under the icon; small ones stack up to three high.
 class RibbonGroup : public QFrame {
     Q_OBJECT
+    Q_PROPERTY(QString text READ caption WRITE setCaption)
 
 public:
     enum class Size { Large, Small };
@@ -22,6 +23,7 @@ public:
     void addWidget(QWidget* widget);
     void addLargeWidget(QWidget* widget);
     QString caption() const;
+    void setCaption(const QString& caption);
 
 private:
     void addSmall(QWidget* widget);

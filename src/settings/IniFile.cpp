@@ -165,6 +165,15 @@ std::optional<QString> IniFile::value(const QString& section, const QString& key
     return text.mid(text.indexOf(u'=') + 1).trimmed().left(kMaxValueLength);
 }
 
+QStringList IniFile::keys(const QString& section) const {
+    QStringList out;
+    const auto range = findSection(section);
+    if (!range) return out;
+    for (qsizetype i = range->header + 1; i < range->end; ++i)
+        if (const auto name = keyName(lines_[i])) out << name->trimmed();
+    return out;
+}
+
 void IniFile::setValue(const QString& section, const QString& key, const QString& value) {
     const auto range = findSection(section);
     if (!range) {

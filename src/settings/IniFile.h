@@ -31,6 +31,9 @@ public:
     // Writes the file back (a new one with mode 0600); raises on failure.
     void save() const;
 
+    // Every key of a section, in file order.
+    QStringList keys(const QString& section) const;
+
     const QString& path() const { return path_; }
     Encoding encoding() const { return encoding_; }
     bool hasByteOrderMark() const { return bom_; }

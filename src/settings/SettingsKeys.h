@@ -67,4 +67,6 @@ inline constexpr SettingKey TimerInterval{u"Tarama", u"VeritabanÄ± Kontral AralÄ
 inline constexpr SettingKey AutoStart{u"Acilis", u"Tarama Otomatik Aktif", u"1", Show};
 inline constexpr SettingKey Theme{u"Gorunum", u"Tema", u"", Never};
 inline constexpr SettingKey DailyTheme{u"Gorunum", u"Hergun farkli Tema", u"", Never};
+// Guvenlik: the definitions tab's access password, as a salted hash; absent or empty: no guard.
+inline constexpr SettingKey AccessPasswordHash{u"Guvenlik", u"Yetki Sifresi Hash", u"", Use};
 }  // namespace Keys

@@ -196,6 +196,25 @@ void Dataset::append() {
     notify(Change::CurrentChanged, current_);
 }
 
+void Dataset::remove() {
+    requireRow();
+    if (state_ != State::Browse) {
+        const bool inserting = state_ == State::Insert;
+        cancel();
+        if (inserting) return;
+    }
+    requireIdentifier(writeTable_, QStringLiteral("tablo"));
+    requireIdentifier(keyField_, QStringLiteral("anahtar alan"));
+    const int row = current_;
+    db_.execute(QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(writeTable_, keyField_),
+                {rows_[size_t(row)][requireField(keyField_)]});
+    rows_.erase(rows_.begin() + row);
+    current_ = std::min(row, recordCount() - 1);
+    eof_ = rows_.empty();
+    notify(Change::RowRemoved, row);
+    notify(Change::CurrentChanged, current_);
+}
+
 void Dataset::postEdit() {
     QStringList sets;
     QVariantList values;
@@ -267,10 +286,15 @@ void Dataset::refreshRow(const QVariant& key) {
 
 void Dataset::setDisplayLabel(const QString& field, const QString& label) {
     labels_.insert(fold(field), label);
+    notify(Change::Labels);
 }
 
 QString Dataset::displayLabel(const QString& field) const {
     return labels_.value(fold(field), field);
+}
+
+bool Dataset::knowsField(const QString& field) const {
+    return hasField(field) || labels_.contains(fold(field));
 }
 
 int Dataset::addListener(Listener listener) {

@@ -16,7 +16,7 @@ class Dataset {
 public:
     enum class State { Inactive, Browse, Edit, Insert };
     // What changed, told to listeners after the change (grids follow the list).
-    enum class Change { Reset, RowInserted, RowRemoved, RowChanged, CurrentChanged };
+    enum class Change { Reset, RowInserted, RowRemoved, RowChanged, CurrentChanged, Labels };
     using Listener = std::function<void(Change, int row)>;
 
     Dataset(Database& db, QString name);
@@ -27,6 +27,7 @@ public:
     // Table and key column that post and append write to; refused unless both
     // look like identifiers.
     void setWriteTarget(const QString& table, const QString& keyField);
+    const QString& keyField() const { return keyField_; }
     void setBeforeOpen(std::function<void()> hook) { beforeOpen_ = std::move(hook); }
     void setAfterOpen(std::function<void()> hook) { afterOpen_ = std::move(hook); }
 
@@ -62,9 +63,13 @@ public:
     void post();
     void cancel();
     void append();  // an empty row in insert state at the end; post inserts it
+    // Deletes the current row from the write target (a new row is cancelled).
+    void remove();
 
     void setDisplayLabel(const QString& field, const QString& label);
     QString displayLabel(const QString& field) const;
+    // A field of the open list or one given a label before opening.
+    bool knowsField(const QString& field) const;
 
     // Returns an id for removeListener.
     int addListener(Listener listener);

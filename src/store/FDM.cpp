@@ -11,16 +11,16 @@
 namespace {
 struct JobField {
     const char16_t* column;
-    const char16_t* label;  // empty: the column name shows
+    const char16_t* label;
 };
 
 constexpr std::array<JobField, 6> kJobFields = {{
-    {u"JOBID", u""},
+    {u"JOBID", u"JOBID"},
     {u"GOREVADI", u"Görev Adı"},
     {u"SELECTSQL", u"Seçim Sorgusu"},
     {u"UPDATESQL", u"Update Sorgusu"},
     {u"LASTEXECTIME", u"Son Çalıştırılma Zamanı"},
-    {u"AKTIF", u""},
+    {u"AKTIF", u"AKTIF"},
 }};
 }  // namespace
 
@@ -33,9 +33,9 @@ FDM::FDM(const QString& iniPath)
     tSMS.setBeforeOpen([this] { tSMSBeforeOpen(); });
     tSMSJOBS.setCommandText(QStringLiteral("SELECT * FROM DTSMSJOBS"));
     tSMSJOBS.setWriteTarget(QStringLiteral("DTSMSJOBS"), QStringLiteral("JOBID"));
+    // Every job field is known before the list opens, so a language file can label it.
     for (const JobField& f : kJobFields)
-        if (*f.label)
-            tSMSJOBS.setDisplayLabel(QString::fromUtf16(f.column), QString::fromUtf16(f.label));
+        tSMSJOBS.setDisplayLabel(QString::fromUtf16(f.column), QString::fromUtf16(f.label));
 }
 
 void FDM::DataModuleCreate() {

@@ -1,0 +1,21 @@
+#include "console/BarCombo.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+
+BarCombo::BarCombo(const QString& objectName, const QString& caption, int width, QWidget* parent)
+    : QWidget(parent), caption_(new QLabel(caption, this)), combo_(new QComboBox(this)) {
+    setObjectName(objectName);
+    setToolTip(caption);
+    combo_->setObjectName(objectName + QStringLiteral("Combo"));
+    combo_->setFixedWidth(width);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(caption_);
+    layout->addWidget(combo_);
+}
+
+QString BarCombo::text() const { return caption_->text(); }
+
+void BarCombo::setText(const QString& caption) { caption_->setText(caption); }

@@ -1,0 +1,93 @@
+#include "console/DefinitionsSetup.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QIcon>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <memory>
+
+#include "console/AccessGuard.h"
+#include "console/BarCombo.h"
+#include "console/FMain.h"
+#include "console/FSMSGOREV.h"
+#include "console/FYetkiSifresi.h"
+#include "console/LanguageFile.h"
+#include "console/Ribbon.h"
+#include "console/RibbonGroup.h"
+#include "console/Skins.h"
+#include "store/FDM.h"
+
+namespace {
+const QString kDefinitionsTab = QStringLiteral("RTabTanimlar");
+const QString kListTabSkin = QStringLiteral("LiquidSky");
+const QString kRibbonScheme = QStringLiteral("Blue");
+
+QAction* addCommand(FMain& window, const char* name, const QString& caption, bool checkable) {
+    auto* action = new QAction(caption, &window);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setToolTip(caption);
+    action->setCheckable(checkable);
+    return action;
+}
+
+void setUpGuard(FMain& window, FDM& fdm) {
+    auto guard = std::make_shared<AccessGuard>(fdm.settings().iniPath, &window);
+    window.setRibbonTabGuard([&window, guard](int index) {
+        return window.ribbon()->page(index)->objectName() != kDefinitionsTab || guard->mayOpen();
+    });
+    QAction* command = addCommand(window, "sbYetkiSifresi", QStringLiteral("Yetki Şifresi"), false);
+    command->setIcon(QIcon::fromTheme(QStringLiteral("dialog-password"),
+                                      QIcon(QStringLiteral(":/icons/password.png"))));
+    window.ribbonGroup(QStringLiteral("grpTanimlar"))->addAction(command, RibbonGroup::Size::Large);
+    QObject::connect(command, &QAction::triggered, &window,
+                     [&window, &fdm] { yetkiSifresiClick(fdm.settings().iniPath, &window); });
+}
+
+void setUpSkins(FMain& window, FDM& fdm, RibbonGroup* group) {
+    auto* skin = new SkinController(&window);
+    skin->setObjectName(QStringLiteral("Skin"));
+    applySkinTo(window.tabDurum(), kListTabSkin);
+    applySkinTo(window.ribbon(), kRibbonScheme);
+    // The ribbon's colour scheme follows the skin the controller reports.
+    QObject::connect(skin, &SkinController::skinChanged, window.ribbon(),
+                     [&window](const QString& name) { applySkinTo(window.ribbon(), name); });
+
+    auto* mnuSkins = new BarCombo(QStringLiteral("mnuSkins"), QStringLiteral("Tema"), 130);
+    {
+        const QSignalBlocker block(mnuSkins->combo());
+        mnuSkins->combo()->addItems(skinNames());
+        mnuSkins->combo()->setCurrentText(skin->skinName());
+    }
+    group->addWidget(mnuSkins);
+    const QString iniPath = fdm.settings().iniPath;
+    QObject::connect(
+        mnuSkins->combo(), &QComboBox::currentTextChanged, skin,
+        [skin, iniPath](const QString& text) { mnuSkinsChange(*skin, iniPath, text); });
+
+    QAction* cbTema = addCommand(window, "cbTema", QStringLiteral("Her Gün Yeni Bir Tema"), true);
+    cbTema->setChecked(true);
+    group->addAction(cbTema, RibbonGroup::Size::Small);
+    QObject::connect(cbTema, &QAction::triggered, &window,
+                     [iniPath](bool down) { cbTemaClick(iniPath, down); });
+}
+
+void setUpLanguage(FMain& window, FDM& fdm, RibbonGroup* group) {
+    auto* mnuLang = new BarCombo(QStringLiteral("mnuLang"), QStringLiteral("Lang "), 130);
+    {
+        const QSignalBlocker block(mnuLang->combo());
+        mnuLang->combo()->addItems(languageNames(languageDir()));
+    }
+    group->addWidget(mnuLang);
+    QObject::connect(mnuLang->combo(), &QComboBox::currentTextChanged, &window,
+                     [&window, &fdm](const QString& name) { ApplyLanguage(name, &window, fdm); });
+}
+}  // namespace
+
+void setUpDefinitions(FMain& window, FDM& fdm) {
+    window.setJobsEditor([&window, &fdm] { sbGorevlerClick(fdm, &window); });
+    setUpGuard(window, fdm);
+    RibbonGroup* view = window.ribbonGroup(QStringLiteral("grpGorunum"));
+    setUpSkins(window, fdm, view);
+    setUpLanguage(window, fdm, view);
+}

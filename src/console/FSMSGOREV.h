@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+
+class DBNavigator;
+class DatasetModel;
+class FDM;
+class GridView;
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The jobs editor "SMS Görevleri": the jobs list on the left, the current
+// job's fields and the selection test on the right. The controls edit the
+// list's current row; moving to another row or the navigator stores the change.
+class FSMSGOREV : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit FSMSGOREV(FDM& fdm, QWidget* parent = nullptr);
+
+    // Opens the jobs list when it is not open.
+    void FormShow();
+    // The test: previews the selection statement's SELECT part in the lower grid.
+    void Button1Click();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildJobsSide();
+    QWidget* buildFieldsSide();
+    void bindControls();
+    void fitJobColumns();
+    void loadRow();
+    void writeField(const QString& field, const QString& value);
+    void writeMemo(QPlainTextEdit* memo, const QString& field);
+
+    FDM& fdm_;
+    DatasetModel* jobs_;
+    DatasetModel* test_;
+    GridView* DBGrid1 = nullptr;
+    DBNavigator* DBNavigator1 = nullptr;
+    QLineEdit* DBEdit1 = nullptr;
+    QCheckBox* DBCheckBox1 = nullptr;
+    QPlainTextEdit* DBMSELECTSQL = nullptr;
+    QPlainTextEdit* DBMupdateSQL = nullptr;
+    QPushButton* Button1 = nullptr;
+    GridView* DBGrid2 = nullptr;
+    bool loading_ = false;  // the controls are being filled from the row
+    bool writing_ = false;  // a control is writing into the row
+};
+
+// sbGorevlerClick: creates the editor, shows it modally, frees it when closed.
+void sbGorevlerClick(FDM& fdm, QWidget* parent);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDialog>
+#include <optional>
+
+class QLineEdit;
+
+// The access password prompt "Şifre Sor".
+class FSifreSor : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit FSifreSor(QWidget* parent = nullptr);
+
+    QString password() const;
+
+    // Shows the prompt modally, centred on `parent`; the typed text after
+    // "Devam", nothing after "Vazgeç" or closing.
+    static std::optional<QString> ask(QWidget* parent);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLineEdit* EditSifre;
+};

@@ -1,0 +1,132 @@
+#include "console/FYetkiSifresi.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "console/AccessPassword.h"
+#include "console/MessageBox.h"
+#include "core/Errors.h"
+#include "core/OperatorPanel.h"
+
+namespace {
+QLineEdit* passwordEdit(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMinimumWidth(200);
+    return edit;
+}
+}  // namespace
+
+FYetkiSifresi::FYetkiSifresi(QString iniPath, QWidget* parent)
+    : QDialog(parent), iniPath_(std::move(iniPath)) {
+    setObjectName(QStringLiteral("FYetkiSifresi"));
+    setWindowTitle(QStringLiteral("Yetki Şifresi"));
+    try {
+        stored_ = AccessPassword::stored(iniPath_);
+    } catch (const std::exception&) {
+        stored_ = QStringLiteral("?");  // an unreadable file: no current password can match
+    }
+    const bool isSet = !stored_.isEmpty();
+
+    EditMevcut = passwordEdit(this, "EditMevcut");
+    EditYeni = passwordEdit(this, "EditYeni");
+    EditTekrar = passwordEdit(this, "EditTekrar");
+    LblHata = new QLabel(this);
+    LblHata->setObjectName(QStringLiteral("LblHata"));
+    LblHata->setStyleSheet(QStringLiteral("color: #b00020;"));
+    LblHata->setWordWrap(true);
+
+    auto* form = new QFormLayout;
+    if (isSet) form->addRow(QStringLiteral("Mevcut Şifre"), EditMevcut);
+    EditMevcut->setVisible(isSet);
+    form->addRow(QStringLiteral("Yeni Şifre"), EditYeni);
+    form->addRow(QStringLiteral("Yeni Şifre (Tekrar)"), EditTekrar);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* btnKaydet =
+        buttons->addButton(QStringLiteral("Kaydet"), QDialogButtonBox::AcceptRole);
+    btnKaydet->setObjectName(QStringLiteral("btnKaydet"));
+    btnKaydet->setDefault(true);
+    connect(btnKaydet, &QPushButton::clicked, this, &FYetkiSifresi::save);
+    if (isSet) {
+        QPushButton* btnKaldir =
+            buttons->addButton(QStringLiteral("Şifreyi Kaldır"), QDialogButtonBox::DestructiveRole);
+        btnKaldir->setObjectName(QStringLiteral("btnKaldir"));
+        connect(btnKaldir, &QPushButton::clicked, this, &FYetkiSifresi::clear);
+    }
+    QPushButton* btnVazgec =
+        buttons->addButton(QStringLiteral("Vazgeç"), QDialogButtonBox::RejectRole);
+    btnVazgec->setObjectName(QStringLiteral("btnVazgec"));
+    connect(btnVazgec, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* intro =
+        new QLabel(isSet ? QStringLiteral("Tanımlamalar sekmesinin şifresini değiştirin "
+                                          "ya da kaldırın.")
+                         : QStringLiteral("Tanımlamalar sekmesi için bir şifre belirleyin."),
+                   this);
+    layout->addWidget(intro);
+    layout->addLayout(form);
+    layout->addWidget(LblHata);
+    layout->addWidget(buttons);
+    (isSet ? EditMevcut : EditYeni)->setFocus();
+}
+
+bool FYetkiSifresi::currentIsRight() {
+    if (stored_.isEmpty()) return true;
+    switch (AccessPassword::verify(stored_, EditMevcut->text())) {
+        case AccessPassword::Check::Match:
+            return true;
+        case AccessPassword::Check::Mismatch:
+            fail(QStringLiteral("Mevcut şifre hatalı."));
+            return false;
+        case AccessPassword::Check::Unreadable:
+            break;
+    }
+    fail(
+        QStringLiteral("Kayıtlı şifre okunamıyor; \"Yetki Sifresi Hash\" değerini ayar "
+                       "dosyasında silin."));
+    return false;
+}
+
+void FYetkiSifresi::save() {
+    if (!currentIsRight()) return;
+    if (EditYeni->text().isEmpty()) return fail(QStringLiteral("Yeni şifre boş olamaz."));
+    if (EditYeni->text() != EditTekrar->text())
+        return fail(QStringLiteral("Yeni şifre ile tekrarı aynı değil."));
+    store(EditYeni->text(), Outcome::Set);
+}
+
+void FYetkiSifresi::clear() {
+    if (currentIsRight()) store(QString(), Outcome::Cleared);
+}
+
+void FYetkiSifresi::store(const QString& password, Outcome outcome) {
+    try {
+        AccessPassword::store(iniPath_, password);
+    } catch (const std::exception& e) {
+        return fail(QStringLiteral("Şifre kaydedilemedi: %1").arg(errorText(e)));
+    }
+    outcome_ = outcome;
+    accept();
+}
+
+void FYetkiSifresi::fail(const QString& text) {
+    LblHata->setText(text);
+    for (QLineEdit* edit : {EditMevcut, EditYeni, EditTekrar}) edit->clear();
+    (stored_.isEmpty() ? EditYeni : EditMevcut)->setFocus();
+}
+
+void yetkiSifresiClick(const QString& iniPath, QWidget* parent) {
+    FYetkiSifresi dialog(iniPath, parent);
+    MessageBox::exec(dialog);
+    if (dialog.outcome() == FYetkiSifresi::Outcome::Set)
+        OperatorPanel::current().setStatusText(QStringLiteral("Yetki şifresi kaydedildi."));
+    else if (dialog.outcome() == FYetkiSifresi::Outcome::Cleared)
+        OperatorPanel::current().setStatusText(QStringLiteral("Yetki şifresi kaldırıldı."));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Dataset;
+class FDM;
+class QObject;
+
+// "<executable dir>/Lang".
+QString languageDir();
+// The selector's entries: the empty entry, then the base names of the .lng files.
+QStringList languageNames(const QString& dir);
+
+// Applies the section "Dictionary" of a language file, keys in file order. A key
+// naming a component under `window` (object name, any letter case) sets its
+// caption or text; "<name>.Hint" sets its tool tip. Otherwise a key
+// "<dataset name><field name>" sets that field's display label. A missing file,
+// an unknown key or a component without a text changes nothing.
+void applyLanguageFile(const QString& path, QObject* window, const QList<Dataset*>& dataModule);
+
+// ApplyLanguage: the file "<languageDir>/<name>.lng" on the main window and the data module.
+void ApplyLanguage(const QString& name, QObject* window, FDM& fdm,
+                   const QString& dir = languageDir());

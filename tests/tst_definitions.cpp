@@ -1,0 +1,200 @@
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include "StoreFixture.h"
+#include "console/AccessPassword.h"
+#include "console/BarCombo.h"
+#include "console/FMain.h"
+#include "console/FSMSGOREV.h"
+#include "console/LanguageFile.h"
+#include "console/MessageBox.h"
+#include "console/Ribbon.h"
+#include "console/RibbonGroup.h"
+#include "console/Skins.h"
+#include "engine/Engine.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+
+// The jobs editor, the skins, the language selector and the access guard on
+// the main window.
+class TestDefinitions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { MessageBox::setAutoAnswer(MessageBox::Ok); }
+    void cleanup() { MessageBox::reset(); }
+    void guardOnTheDefinitionsTab();
+    void passwordCommandSetsTheGuard();
+    void jobsEditorOpensFromTheRibbon();
+    void appearanceControls();
+    void englishNamesOnlyExistingComponents();
+};
+
+namespace {
+const QString kPassword = QStringLiteral("Şifre-1");
+const QString kRefused = QStringLiteral("Yetki Şifreniz Hatalı.");
+
+struct Window {
+    Window() : fdm(store.start()), engine(*fdm), window(*fdm, engine) {}
+    Ribbon& ribbon() { return *window.ribbon(); }
+    // The prompt's answers, in order; each prompt takes the next (null: "Vazgeç").
+    void answerPrompts(QStringList answers) {
+        MessageBox::setDialogHook([this, answers](QDialog& d) mutable {
+            ++prompts;
+            const QString text = answers.isEmpty() ? QString() : answers.takeFirst();
+            d.findChild<QLineEdit*>(QStringLiteral("EditSifre"))->setText(text);
+            const char* button = text.isNull() ? "btncancel" : "btnok";
+            d.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+            return d.result();
+        });
+    }
+    QStringList errors() {
+        QStringList texts;
+        for (const auto& shown : MessageBox::takeShown())
+            if (shown.kind == MessageBox::Kind::Error) texts << shown.text;
+        return texts;
+    }
+
+    StoreFixture store;
+    std::unique_ptr<FDM> fdm;
+    Engine engine;
+    FMain window;
+    int prompts = 0;
+};
+}  // namespace
+
+void TestDefinitions::guardOnTheDefinitionsTab() {
+    Window w;
+    Ribbon& ribbon = w.ribbon();
+    w.answerPrompts({});
+    ribbon.setCurrentIndex(1);  // no password: opens at once
+    QCOMPARE(ribbon.currentIndex(), 1);
+    QCOMPARE(w.prompts, 0);
+
+    ribbon.setCurrentIndex(0);
+    AccessPassword::store(w.fdm->settings().iniPath, kPassword);
+    w.answerPrompts(
+        {QStringLiteral("yanlış"), QStringLiteral(""), QString(), kPassword, kPassword});
+    for (int attempt = 0; attempt < 3; ++attempt) {  // wrong, empty, cancelled
+        ribbon.setCurrentIndex(1);
+        QCOMPARE(ribbon.currentIndex(), 0);
+    }
+    QCOMPARE(w.errors(), QStringList({kRefused, kRefused, kRefused}));
+    ribbon.setCurrentIndex(2);  // "Yardım" never asks
+    ribbon.setCurrentIndex(1);
+    QCOMPARE(ribbon.currentIndex(), 1);
+    ribbon.setCurrentIndex(0);  // "İşlemler" never asks
+    ribbon.setCurrentIndex(1);  // asked again after leaving
+    QCOMPARE(ribbon.currentIndex(), 1);
+    QCOMPARE(w.prompts, 5);
+    QVERIFY(w.errors().isEmpty());
+}
+
+void TestDefinitions::passwordCommandSetsTheGuard() {
+    Window w;
+    QAction* command = w.window.command(QStringLiteral("sbYetkiSifresi"));
+    QVERIFY(command);
+    QCOMPARE(command->text(), QStringLiteral("Yetki Şifresi"));
+    QVERIFY(w.window.ribbonGroup(QStringLiteral("grpTanimlar"))
+                ->findChild<QWidget*>(QStringLiteral("sbYetkiSifresiButton")));
+    MessageBox::setDialogHook([](QDialog& d) {
+        for (const char* edit : {"EditYeni", "EditTekrar"})
+            d.findChild<QLineEdit*>(QString::fromLatin1(edit))->setText(kPassword);
+        d.findChild<QPushButton*>(QStringLiteral("btnKaydet"))->click();
+        return d.result();
+    });
+    command->trigger();
+    QCOMPARE(w.window.statusText(), QStringLiteral("Yetki şifresi kaydedildi."));
+    w.answerPrompts({QStringLiteral("x")});
+    w.ribbon().setCurrentIndex(1);
+    QCOMPARE(w.ribbon().currentIndex(), 0);
+    QCOMPARE(w.prompts, 1);
+}
+
+void TestDefinitions::jobsEditorOpensFromTheRibbon() {
+    Window w;
+    QAction* sbGorevler = w.window.command(QStringLiteral("sbGorevler"));
+    QVERIFY(sbGorevler->isEnabled());
+    QString caption;
+    MessageBox::setDialogHook([&](QDialog& d) {
+        caption = qobject_cast<FSMSGOREV*>(&d) ? d.windowTitle() : QString();
+        return int(QDialog::Rejected);
+    });
+    sbGorevler->trigger();
+    QCOMPARE(caption, QStringLiteral("SMS Görevleri"));
+}
+
+void TestDefinitions::appearanceControls() {
+    Window w;
+    const QString ini = w.fdm->settings().iniPath;
+    auto* group = w.window.ribbonGroup(QStringLiteral("grpGorunum"));
+    auto* skins = group->findChild<BarCombo*>(QStringLiteral("mnuSkins"));
+    auto* lang = group->findChild<BarCombo*>(QStringLiteral("mnuLang"));
+    QVERIFY(skins && lang);
+    QCOMPARE(skins->text(), QStringLiteral("Tema"));
+    QCOMPARE(skins->combo()->width(), 130);
+    QCOMPARE(skins->combo()->currentText(), QStringLiteral("Caramel"));
+    QCOMPARE(lang->text(), QStringLiteral("Lang "));
+    QCOMPARE(lang->combo()->itemText(0), QString());
+    QVERIFY(w.window.command(QStringLiteral("cbTema"))->isChecked());
+    QCOMPARE(w.window.tabDurum()->palette().color(QPalette::Window),
+             skinPalette(QStringLiteral("LiquidSky"))->color(QPalette::Window));
+    QCOMPARE(w.ribbon().palette().color(QPalette::Window),
+             skinPalette(QStringLiteral("Blue"))->color(QPalette::Window));
+
+    skins->combo()->setCurrentText(QStringLiteral("Forest"));
+    const QColor forest = skinPalette(QStringLiteral("Forest"))->color(QPalette::Window);
+    QCOMPARE(QApplication::palette().color(QPalette::Window), forest);
+    QCOMPARE(w.ribbon().palette().color(QPalette::Window), forest);
+    QCOMPARE(peekSetting(ini, QStringLiteral("Gorunum"), QStringLiteral("Tema")),
+             QStringLiteral("Forest"));
+    w.window.command(QStringLiteral("cbTema"))->trigger();
+    QCOMPARE(peekSetting(ini, QStringLiteral("Gorunum"), QStringLiteral("Hergun farkli Tema")),
+             QStringLiteral("0"));
+
+    Window restarted;  // the saved skin is not read back
+    auto* again = restarted.window.findChild<BarCombo*>(QStringLiteral("mnuSkins"));
+    QCOMPARE(again->combo()->currentText(), QStringLiteral("Caramel"));
+    QVERIFY(restarted.window.command(QStringLiteral("cbTema"))->isChecked());
+}
+
+void TestDefinitions::englishNamesOnlyExistingComponents() {
+    Window w;
+    const QString dir = QStringLiteral(TELVORA_SOURCE_DIR "/Lang");
+    const IniFile english = IniFile::load(dir + QStringLiteral("/English.lng"));
+    const QStringList keys = english.keys(QStringLiteral("Dictionary"));
+    QVERIFY(keys.size() > 40);
+    const auto tabNamed = [&](const QString& name) {
+        for (QTabBar* bar : w.window.findChildren<QTabBar*>())
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->tabData(i).toString() == name) return true;
+        return false;
+    };
+    for (QString key : keys) {
+        if (key.endsWith(QStringLiteral(".Hint"))) key.chop(5);
+        const bool exists =
+            w.window.findChild<QObject*>(key) || tabNamed(key) ||
+            (key.startsWith(QStringLiteral("tSMSJOBS")) && w.fdm->tSMSJOBS.knowsField(key.mid(8)));
+        QVERIFY2(exists, qPrintable(key));
+    }
+
+    ApplyLanguage(QStringLiteral("English"), &w.window, *w.fdm, dir);
+    QCOMPARE(w.ribbon().tabBar()->tabText(1), QStringLiteral("Definitions"));
+    QCOMPARE(w.window.ribbonGroup(QStringLiteral("grpGorunum"))->caption(),
+             QStringLiteral("Appearance"));
+    QCOMPARE(w.window.command(QStringLiteral("sbGorevler"))->text(),
+             QStringLiteral("Automatic Jobs"));
+    QCOMPARE(w.window.command(QStringLiteral("LBKapat"))->toolTip(),
+             QStringLiteral("Closes the program"));
+    QCOMPARE(w.window.tabDurum()->tabText(1), QStringLiteral("Sent"));
+    QCOMPARE(w.window.findChild<BarCombo*>(QStringLiteral("mnuSkins"))->text(),
+             QStringLiteral("Theme"));
+    QCOMPARE(w.fdm->tSMSJOBS.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Job Name"));
+}
+
+QTEST_MAIN(TestDefinitions)
+#include "tst_definitions.moc"

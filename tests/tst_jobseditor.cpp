@@ -1,0 +1,242 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "EngineFixture.h"
+#include "console/DBNavigator.h"
+#include "console/FSMSGOREV.h"
+#include "console/GridView.h"
+#include "console/MessageBox.h"
+
+class TestJobsEditor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { MessageBox::reset(); }
+    void jobAddedInTheEditorRunsAtTheNextTick();
+    void checkBoxStoresOneAndZero();
+    void selectionTest_data();
+    void selectionTest();
+    void memosKeepLineBreaks();
+    void navigatorStoresDeletesAndRefreshes();
+    void closingStoresABegunEdit();
+};
+
+namespace {
+// The editor as the command opens it; `act` runs while it is on screen.
+void withEditor(FDM& fdm, const std::function<void(FSMSGOREV&)>& act) {
+    MessageBox::setDialogHook([&](QDialog& d) {
+        d.show();
+        act(static_cast<FSMSGOREV&>(d));
+        d.accept();
+        return d.result();
+    });
+    sbGorevlerClick(fdm, nullptr);
+    MessageBox::setDialogHook({});
+}
+
+template <typename W>
+W* child(QWidget& w, const char* name) {
+    W* found = w.findChild<W*>(QString::fromLatin1(name));
+    if (!found) qFatal("no %s", name);
+    return found;
+}
+
+void click(QWidget& editor, const char* button) {
+    QToolButton* b = child<QToolButton>(editor, button);
+    QVERIFY2(b->isEnabled(), button);
+    b->click();
+}
+
+// Types any letters, Turkish ones included (keyClicks knows only ASCII).
+void type(QWidget* w, const QString& text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+const QString kJobInsert =
+    QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM)\r\nSELECT '5559999', 'Görevden', 0");
+}  // namespace
+
+void TestJobsEditor::jobAddedInTheEditorRunsAtTheNextTick() {
+    EngineFixture f;
+    f.start();
+    f.store.exec("INSERT INTO DTSMSJOBS (GOREVADI, AKTIF) VALUES ('Eski', 0)");
+    withEditor(*f.fdm, [&](FSMSGOREV& e) {
+        QCOMPARE(child<GridView>(e, "DBGrid1")->model()->rowCount(), 1);
+        click(e, "nbInsert");
+        type(child<QLineEdit>(e, "DBEdit1"), QStringLiteral("Karşılama"));
+        child<QPlainTextEdit>(e, "DBMSELECTSQL")->setPlainText(kJobInsert);
+        child<QPlainTextEdit>(e, "DBMupdateSQL")
+            ->setPlainText(QStringLiteral("UPDATE SMS SET SMSTUR='GOREV' WHERE TEL='5559999'"));
+        child<QCheckBox>(e, "DBCheckBox1")->click();
+        // Not stored yet: the tick's job run moves the list and so stores it.
+        QVERIFY(f.engine->runTick());
+        QCOMPARE(f.panel.errors, QStringList());
+        QCOMPARE(f.store.scalar("SELECT count(*) FROM DTSMSJOBS").toInt(), 2);
+        QCOMPARE(child<QLineEdit>(e, "DBEdit1")->text(), QStringLiteral("Karşılama"));
+        QVERIFY(child<QCheckBox>(e, "DBCheckBox1")->isChecked());
+    });
+    QCOMPARE(f.store.scalar("SELECT AKTIF FROM DTSMSJOBS WHERE GOREVADI='Karşılama'").toString(),
+             QStringLiteral("1"));
+    QCOMPARE(f.store.scalar("SELECT SMSTUR || DURUM FROM SMS WHERE TEL='5559999'").toString(),
+             QStringLiteral("GOREV1"));  // inserted by the job and sent in the same tick
+}
+
+void TestJobsEditor::checkBoxStoresOneAndZero() {
+    StoreFixture f;
+    auto fdm = f.start();
+    f.exec("INSERT INTO DTSMSJOBS (GOREVADI, AKTIF) VALUES ('Bir', NULL)");
+    const auto stored = [&] { return f.scalar("SELECT quote(AKTIF) FROM DTSMSJOBS").toString(); };
+    withEditor(*fdm, [&](FSMSGOREV& e) {
+        auto* box = child<QCheckBox>(e, "DBCheckBox1");
+        QVERIFY(!box->isChecked());
+        box->click();
+        click(e, "nbPost");
+        QCOMPARE(stored(), QStringLiteral("1"));
+        box->click();
+        click(e, "nbPost");
+        QCOMPARE(stored(), QStringLiteral("0"));
+    });
+}
+
+void TestJobsEditor::selectionTest_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("statement");  // what q ran; empty: q stays closed
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("error");  // part of the error text; empty: none
+    QTest::newRow("INSERT ... SELECT previews the SELECT part")
+        << "INSERT INTO SMS (TEL, MESAJ, DURUM) SELECT TEL, MESAJ, 0 FROM SMS"
+        << "SELECT TEL, MESAJ, 0 FROM SMS" << 2 << "";
+    QTest::newRow("line break before SELECT")
+        << "INSERT INTO SMS (TEL)\r\nSELECT TEL FROM SMS WHERE TEL='5551'"
+        << "SELECT TEL FROM SMS WHERE TEL='5551'" << 1 << "";
+    QTest::newRow("lower-case select: the whole text") << "select TEL from SMS"
+                                                       << "select TEL from SMS" << 2 << "";
+    QTest::newRow("SELECT finding nothing: empty grid")
+        << "SELECT TEL FROM SMS WHERE 1=0"
+        << "SELECT TEL FROM SMS WHERE 1=0" << 0 << "";
+    QTest::newRow("lower-case insert: no rows, nothing inserted")
+        << "insert into SMS (TEL) select '1'"
+        << "" << 0 << "kayıt döndürmedi";
+    QTest::newRow("UPDATE: no rows, nothing changed") << "UPDATE SMS SET MESAJ='değişti'"
+                                                      << "" << 0 << "kayıt döndürmedi";
+    QTest::newRow("statement the database rejects") << "SELECT * FROM YOKTABLO"
+                                                    << "" << 0 << "YOKTABLO";
+    QTest::newRow("empty text does nothing") << ""
+                                             << "" << 0 << "";
+}
+
+void TestJobsEditor::selectionTest() {
+    QFETCH(QString, text);
+    QFETCH(QString, statement);
+    QFETCH(int, rows);
+    QFETCH(QString, error);
+    StoreFixture f;
+    RecordingPanel panel;
+    ScopedOperatorPanel scope(panel);
+    auto fdm = f.start();
+    f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'bir', 0), ('5552', 'iki', 1)");
+    f.exec("INSERT INTO DTSMSJOBS (GOREVADI) VALUES ('Deneme')");
+    withEditor(*fdm, [&](FSMSGOREV& e) {
+        child<QPlainTextEdit>(e, "DBMSELECTSQL")->setPlainText(text);
+        child<QPushButton>(e, "Button1")->click();
+        QCOMPARE(fdm->q.isOpen(), !statement.isEmpty());
+        if (fdm->q.isOpen()) QCOMPARE(fdm->q.commandText(), statement);
+        QCOMPARE(child<GridView>(e, "DBGrid2")->model()->rowCount(), rows);
+    });
+    QCOMPARE(panel.errors.size(), error.isEmpty() ? 0 : 1);
+    if (!error.isEmpty()) QVERIFY2(panel.errors[0].contains(error), qPrintable(panel.errors[0]));
+    QCOMPARE(f.scalar("SELECT group_concat(TEL || MESAJ) FROM SMS").toString(),
+             QStringLiteral("5551bir,5552iki"));
+}
+
+void TestJobsEditor::memosKeepLineBreaks() {
+    StoreFixture f;
+    auto fdm = f.start();
+    f.exec(
+        "INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL) VALUES "
+        "('Bir', 'SELECT 1' || char(13) || char(10) || 'FROM X', 'UPDATE A' || char(10) || "
+        "'SET B=1')");
+    withEditor(*fdm, [&](FSMSGOREV& e) {
+        auto* select = child<QPlainTextEdit>(e, "DBMSELECTSQL");
+        auto* update = child<QPlainTextEdit>(e, "DBMupdateSQL");
+        QCOMPARE(select->document()->blockCount(), 2);
+        QCOMPARE(update->document()->blockCount(), 2);
+        QVERIFY(QFontInfo(select->font()).fixedPitch());
+        select->moveCursor(QTextCursor::End);
+        QTest::keyClicks(select, QStringLiteral(" Y"));
+        click(e, "nbPost");
+    });
+    QCOMPARE(f.scalar("SELECT SELECTSQL FROM DTSMSJOBS").toString(),
+             QStringLiteral("SELECT 1\r\nFROM X Y"));
+    QCOMPARE(f.scalar("SELECT UPDATESQL FROM DTSMSJOBS").toString(),
+             QStringLiteral("UPDATE A\nSET B=1"));
+}
+
+void TestJobsEditor::navigatorStoresDeletesAndRefreshes() {
+    StoreFixture f;
+    auto fdm = f.start();
+    f.exec("INSERT INTO DTSMSJOBS (GOREVADI) VALUES ('Bir'), ('İki'), ('Üç')");
+    withEditor(*fdm, [&](FSMSGOREV& e) {
+        auto* name = child<QLineEdit>(e, "DBEdit1");
+        const auto enabled = [&](const char* b) { return child<QToolButton>(e, b)->isEnabled(); };
+        QCOMPARE(name->text(), QStringLiteral("Bir"));
+        QVERIFY(!enabled("nbFirst") && !enabled("nbPrior") && enabled("nbNext"));
+        QVERIFY(!enabled("nbPost") && !enabled("nbCancel") && enabled("nbEdit"));
+        click(e, "nbLast");
+        QCOMPARE(name->text(), QStringLiteral("Üç"));
+        QVERIFY(!enabled("nbNext") && !enabled("nbLast"));
+
+        QTest::keyClicks(name, QStringLiteral("!"));
+        QVERIFY(enabled("nbPost") && enabled("nbCancel") && !enabled("nbEdit"));
+        click(e, "nbCancel");
+        QCOMPARE(name->text(), QStringLiteral("Üç"));
+
+        click(e, "nbPrior");
+        QTest::keyClicks(name, QStringLiteral("!"));
+        click(e, "nbFirst");  // moving stores the change
+        QCOMPARE(f.scalar("SELECT GOREVADI FROM DTSMSJOBS WHERE JOBID=2").toString(),
+                 QStringLiteral("İki!"));
+
+        MessageBox::setNextAnswer(MessageBox::No);
+        click(e, "nbDelete");
+        QCOMPARE(f.scalar("SELECT count(*) FROM DTSMSJOBS").toInt(), 3);
+        MessageBox::setNextAnswer(MessageBox::Yes);
+        click(e, "nbDelete");
+        QCOMPARE(f.scalar("SELECT group_concat(GOREVADI) FROM DTSMSJOBS").toString(),
+                 QStringLiteral("İki!,Üç"));
+        QCOMPARE(name->text(), QStringLiteral("İki!"));
+
+        // Another program's row shows after a refresh, which keeps the current row.
+        f.exec("INSERT INTO DTSMSJOBS (GOREVADI) VALUES ('Dört')");
+        auto* grid = child<GridView>(e, "DBGrid1");
+        QCOMPARE(grid->model()->rowCount(), 2);
+        click(e, "nbNext");
+        click(e, "nbRefresh");
+        QCOMPARE(grid->model()->rowCount(), 3);
+        QCOMPARE(name->text(), QStringLiteral("Üç"));
+        QVERIFY(grid->isColumnHidden(fdm->tSMSJOBS.fieldIndex("JOBID")));
+        QCOMPARE(grid->columnWidth(fdm->tSMSJOBS.fieldIndex("GOREVADI")), 121);
+        QCOMPARE(
+            grid->model()->headerData(fdm->tSMSJOBS.fieldIndex("LASTEXECTIME"), Qt::Horizontal),
+            QVariant(QStringLiteral("Son Çalıştırılma Zamanı")));
+    });
+}
+
+void TestJobsEditor::closingStoresABegunEdit() {
+    StoreFixture f;
+    auto fdm = f.start();
+    f.exec("INSERT INTO DTSMSJOBS (GOREVADI) VALUES ('Bir')");
+    withEditor(*fdm, [&](FSMSGOREV& e) {
+        QTest::keyClicks(child<QLineEdit>(e, "DBEdit1"), QStringLiteral("2"));
+    });
+    QCOMPARE(f.scalar("SELECT GOREVADI FROM DTSMSJOBS").toString(), QStringLiteral("Bir2"));
+    QCOMPARE(fdm->tSMSJOBS.state(), Dataset::State::Browse);
+}
+
+QTEST_MAIN(TestJobsEditor)
+#include "tst_jobseditor.moc"
