@@ -170,7 +170,7 @@ QStringList IniFile::keys(const QString& section) const {
     const auto range = findSection(section);
     if (!range) return out;
     for (qsizetype i = range->header + 1; i < range->end; ++i)
-        if (const auto name = keyName(lines_[i])) out << name->trimmed();
+        if (const auto name = keyName(lines_[i].text)) out << name->trimmed();
     return out;
 }
 
