@@ -1,11 +1,11 @@
 #include "app/HeadlessRun.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
 
+#include "app/ServiceStatus.h"
 #include "core/Errors.h"
 #include "core/HeadlessPanel.h"
 #include "engine/Engine.h"
@@ -18,11 +18,6 @@ namespace {
 std::atomic<bool> stopSignal{false};
 
 void onSignal(int) { stopSignal = true; }
-
-QString iniPathFor(const Options& options) {
-    return options.settingsPath.isEmpty() ? defaultIniPath()
-                                          : QFileInfo(options.settingsPath).absoluteFilePath();
-}
 
 // The show step with sending switched on. A bad interval is reported and the
 // engine keeps 5000 ms; without a window nobody could switch sending on later.
@@ -45,7 +40,7 @@ int runHeadless(const Options& options) {
     ScopedOperatorPanel scope(panel);
     panel.progress(QStringLiteral("%1 başlıyor (başsız kip)").arg(applicationTitle()));
 
-    const QString iniPath = iniPathFor(options);
+    const QString iniPath = settingsFile(options);
     FDM fdm(iniPath);
     try {
         fdm.DataModuleCreate();
@@ -77,12 +72,19 @@ int runHeadless(const Options& options) {
         QCoreApplication::quit();
     });
     watch.start(100);
+    // Connected after the engine's own tick, so it sees the tick's outcome.
+    ServiceStatus service(fdm, panel);
+    engine.cycle().setRowDone([&](const SendCycle::RowTiming&) { service.rowSent(); });
+    QObject::connect(&engine.timer(), &SendTimer::timeout, [&] { service.tickDone(); });
     showStep(engine, panel);
+    service.ready(service.statusLine());
     if (options.once) {
         engine.runTick();
+        service.tickDone();
         return panel.sawError() ? 1 : 0;
     }
     QCoreApplication::exec();
+    service.stopping();
     panel.progress(QStringLiteral("Durduruldu"));
     return 0;
 }

@@ -5,12 +5,21 @@
 #include <optional>
 
 struct Options {
+    // What the program does; Run is the dispatcher (window or headless).
+    enum class Command { Run, Check, Credit, SendTest, Version, Help };
+
+    Command command = Command::Run;
     bool headless = false;
     bool once = false;
-    QString settingsPath;  // empty: the file beside the executable
+    QString settingsPath;  // empty: the default place (settings/Locations.h)
+    QString testPhone;     // --send-test PHONE TEXT
+    QString testText;
 };
 
 // Parses the command line; on a bad one returns nothing and fills `error`.
 std::optional<Options> parseOptions(const QStringList& arguments, QString& error);
 
 QString usageText();
+
+// The settings file in use: --settings, or the default place.
+QString settingsFile(const Options& options);

@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "app/Commands.h"
 #include "app/HeadlessRun.h"
 #include "app/Options.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n%s\n", qPrintable(error), qPrintable(usageText()));
         return 2;
     }
+    if (options->command != Options::Command::Run) return runCommand(*options);
     if (!options->headless)
         std::printf("The operator window is not built yet; running headless (--headless).\n");
     return runHeadless(*options);
