@@ -18,18 +18,10 @@ private slots:
 };
 
 namespace {
-struct Run {
-    int status;
-    QString out;
-    QString err;
-};
+using Run = ProcessRun;
 
-Run telvora(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(TELVORA_BINARY), args);
-    if (!p.waitForFinished(60000)) qFatal("telvora did not finish");
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+Run telvora(const QStringList& args, const QStringList& env = {}) {
+    return runProcess(QStringLiteral(TELVORA_BINARY), args, env);
 }
 }  // namespace
 
