@@ -34,5 +34,4 @@ struct ProcessRun {
 
 // Runs a program to its end (failing the test after 120 s); `env` holds
 // "NAME=value" entries added to the environment.
-ProcessRun runProcess(const QString& program, const QStringList& args,
-                      const QStringList& env = {});
+ProcessRun runProcess(const QString& program, const QStringList& args, const QStringList& env = {});

@@ -27,13 +27,24 @@ const QString kRefusal = QStringLiteral("Kullanıcı adı veya şifre hatalı");
 
 enum Tweak { None, RefuseCredentials, HoldWriteLock, NoSettingsFile, NotANumber };
 
-// A settings file with the simulator as every provider, the schema set up.
+// The current row of a table made by addColumns().
+struct Row {
+    QString selector;
+    QStringList settings;
+    int tweak;
+    int status;
+    QStringList expected;
+};
+
+// A settings file with the simulator as every provider, the schema set up,
+// then the row's settings and tweak applied.
 struct Setup {
     StoreFixture f;
     ProviderSim sim;
 
     // `settings`: "Section/Key=Value" entries written after the account.
-    Setup(const QString& selector, const QStringList& settings) {
+    explicit Setup(const Row& row) {
+        const QString& selector = row.selector;
         writeBytes(f.iniPath(), sim.servisAdresleriSection().toUtf8());
         WriteSetting(f.iniPath(), "SMS", "SMS Username", "otel");
         WriteSetting(f.iniPath(), "SMS", "SMS Password", kPassword);
@@ -41,9 +52,10 @@ struct Setup {
         WriteSetting(f.iniPath(), "SMS", "SMS Firma 2 URL Adres", url(ProviderSim::kFastSms));
         WriteSetting(f.iniPath(), "SMS", "SMS Post URL", url(ProviderSim::kBulkPost));
         f.start();
-        for (const QString& s : settings)
+        for (const QString& s : row.settings)
             WriteSetting(f.iniPath(), s.section(u'/', 0, 0), s.section(u'/', 1).section(u'=', 0, 0),
                          s.section(u'=', 1));
+        apply(row.tweak);
     }
 
     QString url(const QByteArray& path) const { return sim.baseUrl() + QString::fromLatin1(path); }
@@ -55,15 +67,15 @@ struct Setup {
         if (tweak == HoldWriteLock) f.exec("BEGIN EXCLUSIVE");
         if (tweak == NoSettingsFile) QFile::remove(f.iniPath());
         if (tweak == NotANumber)
-            sim.always(ProviderSim::kTTMesaj,
-                       SimAnswer::raw(soapEnvelope(false, "getSMSCreditResponse",
-                                                   "http://tempuri.org/",
-                                                   "<getSMSCreditResult>Yetki yok</getSMSCreditResult>")));
+            sim.always(
+                ProviderSim::kTTMesaj,
+                SimAnswer::raw(soapEnvelope(false, "getSMSCreditResponse", "http://tempuri.org/",
+                                            "<getSMSCreditResult>Yetki yok</getSMSCreditResult>")));
     }
 
     ProcessRun run(const QStringList& args) {
-        const ProcessRun r =
-            runProcess(QStringLiteral(TELVORA_BINARY), args + QStringList{"--settings", f.iniPath()});
+        const ProcessRun r = runProcess(QStringLiteral(TELVORA_BINARY),
+                                        args + QStringList{"--settings", f.iniPath()});
         if (r.out.contains(kPassword) || r.err.contains(kPassword))
             qFatal("the password was printed");
         return r;
@@ -78,6 +90,15 @@ void addColumns() {
     QTest::addColumn<QStringList>("expected");
 }
 
+Row fetchRow() {
+    QFETCH(QString, selector);
+    QFETCH(QStringList, settings);
+    QFETCH(int, tweak);
+    QFETCH(int, status);
+    QFETCH(QStringList, expected);
+    return {selector, settings, tweak, status, expected};
+}
+
 void verifyContainsAll(const QString& text, const QStringList& expected) {
     for (const QString& e : expected) QVERIFY2(text.contains(e), qPrintable(e + " in:\n" + text));
 }
@@ -88,13 +109,16 @@ void TestCommands::check_data() {
     const QStringList none;
     QTest::newRow("everything in order")
         << "TTMesaj" << none << int(None) << 0
-        << QStringList{"✔ settings: ", "✔ provider account: user otel, password set\n",
-                       "✔ database: SQLite ", "✔ database write: takes a write (rolled back)\n",
+        << QStringList{"✔ settings: ",
+                       "✔ provider account: user otel, password set\n",
+                       "✔ database: SQLite ",
+                       "✔ database write: takes a write (rolled back)\n",
                        "✔ message table: SMS (ID, DURUM, TEL, MESAJ, GTARIH)\n",
-                       "✔ marking: SMS (ID, DURUM); LOG\n", "✔ provider: TTMesaj (SMS Firma=TTMesaj)\n",
+                       "✔ marking: SMS (ID, DURUM); LOG\n",
+                       "✔ provider: TTMesaj (SMS Firma=TTMesaj)\n",
                        "✔ credit: 1000 (getSMSCredit)\n"};
-    QTest::newRow("Pelinta's credit") << "1" << none << int(None) << 0
-                                      << QStringList{"✔ credit: 1000 (CreditBalance)\n"};
+    QTest::newRow("Pelinta's credit")
+        << "1" << none << int(None) << 0 << QStringList{"✔ credit: 1000 (CreditBalance)\n"};
     QTest::newRow("FastApi's credit")
         << "2" << QStringList{"SMS/FastSMS Yeni Versiyon Aktif=1"} << int(None) << 0
         << QStringList{"✔ provider: FastSMS (FastApi)", "✔ credit: 1000 (GetCredit)\n"};
@@ -119,26 +143,20 @@ void TestCommands::check_data() {
         << "TTMesaj" << QStringList{"SMS/SMS Password="} << int(None) << 1
         << QStringList{"✘ provider account: \"SMS Username\" or \"SMS Password\" is empty"};
     QTest::newRow("database not created yet")
-        << "TTMesaj"
-        << QStringList{"Veritabani/ConnectionStr=Provider=SQLite;Data Source=yeni.db;"}
+        << "TTMesaj" << QStringList{"Veritabani/ConnectionStr=Provider=SQLite;Data Source=yeni.db;"}
         << int(None) << 0 << QStringList{"yeni.db does not exist yet; the first start creates it"};
     QTest::newRow("no settings file") << "TTMesaj" << none << int(NoSettingsFile) << 1
                                       << QStringList{"✘ settings: ", ": no such file"};
 }
 
 void TestCommands::check() {
-    QFETCH(QString, selector);
-    QFETCH(QStringList, settings);
-    QFETCH(int, tweak);
-    QFETCH(int, status);
-    QFETCH(QStringList, expected);
-    Setup s(selector, settings);
-    s.apply(tweak);
+    const Row row = fetchRow();
+    Setup s(row);
     const QByteArray before = readBytes(s.f.iniPath());
     const ProcessRun r = s.run({"--check"});
-    if (tweak == HoldWriteLock) s.f.exec("ROLLBACK");
-    QVERIFY2(r.status == status, qPrintable(r.out + r.err));
-    verifyContainsAll(r.out, expected);
+    if (row.tweak == HoldWriteLock) s.f.exec("ROLLBACK");
+    QVERIFY2(r.status == row.status, qPrintable(r.out + r.err));
+    verifyContainsAll(r.out, row.expected);
     // Looking changes nothing: not the settings file, not the folder.
     QCOMPARE(readBytes(s.f.iniPath()), before);
     QVERIFY(!QFile::exists(s.f.dirPath() + "/yeni.db"));
@@ -149,8 +167,8 @@ void TestCommands::credit_data() {
     const QStringList none;
     QTest::newRow("TTMesaj") << "ttmesaj" << none << int(None) << 0 << QStringList{"1000\n"};
     QTest::newRow("Pelinta") << "1" << none << int(None) << 0 << QStringList{"1000\n"};
-    QTest::newRow("FastApi") << "2" << QStringList{"SMS/FastSMS Yeni Versiyon Aktif=1"}
-                             << int(None) << 0 << QStringList{"1000\n"};
+    QTest::newRow("FastApi") << "2" << QStringList{"SMS/FastSMS Yeni Versiyon Aktif=1"} << int(None)
+                             << 0 << QStringList{"1000\n"};
     QTest::newRow("older FastSMS has no credit operation")
         << "2" << none << int(None) << 1
         << QStringList{"the FastSMS (TurkcellFastSms101125C) service has no credit operation"};
@@ -169,21 +187,16 @@ void TestCommands::credit_data() {
 
 // The number alone on standard output; any error alone on standard error.
 void TestCommands::credit() {
-    QFETCH(QString, selector);
-    QFETCH(QStringList, settings);
-    QFETCH(int, tweak);
-    QFETCH(int, status);
-    QFETCH(QStringList, expected);
-    Setup s(selector, settings);
-    s.apply(tweak);
+    const Row row = fetchRow();
+    Setup s(row);
     const ProcessRun r = s.run({"--credit"});
-    QCOMPARE(r.status, status);
-    if (status == 0) {
-        QCOMPARE(r.out, expected.first());
+    QCOMPARE(r.status, row.status);
+    if (row.status == 0) {
+        QCOMPARE(r.out, row.expected.first());
         QCOMPARE(r.err, QString());
     } else {
         QCOMPARE(r.out, QString());
-        verifyContainsAll(r.err, expected);
+        verifyContainsAll(r.err, row.expected);
     }
 }
 
@@ -196,27 +209,25 @@ void TestCommands::sendTest_data() {
     QTest::newRow("older FastSMS")
         << "2" << none << int(None) << 0
         << QStringList{"  answer (SONUC): OK\n", "  message id (OPERATORSMSID): FS-"};
-    QTest::newRow("FastApi") << "2" << QStringList{"SMS/FastSMS Yeni Versiyon Aktif=1"}
-                             << int(None) << 0 << QStringList{"  answer (SONUC): 0|"};
+    QTest::newRow("FastApi") << "2" << QStringList{"SMS/FastSMS Yeni Versiyon Aktif=1"} << int(None)
+                             << 0 << QStringList{"  answer (SONUC): 0|"};
     QTest::newRow("Dataport") << "DataPort" << none << int(None) << 0
                               << QStringList{"  message id (OPERATORSMSID): DP-"};
     QTest::newRow("Pelinta keeps nothing of the answer")
         << "1" << none << int(None) << 0
         << QStringList{"(nothing of the answer is kept for this provider)"};
-    QTest::newRow("XML template post") << "3" << none << int(None) << 0
-                                       << QStringList{"  answer (SONUC): ID:"};
+    QTest::newRow("XML template post")
+        << "3" << none << int(None) << 0 << QStringList{"  answer (SONUC): ID:"};
 }
 
 // The message goes out as the send cycle sends it; the real table is untouched.
 void TestCommands::sendTest() {
-    QFETCH(QString, selector);
-    QFETCH(QStringList, settings);
-    QFETCH(QStringList, expected);
-    Setup s(selector, settings);
+    const Row row = fetchRow();
+    Setup s(row);
     const QByteArray before = readBytes(s.f.iniPath());
     const ProcessRun r = s.run({"--send-test", "5551234", "Deneme mesajı"});
     QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
-    verifyContainsAll(r.out, expected);
+    verifyContainsAll(r.out, row.expected);
     QString bodies;
     for (const SimRequest& req : s.sim.requests()) bodies += QString::fromUtf8(req.body);
     QVERIFY(bodies.contains(u"5551234"));
@@ -227,8 +238,7 @@ void TestCommands::sendTest() {
 }
 
 void TestCommands::sendTestRefusedLeavesNothingBehind() {
-    Setup s("TTMesaj", {});
-    s.apply(RefuseCredentials);
+    Setup s({"TTMesaj", {}, RefuseCredentials, 1, {}});
     const ProcessRun r = s.run({"--send-test", "5551234", "Deneme"});
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains("✘ not sent: " + kRefusal), qPrintable(r.err));
@@ -243,9 +253,8 @@ void TestCommands::commandLine_data() {
     QTest::newRow("help") << QStringList{"--help"} << 0 << "--send-test PHONE TEXT";
     QTest::newRow("send test without its text")
         << QStringList{"--send-test", "555"} << 2 << "--send-test needs a phone number and a text";
-    QTest::newRow("command with --once")
-        << QStringList{"--check", "--headless", "--once"} << 2
-        << "--headless and --once do not go with a command";
+    QTest::newRow("command with --once") << QStringList{"--check", "--headless", "--once"} << 2
+                                         << "--headless and --once do not go with a command";
     QTest::newRow("two commands") << QStringList{"--check", "--credit"} << 2
                                   << "give only one of --check, --credit, --send-test";
 }

@@ -3,13 +3,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 
 #include "ProviderSim.h"
 #include "StoreFixture.h"
@@ -207,12 +206,13 @@ void TestHeadless::journalLinesCarryPriorities_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("error of the credentials")
-        << "TTMesaj" << "" << 2
+        << "TTMesaj"
+        << "" << 2
         << QStringList{"<6>telvora başlıyor (başsız kip)",
                        "<3>Lütfen Önce Genel Ayarlarda SMS Sağlayacınızın"};
     QTest::newRow("message of the cycle")
-        << "9" << "Gizli99" << 1
-        << QStringList{"<6>Ayarlar okundu", "<4>Tanımsız SMS firması: 9"};
+        << "9"
+        << "Gizli99" << 1 << QStringList{"<6>Ayarlar okundu", "<4>Tanımsız SMS firması: 9"};
 }
 
 // Started as systemd starts it (JOURNAL_STREAM naming the output stream),
@@ -238,8 +238,8 @@ void TestHeadless::journalLinesCarryPriorities() {
     for (const QString& line : run.out.split(u'\n', Qt::SkipEmptyParts))
         QVERIFY2(QRegularExpression("^<[346]>").match(line).hasMatch(), qPrintable(line));
     // Output that is not the journal's keeps its time stamps.
-    const Run plain = telvora({"--headless", "--once", "--settings", f.iniPath()},
-                              {"JOURNAL_STREAM=1:1"});
+    const Run plain =
+        telvora({"--headless", "--once", "--settings", f.iniPath()}, {"JOURNAL_STREAM=1:1"});
     QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d ").match(plain.out).hasMatch());
 }
 

@@ -97,8 +97,9 @@ void TestPackage::unpackedProgramRuns() {
     QVERIFY(QDir().mkpath(root + "/etc/telvora") && QDir().mkpath(root + "/var/lib/telvora"));
     const QString ini = root + "/etc/telvora/Telvora.Ini";
     ProviderSim sim;
-    writeBytes(ini, QByteArray(templ).replace("/var/lib/telvora", (root + "/var/lib/telvora").toUtf8()) +
-                        sim.servisAdresleriSection().toUtf8());
+    writeBytes(ini,
+               QByteArray(templ).replace("/var/lib/telvora", (root + "/var/lib/telvora").toUtf8()) +
+                   sim.servisAdresleriSection().toUtf8());
     WriteSetting(ini, "SMS", "SMS Username", "otel");
     WriteSetting(ini, "SMS", "SMS Password", "Gizli99");
     WriteSetting(ini, "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");

@@ -1,7 +1,8 @@
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <functional>
-#include <unistd.h>
 
 #include "app/Commands.h"
 #include "core/Errors.h"
@@ -73,8 +74,9 @@ private:
     void account() {
         const QString label = QStringLiteral("provider account");
         if (s().userName.isEmpty() || s().password.isEmpty())
-            report(Mark::Fail, label,
-                   QStringLiteral("\"SMS Username\" or \"SMS Password\" is empty; nothing is sent"));
+            report(
+                Mark::Fail, label,
+                QStringLiteral("\"SMS Username\" or \"SMS Password\" is empty; nothing is sent"));
         else
             report(Mark::Pass, label, QStringLiteral("user %1, password set").arg(s().userName));
     }
@@ -84,9 +86,9 @@ private:
     bool database() {
         const QString label = QStringLiteral("database");
         try {
-            const ConnectionTarget target = translateConnectionString(
-                readSetting(setup_.iniPath, Keys::ConnectionStr),
-                QFileInfo(setup_.iniPath).absolutePath());
+            const ConnectionTarget target =
+                translateConnectionString(readSetting(setup_.iniPath, Keys::ConnectionStr),
+                                          QFileInfo(setup_.iniPath).absolutePath());
             const bool sqlite = target.kind == ConnectionTarget::Kind::Sqlite;
             if (sqlite && !QFileInfo::exists(target.databaseName)) {
                 newDatabase(label, target.databaseName);
@@ -119,7 +121,8 @@ private:
         Database& db = fdm_.DB;
         if (&db.dialect() == &SqlDialect::sqlServer()) {
             const QString& table = requireIdentifier(markingTable(), QStringLiteral("tablo"));
-            const QString& status = requireIdentifier(s().statusField, QStringLiteral("durum alanı"));
+            const QString& status =
+                requireIdentifier(s().statusField, QStringLiteral("durum alanı"));
             db.execute(QStringLiteral("SET LOCK_TIMEOUT 5000"));
             db.execute(QStringLiteral("BEGIN TRANSACTION"));
             try {
@@ -170,8 +173,8 @@ private:
             report(Mark::Fail, label, Texts::unknownProvider(s().providerSelector));
             return false;
         }
-        report(Mark::Pass, label, QStringLiteral("%1 (SMS Firma=%2)").arg(service.name,
-                                                                        s().providerSelector));
+        report(Mark::Pass, label,
+               QStringLiteral("%1 (SMS Firma=%2)").arg(service.name, s().providerSelector));
         return true;
     }
 

@@ -13,9 +13,9 @@ struct CommandOption {
 };
 
 constexpr CommandOption kCommands[] = {
-    {u"--check", Command::Check},     {u"--credit", Command::Credit},
+    {u"--check", Command::Check},        {u"--credit", Command::Credit},
     {u"--send-test", Command::SendTest}, {u"--version", Command::Version},
-    {u"--help", Command::Help},       {u"-h", Command::Help},
+    {u"--help", Command::Help},          {u"-h", Command::Help},
 };
 
 std::optional<Command> commandOption(const QString& a) {

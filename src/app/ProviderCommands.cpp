@@ -31,9 +31,9 @@ int fail(const QString& text) {
 class ScratchTable {
 public:
     explicit ScratchTable(CommandSetup& setup) {
-        for (const SettingKey* key : {&Keys::TableName, &Keys::StatusField, &Keys::PhoneField,
-                                      &Keys::MessageField, &Keys::KeyField, &Keys::DateField,
-                                      &Keys::UpdateTableName, &Keys::TablesCreated})
+        for (const SettingKey* key :
+             {&Keys::TableName, &Keys::StatusField, &Keys::PhoneField, &Keys::MessageField,
+              &Keys::KeyField, &Keys::DateField, &Keys::UpdateTableName, &Keys::TablesCreated})
             setup.overlay.set(*key, key->defaultValue.toString());
         setup.overlay.set(Keys::ConnectionStr,
                           QStringLiteral("Provider=SQLite;Data Source=%1;")
@@ -62,8 +62,8 @@ public:
                                 "result (OPERATORSMSRESULT)"};
         for (int i = 0; i < 3; ++i)
             if (!q.value(i).toString().isEmpty())
-                lines << QStringLiteral("  %1: %2").arg(QLatin1String(labels[i]),
-                                                        q.value(i).toString());
+                lines << QStringLiteral("  %1: %2")
+                             .arg(QLatin1String(labels[i]), q.value(i).toString());
         return lines;
     }
 
@@ -99,7 +99,8 @@ int runSendTest(const Options& options) {
         providerStepFor(setup.settings.providerSelector)(row);
         writeLine(stdout, QStringLiteral("✔ sent to %1 through %2").arg(options.testPhone, name));
         QStringList lines = scratch.answerLines();
-        if (lines.isEmpty()) lines << QStringLiteral("  (nothing of the answer is kept for this provider)");
+        if (lines.isEmpty())
+            lines << QStringLiteral("  (nothing of the answer is kept for this provider)");
         for (const QString& line : lines) writeLine(stdout, line);
         return 0;
     } catch (const std::exception& e) {

@@ -22,8 +22,8 @@ QString ttMesajCredit(const AppSettings& s) {
     const QString answer = GetService1Soap()->getSMSCredit(s.userName, s.password).trimmed();
     static const QRegularExpression number(QStringLiteral("^-?\\d+([.,]\\d+)?$"));
     if (!number.match(answer).hasMatch())
-        RaiseError(QStringLiteral("TTMesaj answered getSMSCredit with \"%1\", not a number")
-                       .arg(answer));
+        RaiseError(
+            QStringLiteral("TTMesaj answered getSMSCredit with \"%1\", not a number").arg(answer));
     return answer;
 }
 
@@ -52,4 +52,3 @@ ProviderService providerServiceFor(const AppSettings& s) {
         if ((e.anyCase ? selector.toUpper() : selector) == e.selector) return e.service;
     return {};
 }
-

@@ -17,4 +17,3 @@ struct ProviderService {
 // Matches the selector as the send cycle does; "2" follows "FastSMS Yeni
 // Versiyon Aktif" as the send does.
 ProviderService providerServiceFor(const AppSettings& s);
-

@@ -1,8 +1,8 @@
 #include "settings/AppSettings.h"
 
-#include "settings/Settings.h"
-
 #include <array>
+
+#include "settings/Settings.h"
 
 namespace {
 struct Field {
