@@ -112,7 +112,7 @@ void TestCommands::check_data() {
         << QStringList{"✔ settings: ",
                        "✔ provider account: user otel, password set\n",
                        "✔ database: SQLite ",
-                       "✔ database write: takes a write (rolled back)\n",
+                       "✔ database write: takes the marking write (rolled back)\n",
                        "✔ message table: SMS (ID, DURUM, TEL, MESAJ, GTARIH)\n",
                        "✔ marking: SMS (ID, DURUM); LOG\n",
                        "✔ provider: TTMesaj (SMS Firma=TTMesaj)\n",
@@ -205,19 +205,19 @@ void TestCommands::sendTest_data() {
     const QStringList none;
     QTest::newRow("TTMesaj") << "TTMesaj" << none << int(None) << 0
                              << QStringList{"✔ sent to 5551234 through TTMesaj\n",
-                                            "  message id (OPERATORSMSID): "};
+                                            "  OPERATORSMSID: "};
     QTest::newRow("older FastSMS")
         << "2" << none << int(None) << 0
-        << QStringList{"  answer (SONUC): OK\n", "  message id (OPERATORSMSID): FS-"};
+        << QStringList{"  SONUC: OK\n", "  OPERATORSMSID: FS-"};
     QTest::newRow("FastApi") << "2" << QStringList{"SMS/FastSMS Yeni Versiyon Aktif=1"} << int(None)
-                             << 0 << QStringList{"  answer (SONUC): 0|"};
+                             << 0 << QStringList{"  SONUC: 0|"};
     QTest::newRow("Dataport") << "DataPort" << none << int(None) << 0
-                              << QStringList{"  message id (OPERATORSMSID): DP-"};
+                              << QStringList{"  OPERATORSMSID: DP-"};
     QTest::newRow("Pelinta keeps nothing of the answer")
         << "1" << none << int(None) << 0
         << QStringList{"(nothing of the answer is kept for this provider)"};
     QTest::newRow("XML template post")
-        << "3" << none << int(None) << 0 << QStringList{"  answer (SONUC): ID:"};
+        << "3" << none << int(None) << 0 << QStringList{"  SONUC: ID:"};
 }
 
 // The message goes out as the send cycle sends it; the real table is untouched.

@@ -1,3 +1,4 @@
+#include <QMap>
 #include <QTest>
 
 #include "core/Errors.h"
@@ -17,46 +18,65 @@ void TestConnectionString::translates_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<bool>("odbc");
     QTest::addColumn<QString>("databaseName");
+    // "sqlite", "sqlserver", or "driver": the opened connection tells.
+    QTest::addColumn<QString>("dialect");
     QTest::newRow("sqlite relative to settings folder")
-        << "Provider=SQLite;Data Source=Telvora.db;" << false << "/etc/telvora/Telvora.db";
+        << "Provider=SQLite;Data Source=Telvora.db;" << false << "/etc/telvora/Telvora.db"
+        << "sqlite";
     QTest::newRow("sqlite absolute")
-        << "Provider=SQLite;Data Source=/var/db/x.db" << false << "/var/db/x.db";
+        << "Provider=SQLite;Data Source=/var/db/x.db" << false << "/var/db/x.db"
+        << "sqlite";
     QTest::newRow("MSDASQL data source")
         << "Provider=MSDASQL.1;Persist Security Info=False;Data Source=SMSDB;" << true
-        << "DSN=SMSDB";
+        << "DSN=SMSDB"
+        << "driver";
     QTest::newRow("MSDASQL with login")
         << "Provider=MSDASQL.1;Data Source=SMSDB;User ID=sa;Password=p;w" << true
-        << "DSN=SMSDB;UID=sa;PWD=p";
+        << "DSN=SMSDB;UID=sa;PWD=p"
+        << "driver";
     QTest::newRow("SQLOLEDB server and port")
         << "Provider=SQLOLEDB.1;Password=s3cret;Persist Security Info=True;User ID=sa;"
            "Initial Catalog=OTEL;Data Source=10.0.0.5,1500"
         << true
         << "DRIVER={FreeTDS};SERVER=10.0.0.5;PORT=1500;DATABASE=OTEL;UID=sa;PWD=s3cret;"
-           "TDS_Version=7.4;ClientCharset=UTF-8";
+           "TDS_Version=7.4;ClientCharset=UTF-8"
+        << "sqlserver";
     QTest::newRow("SQLNCLI named instance")
         << "Provider=SQLNCLI11;Data Source=srv\\SQLEXPRESS;Initial Catalog=OTEL;User ID=u;"
            "Password=\"a;b\""
         << true
         << "DRIVER={FreeTDS};SERVER=srv\\SQLEXPRESS;DATABASE=OTEL;UID=u;PWD={a;b};TDS_Version=7.4;"
-           "ClientCharset=UTF-8";
+           "ClientCharset=UTF-8"
+        << "sqlserver";
     QTest::newRow("MSOLEDBSQL local server default port")
         << "Provider=MSOLEDBSQL;Data Source=(local);Initial Catalog=X;User ID=u;Password=p" << true
         << "DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=1433;DATABASE=X;UID=u;PWD=p;TDS_Version=7.4;"
-           "ClientCharset=UTF-8";
+           "ClientCharset=UTF-8"
+        << "sqlserver";
     QTest::newRow("ODBC driver string unchanged")
         << "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD=p" << true
-        << "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD=p";
-    QTest::newRow("DSN string unchanged") << "DSN=OTEL;UID=u" << true << "DSN=OTEL;UID=u";
+        << "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD=p"
+        << "sqlserver";
+    QTest::newRow("ODBC driver string of another driver")
+        << "Driver={SQLite3};Database=/var/db/x.db" << true
+        << "Driver={SQLite3};Database=/var/db/x.db"
+        << "driver";
+    QTest::newRow("DSN string unchanged") << "DSN=OTEL;UID=u" << true << "DSN=OTEL;UID=u"
+                                          << "driver";
 }
 
 void TestConnectionString::translates() {
     QFETCH(QString, input);
     QFETCH(bool, odbc);
     QFETCH(QString, databaseName);
+    QFETCH(QString, dialect);
     const ConnectionTarget t = translateConnectionString(input, QStringLiteral("/etc/telvora"));
     QCOMPARE(t.kind == ConnectionTarget::Kind::Odbc, odbc);
     QCOMPARE(t.databaseName, databaseName);
-    QCOMPARE(t.sqlServer, odbc);
+    using D = ConnectionTarget::Dialect;
+    const QMap<QString, D> dialects{
+        {"sqlite", D::Sqlite}, {"sqlserver", D::SqlServer}, {"driver", D::AskDriver}};
+    QCOMPARE(t.dialect, dialects.value(dialect));
 }
 
 void TestConnectionString::refusesWithoutPassword_data() {
@@ -74,6 +94,20 @@ void TestConnectionString::refusesWithoutPassword_data() {
                                                << "Data Source";
     QTest::newRow("empty") << ""
                            << "ConnectionStr";
+    // A provider value that runs on into the password must not carry it along.
+    QTest::newRow("missing ';' before the password") << "Provider=OraOLEDB.Oracle Password=Gizli99"
+                                                     << "OraOLEDB.Oracle Password=***";
+    QTest::newRow("unclosed quote") << "Provider=\"OraOLEDB;User ID=u;PWD=Gizli99;x=1"
+                                    << "OraOLEDB;User ID=u;PWD=***;x=1";
+    QTest::newRow("key without '='") << "Provider=Ora pwdGizli99;Data Source=x"
+                                     << "Ora pwd=***\"";
+    QTest::newRow("quoted password holding ';'") << "Provider={Ora Password=\"a;Gizli99\";b}"
+                                                 << "Ora Password=***";
+    QTest::newRow("unclosed quote inside the password")
+        << "Provider=\"Ora PASSWORD = 'Gizli;Gizli99"
+        << "Ora PASSWORD=***";
+    QTest::newRow("two password keys") << "Provider=\"Ora Pwd=a;Password=Gizli99"
+                                       << "Ora Pwd=***;Password=***";
 }
 
 void TestConnectionString::refusesWithoutPassword() {

@@ -26,6 +26,7 @@ private slots:
     void unitCommandLineNotifiesSystemd();
     void journalLinesCarryPriorities_data();
     void journalLinesCarryPriorities();
+    void secondDispatcherStandsByAndTakesOver();
 };
 
 namespace {
@@ -50,6 +51,10 @@ void TestHeadless::onceOnEmptyFolderSetsEverythingUp() {
     QCOMPARE(f.objects(), (QStringList{"DTSMSJOBS", "LOG", "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS"}));
     const QByteArray settings = readBytes(f.iniPath());
     QVERIFY(settings.contains("Tablolar Yaratıldı=1"));
+    // The complete template, although the run stopped before the show step.
+    QVERIFY(
+        settings.endsWith("[Tarama]\nVeritabanı Kontral Aralığı (Sn)=30\n"
+                          "[Acilis]\nTarama Otomatik Aktif=1\n"));
 
     const Run second = telvora(args);
     QCOMPARE(second.status, 2);
@@ -188,9 +193,10 @@ void TestHeadless::unitCommandLineNotifiesSystemd() {
     QVERIFY2(ready.last().contains("STATUS=no cycle yet; today: 0 sent; pending: 2"),
              qPrintable(ready.last()));
     // A tick with an error says so; a later clean one drops it.
-    const QStringList failed = notify.until("error: Servis meşgul");
+    const QStringList failed = notify.until("Servis meşgul");
     QVERIFY(!failed.isEmpty());
-    QVERIFY(failed.last().startsWith("STATUS=last cycle: "));
+    QVERIFY2(failed.last().startsWith("STATUS=last cycle: "), qPrintable(failed.last()));
+    QVERIFY2(failed.last().contains("; error: "), qPrintable(failed.last()));
     const QStringList sent = notify.until("today: 2 sent; pending: 0");
     QVERIFY(!sent.isEmpty());
     QVERIFY2(!sent.last().contains("error"), qPrintable(sent.last()));
@@ -241,6 +247,49 @@ void TestHeadless::journalLinesCarryPriorities() {
     const Run plain =
         telvora({"--headless", "--once", "--settings", f.iniPath()}, {"JOURNAL_STREAM=1:1"});
     QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d ").match(plain.out).hasMatch());
+}
+
+namespace {
+int sends(const ProviderSim& sim) {
+    int n = 0;
+    for (const SimRequest& r : sim.requests(ProviderSim::kTTMesaj))
+        n += r.operation == u"sendSingleSMS";
+    return n;
+}
+}  // namespace
+
+// Two dispatchers on one SQLite file: every row goes out once; the second one
+// waits and takes over when the first is stopped.
+void TestHeadless::secondDispatcherStandsByAndTakesOver() {
+    StoreFixture f;
+    ProviderSim sim;
+    writeDispatcherSettings(f, sim, "1");
+    const QStringList args{"--headless", "--settings", f.iniPath()};
+    QCOMPARE(telvora(args + QStringList{"--once"}).status, 0);
+    for (int i = 1; i <= 12; ++i)
+        f.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('55500%1', 'm', 0)")
+                   .arg(i, 2, 10, QChar(u'0')));
+    QProcess first;
+    first.start(QStringLiteral(TELVORA_BINARY), args);
+    QTRY_VERIFY_WITH_TIMEOUT(sends(sim) >= 1, 10000);
+    QProcess second;
+    second.start(QStringLiteral(TELVORA_BINARY), args);
+    QString secondErr;
+    QTRY_VERIFY_WITH_TIMEOUT((secondErr += QString::fromUtf8(second.readAllStandardError()))
+                                 .contains(u"SMS tablosundan başka bir Telvora gönderiyor"),
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(sends(sim) >= 4, 10000);
+    first.terminate();
+    QVERIFY(first.waitForFinished(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(f.scalar("SELECT count(*) FROM SMS WHERE DURUM=0").toInt(), 0, 30000);
+    second.terminate();
+    QVERIFY(second.waitForFinished(10000));
+    QVERIFY(QString::fromUtf8(second.readAllStandardOutput()).contains(u"Telvora'ya geçti"));
+    QCOMPARE(sends(sim), 12);
+    QSet<QByteArray> numbers;
+    for (const SimRequest& r : sim.requests(ProviderSim::kTTMesaj))
+        if (r.operation == u"sendSingleSMS") numbers.insert(r.body);
+    QCOMPARE(numbers.size(), 12);
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)

@@ -14,6 +14,8 @@ private slots:
     void roundTripKeepsEncodingAndLines();
     void lookup_data();
     void lookup();
+    void handEditedLinesKeepTheirBytes_data();
+    void handEditedLinesKeepTheirBytes();
     void newKeyGoesToEndOfItsSection();
     void newFileIsUtf8WithOwnerOnlyMode();
     void rewriteKeepsMode();
@@ -37,9 +39,13 @@ const QString kEdited =
     QString(kOriginal).replace(QStringLiteral("Yaratıldı=0"), QStringLiteral("Yaratıldı=1"));
 
 QByteArray encode(const QString& text, const QByteArray& encoding) {
-    if (encoding == "utf-16le") {
-        QStringEncoder e(QStringEncoder::Utf16LE);
-        return QByteArray("\xFF\xFE") + QByteArray(e.encode(text));
+    if (encoding.startsWith("utf-16")) {
+        const bool le = encoding.startsWith("utf-16le");
+        QStringEncoder e(le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE);
+        const QByteArray bom = encoding.endsWith("no-bom") ? QByteArray()
+                               : le                        ? QByteArray("\xFF\xFE")
+                                                           : QByteArray("\xFE\xFF");
+        return bom + QByteArray(e.encode(text));
     }
     if (encoding == "utf-8-bom") return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     if (encoding == "cp1254") return Cp1254::encode(text);
@@ -51,6 +57,9 @@ void TestIniFile::roundTripKeepsEncodingAndLines_data() {
     QTest::addColumn<QByteArray>("encoding");
     QTest::addColumn<bool>("crlf");
     QTest::newRow("utf-16le with BOM, CRLF") << QByteArray("utf-16le") << true;
+    QTest::newRow("utf-16le without BOM, CRLF") << QByteArray("utf-16le-no-bom") << true;
+    QTest::newRow("utf-16be with BOM") << QByteArray("utf-16be") << false;
+    QTest::newRow("utf-16be without BOM, CRLF") << QByteArray("utf-16be-no-bom") << true;
     QTest::newRow("utf-8 with BOM") << QByteArray("utf-8-bom") << false;
     QTest::newRow("utf-8 without BOM, CRLF") << QByteArray("utf-8") << true;
     QTest::newRow("windows-1254") << QByteArray("cp1254") << true;
@@ -116,6 +125,53 @@ void TestIniFile::lookup() {
     const auto value = IniFile::load(path).value(section, key);
     QCOMPARE(value.has_value(), expected.isValid());
     if (value) QCOMPARE(*value, expected.toString());
+}
+
+// Files as hand edits leave them: each line keeps its own encoding and ending,
+// and a line that is not written to goes back byte for byte.
+void TestIniFile::handEditedLinesKeepTheirBytes_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("key");  // read from [S], then "Yeni Ş=ğ" is added there
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray utf8Key = QStringLiteral("Aralığı").toUtf8();
+    const QByteArray ansiKey = Cp1254::encode(QStringLiteral("Aralığı"));
+    const QByteArray utf8New = QStringLiteral("Yeni Ş=ğ").toUtf8();
+    const QByteArray ansiNew = Cp1254::encode(QStringLiteral("Yeni Ş=ğ"));
+    QTest::newRow("utf-8 file with one Windows-1254 comment")
+        << "; d\xFCzenlendi\n[S]\n" + utf8Key + "=1\n"
+        << "Aralığı"
+        << "1"
+        << "; d\xFCzenlendi\n[S]\n" + utf8Key + "=1\n" + utf8New + "\n";
+    QTest::newRow("Windows-1254 file with one utf-8 line")
+        << "[S]\n; " + utf8Key + "\n" + ansiKey + "=2\n; \xDE\n"
+        << "Aralığı"
+        << "2"
+        << "[S]\n; " + utf8Key + "\n" + ansiKey + "=2\n; \xDE\n" + ansiNew + "\n";
+    QTest::newRow("CRLF file with a password added with LF")
+        << QByteArray("[S]\r\nUser=u\r\nPassword=p\n[T]\r\n") << "Password"
+        << "p"
+        << "[S]\r\nUser=u\r\nPassword=p\n" + utf8New + "\r\n[T]\r\n";
+    QTest::newRow("LF file with one CRLF line") << QByteArray("[S]\nA=1\r\nB=2\nC=3\n") << "B"
+                                                << "2"
+                                                << "[S]\nA=1\r\nB=2\nC=3\n" + utf8New + "\n";
+    QTest::newRow("last line without an ending") << QByteArray("[S]\r\nA=1") << "A"
+                                                 << "1"
+                                                 << "[S]\r\nA=1\r\n" + utf8New;
+}
+
+void TestIniFile::handEditedLinesKeepTheirBytes() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QFETCH(QByteArray, after);
+    const QString path = dir_.filePath(QStringLiteral("edited.ini"));
+    writeBytes(path, before);
+    IniFile ini = IniFile::load(path);
+    QCOMPARE(ini.value(QStringLiteral("S"), key), std::optional<QString>(expected));
+    ini.setValue(QStringLiteral("S"), QStringLiteral("Yeni Ş"), QStringLiteral("ğ"));
+    ini.save();
+    QCOMPARE(readBytes(path), after);
 }
 
 void TestIniFile::newKeyGoesToEndOfItsSection() {

@@ -13,6 +13,8 @@ private slots:
     void eachServingProvider_data();
     void eachServingProvider();
     void onlyEligibleRowsAreAsked();
+    void withoutDateField_data();
+    void withoutDateField();
     void selectorsWithoutPoll_data();
     void selectorsWithoutPoll();
     void errorAtSecondOfThreeRows();
@@ -36,11 +38,11 @@ void addSentRows(EngineFixture& f) {
         "('7', 'g', 0, datetime('now','localtime'), 'ID-7', NULL)");
 }
 
-QString results(EngineFixture& f) {
+QString results(EngineFixture& f, const QString& table = QStringLiteral("SMS")) {
     return f.store
-        .scalar(
-            "SELECT group_concat(ifnull(OPERATORSMSRESULT,'-'), ',') FROM (SELECT * FROM SMS ORDER "
-            "BY ID)")
+        .scalar(QStringLiteral("SELECT group_concat(ifnull(OPERATORSMSRESULT,'-'), ',') FROM "
+                               "(SELECT * FROM %1 ORDER BY ID)")
+                    .arg(table))
         .toString();
 }
 }  // namespace
@@ -116,6 +118,33 @@ void TestPoll::onlyEligibleRowsAreAsked() {
     PollDeliveryStatus(*f.fdm);
     PollDeliveryStatus(*f.fdm);  // answered rows are not asked again
     QCOMPARE(f.sim.sim.requests(ProviderSim::kTTMesaj).size(), size_t(3));
+}
+
+// An empty date setting is allowed: the poll then limits to the last day by
+// GTARIH where the table has it, and asks about every sent row otherwise.
+void TestPoll::withoutDateField_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("table with GTARIH") << "SMS"
+                                       << "ILETILDI,ILETILDI,ILETILDI,TAMAM,-,-,-";
+    QTest::newRow("table without a date column") << "ESKI"
+                                                 << "ILETILDI,ILETILDI,ILETILDI,TAMAM,ILETILDI,-,-";
+}
+
+void TestPoll::withoutDateField() {
+    QFETCH(QString, table);
+    QFETCH(QString, expected);
+    EngineFixture f("TTMesaj");
+    f.set("Veritabani", "SMS Table name", table);
+    f.set("Veritabani", "SMS Table tarih Field Name (text)", "");
+    f.start();
+    addSentRows(f);
+    f.store.exec(
+        "CREATE TABLE ESKI AS SELECT ID, TEL, MESAJ, DURUM, OPERATORSMSID, "
+        "OPERATORSMSRESULT FROM SMS");
+    PollDeliveryStatus(*f.fdm);
+    QVERIFY2(f.panel.messages.isEmpty(), qPrintable(f.panel.messages.join(u'\n')));
+    QCOMPARE(results(f, table), expected);
 }
 
 void TestPoll::selectorsWithoutPoll_data() {

@@ -1,6 +1,8 @@
+#include <QSqlQuery>
 #include <QTest>
 
 #include "EngineFixture.h"
+#include "core/Errors.h"
 #include "engine/Jobs.h"
 
 // Run control: show step, start/stop, tick, commands, the jobs' run and test.
@@ -16,8 +18,11 @@ private slots:
     void newMessageStopsSendingAndAppends();
     void failingJobEndsTickBeforePoll();
     void jobRunOrderAndActivity();
+    void jobTextRunsAsABatch_data();
+    void jobTextRunsAsABatch();
     void jobTestStatement_data();
     void jobTestStatement();
+    void secondDispatcherWaitsAndTakesOver();
 };
 
 void TestRunControl::showStepWithDefaults() {
@@ -154,6 +159,55 @@ void TestRunControl::jobRunOrderAndActivity() {
     QCOMPARE(f.store.scalar("SELECT count(*) FROM IZ WHERE N='d'").toInt(), 0);
 }
 
+// A job's text runs as SQL Server runs a batch: every statement in turn.
+void TestRunControl::jobTextRunsAsABatch_data() {
+    QTest::addColumn<QString>("selectSql");
+    QTest::addColumn<QString>("updateSql");
+    QTest::addColumn<QString>("rows");   // IZ afterwards
+    QTest::addColumn<QString>("error");  // empty: the run succeeds
+    QTest::newRow("two statements") << "INSERT INTO IZ VALUES ('1'); INSERT INTO IZ VALUES ('2')"
+                                    << "UPDATE IZ SET N = N || 'x'; UPDATE IZ SET N = N || 'y'"
+                                    << "1xy,2xy"
+                                    << "";
+    QTest::newRow("statement then a comment") << "INSERT INTO IZ VALUES ('1'); -- yorum"
+                                              << "/* yalnız yorum */"
+                                              << "1"
+                                              << "";
+    QTest::newRow("empty statement in its place") << "  "
+                                                  << "INSERT INTO IZ VALUES ('u')"
+                                                  << "u"
+                                                  << "";
+    QTest::newRow("second statement fails, the first stays")
+        << "INSERT INTO IZ VALUES ('1'); INSERT INTO YOK VALUES (1)"
+        << "INSERT INTO IZ VALUES ('u')"
+        << "1"
+        << "no such table: YOK";
+}
+
+void TestRunControl::jobTextRunsAsABatch() {
+    QFETCH(QString, selectSql);
+    QFETCH(QString, updateSql);
+    QFETCH(QString, rows);
+    QFETCH(QString, error);
+    EngineFixture f;
+    f.start();
+    f.store.exec("CREATE TABLE IZ (N text)");
+    QSqlQuery insert(f.fdm->DB.connection());
+    insert.prepare(
+        "INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES "
+        "('g', ?, ?, 1)");
+    insert.addBindValue(selectSql);
+    insert.addBindValue(updateSql);
+    QVERIFY(insert.exec());
+    try {
+        RunSmsJobs(*f.fdm);
+        QVERIFY(error.isEmpty());
+    } catch (const EException& e) {
+        QCOMPARE(e.message(), error);
+    }
+    QCOMPARE(f.store.scalar("SELECT group_concat(N) FROM IZ").toString(), rows);
+}
+
 void TestRunControl::jobTestStatement_data() {
     QTest::addColumn<QString>("memo");
     QTest::addColumn<QString>("expected");
@@ -169,6 +223,40 @@ void TestRunControl::jobTestStatement() {
     QFETCH(QString, memo);
     QFETCH(QString, expected);
     QCOMPARE(::jobTestStatement(memo), expected);
+}
+
+// Two dispatchers on one message table: one sends, the other stands by and
+// takes over once the first stops sending.
+void TestRunControl::secondDispatcherWaitsAndTakesOver() {
+    EngineFixture f("TTMesaj");
+    f.start();
+    auto otherFdm = f.store.start();
+    Engine other(*otherFdm);
+    other.cycle().setRowWait(std::chrono::milliseconds(0));
+    other.setSendingOn(true);
+    other.btnTaramaClick();
+
+    f.addPending(2);
+    QVERIFY(f.engine->runTick());
+    QVERIFY(other.runTick());
+    QVERIFY(other.onStandby());
+    QCOMPARE(f.panel.messages.size(), 1);
+    QVERIFY2(
+        f.panel.messages.first().contains(u"SMS tablosundan başka bir Telvora gönderiyor (") &&
+            f.panel.messages.first().contains(QString::number(QCoreApplication::applicationPid())),
+        qPrintable(f.panel.messages.first()));
+    f.addPending(1);
+    other.runTick();
+    QCOMPARE(f.panel.messages.size(), 1);  // said once
+    QCOMPARE(f.pendingCount(), 1);
+
+    f.engine->toggleSending();  // the first one stops and lets go of the table
+    QVERIFY(other.runTick());
+    QVERIFY(!other.onStandby());
+    QVERIFY(f.panel.progressLines.last().contains(u"gönderim bu Telvora'ya geçti"));
+    QCOMPARE(f.pendingCount(), 0);
+    QCOMPARE(f.sim.sim.requests(ProviderSim::kTTMesaj).size(),
+             size_t(6));  // three sends, three questions
 }
 
 QTEST_GUILESS_MAIN(TestRunControl)

@@ -1,8 +1,15 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <QDate>
 #include <QTest>
+#include <csignal>
 
 #include "StoreFixture.h"
+#include "core/Errors.h"
 #include "settings/Settings.h"
+#include "store/SchemaSetup.h"
+#include "store/SqlDialect.h"
 
 class TestSchema : public QObject {
     Q_OBJECT
@@ -15,6 +22,11 @@ private slots:
     void existingViewIsNeverReplaced();
     void viewsReadFrontOfficeTables();
     void unreachableDatabaseRetriesWithCorrectedString();
+    void unreachableDatabaseIsTriedOncePerSetup();
+    void odbcConnectionGetsTheStatementsOfItsServer();
+    void newDatabaseFileHasTheSettingsFilePermissions_data();
+    void newDatabaseFileHasTheSettingsFilePermissions();
+    void lostConnectionIsOpenedAnew();
 
 private:
     QString flag(const StoreFixture& f) {
@@ -144,6 +156,104 @@ void TestSchema::unreachableDatabaseRetriesWithCorrectedString() {
     QCOMPARE(fdm->tSMS.recordCount(), 0);
     QCOMPARE(fdm->settings().connectionString,
              QStringLiteral("Provider=SQLite;Data Source=Telvora.db"));
+}
+
+void TestSchema::unreachableDatabaseIsTriedOncePerSetup() {
+    StoreFixture f;
+    RecordingPanel panel;
+    ScopedOperatorPanel scope(panel);
+    int attempts = 0;
+    Database db(
+        [&] {
+            ++attempts;
+            return QStringLiteral("Provider=SQLite;Data Source=missing-folder/x.db");
+        },
+        f.iniPath());
+    try {
+        runSchemaSetup(db, f.iniPath(), QStringLiteral("0"));
+        QFAIL("set-up reached a database that cannot be opened");
+    } catch (const EException& e) {
+        QVERIFY2(e.message().contains(u"open database"), qPrintable(e.message()));
+    }
+    // Each attempt costs a login time-out on a dead server.
+    QCOMPARE(attempts, 1);
+    QVERIFY_THROWS_EXCEPTION(EException, db.ensureOpen());  // later uses try again
+    QCOMPARE(attempts, 2);
+}
+
+// An ODBC connection that is not SQL Server (the SQLite ODBC driver stands in):
+// its dialect comes from the opened connection, so every step sends SQLite's
+// statements, also where the table flag is already 1.
+void TestSchema::odbcConnectionGetsTheStatementsOfItsServer() {
+    StoreFixture f;
+    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr",
+                 QStringLiteral("Driver={SQLite3};Database=%1").arg(f.dbPath()));
+    WriteSetting(f.iniPath(), "Guncelleme", "Tablolar Yaratıldı", "1");
+    f.exec("CREATE TABLE SMS (ID INTEGER PRIMARY KEY, TEL text, GTARIH datetime)");
+    RecordingPanel panel;
+    ScopedOperatorPanel scope(panel);
+    QString error;
+    auto fdm = f.start(&error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(panel.progressLines.contains(QStringLiteral("Şema: hazır (SQLite)")));
+    QCOMPARE(f.objects(), (QStringList{"LOG", "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS"}));
+    for (SchemaView view : {SchemaView::ResSms, SchemaView::SmsRapor})
+        QCOMPARE(f.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='%1'")
+                              .arg(viewName(view)))
+                     .toString(),
+                 SqlDialect::sqlite().createView(view).sql);
+    QVERIFY(f.columns("SMS").contains(QStringLiteral("OPERATORSMSRESULT")));
+}
+
+void TestSchema::newDatabaseFileHasTheSettingsFilePermissions_data() {
+    QTest::addColumn<int>("settingsMode");  // 0: the file start-up creates
+    QTest::addColumn<int>("expected");
+    QTest::newRow("new settings file") << 0 << 0600;
+    QTest::newRow("settings file shared with a group") << 0640 << 0640;
+}
+
+void TestSchema::newDatabaseFileHasTheSettingsFilePermissions() {
+    QFETCH(int, settingsMode);
+    QFETCH(int, expected);
+    StoreFixture f;
+    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr", "Provider=SQLite;Data Source=Yeni.db");
+    if (settingsMode)
+        QVERIFY(::chmod(QFile::encodeName(f.iniPath()).constData(), settingsMode) == 0);
+    f.start();
+    const QString db = f.dirPath() + QStringLiteral("/Yeni.db");
+    QVERIFY(QFile::exists(db));
+    QCOMPARE(fileMode(db), expected);
+}
+
+// A statement that fails because the connection is lost (here SQLite's disk
+// I/O error, made by a file size limit) closes it; the next statement connects
+// anew with the connection string read again.
+void TestSchema::lostConnectionIsOpenedAnew() {
+    StoreFixture f;
+    auto fdm = f.start();
+    rlimit saved{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &none) == 0);
+    QString error;
+    try {
+        fdm->DB.execute("INSERT INTO SMS (TEL) VALUES ('1')");
+    } catch (const EException& e) {
+        error = e.message();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY2(error.contains(u"disk I/O error"), qPrintable(error));
+    QVERIFY(!fdm->DB.isOpen());
+
+    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr",
+                 "Provider=SQLite;Data Source=Ikinci.db");
+    fdm->DB.execute("CREATE TABLE IKINCI (X int)");
+    QVERIFY(QFile::exists(f.dirPath() + QStringLiteral("/Ikinci.db")));
+    QCOMPARE(fdm->settings().connectionString,
+             QStringLiteral("Provider=SQLite;Data Source=Ikinci.db"));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -1,6 +1,8 @@
+#include <QDomDocument>
 #include <QTest>
 
 #include "EngineFixture.h"
+#include "core/StopRequest.h"
 #include "engine/Marking.h"
 
 // The send cycle end to end: SQLite file, provider simulator, real gateways.
@@ -16,7 +18,19 @@ private slots:
     void markingInPlace_data();
     void markingInPlace();
     void missingLogTableShowsMessagePerRow();
-    void gatewayFailingAtThirdRow();
+    void faultsAndOutages_data();
+    void faultsAndOutages();
+    void badNamesSendNothing_data();
+    void badNamesSendNothing();
+    void bracketedUpdateTableIsMarked();
+    void lockedDatabaseSendsNothing();
+    void failedMarkIsNeverSentAgain_data();
+    void failedMarkIsNeverSentAgain();
+    void rowWithoutKeyIsNotSent();
+    void stopRequestEndsThePause();
+    void controlCharactersReachTheProvider_data();
+    void controlCharactersReachTheProvider();
+    void answersAreCutToTheirColumns();
     void sendingSwitchedOffMidCycle();
     void sentPageIsWalkedWithoutSending();
     void unknownSelectorSendsAndMarksNothing();
@@ -27,6 +41,8 @@ private slots:
 using Settings = QList<QPair<QString, QString>>;
 Q_DECLARE_METATYPE(Settings)
 Q_DECLARE_METATYPE(SimAnswer)
+using Answers = QList<SimAnswer>;
+Q_DECLARE_METATYPE(Answers)
 
 void TestSendCycle::providerWritesAnswerColumns_data() {
     QTest::addColumn<QString>("selector");
@@ -208,18 +224,240 @@ void TestSendCycle::missingLogTableShowsMessagePerRow() {
     QCOMPARE(f.pendingCount(), 0);
 }
 
-void TestSendCycle::gatewayFailingAtThirdRow() {
+void TestSendCycle::faultsAndOutages_data() {
+    QTest::addColumn<Answers>("answers");  // for the next requests; a last "*" one stays
+    QTest::addColumn<bool>("sticky");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("message");  // what the last message holds
+    QTest::addColumn<QString>("status");   // what the status text ends with
+
+    const SimAnswer ok = SimAnswer::providerDefault();
+    const auto fault = [](const char* text) { return SimAnswer::fault(false, text); };
+    QTest::newRow("a fault refuses one row, the rest go out")
+        << Answers{ok, ok, fault("Numara geçersiz")} << false << 4 << 5
+        << "Kayıt 3 sağlayıcı tarafından reddedildi, sonraki döngüde yeniden denenecek: "
+           "Numara geçersiz"
+        << " Toplam 4 Adet SMS Gönderildi... (1 Adet SMS Sağlayıcı Tarafından Reddedildi)";
+    QTest::newRow("three equal faults in a row end the loop")
+        << Answers{fault("Yetkisiz")} << true << 0 << 3 << "art arda 3 mesajı aynı hatayla reddetti"
+        << " (3 Adet SMS Sağlayıcı Tarafından Reddedildi)";
+    QTest::newRow("alternating faults do not")
+        << Answers{fault("A"), fault("B"), fault("A"), fault("B"), fault("A")} << false << 0 << 5
+        << "Kayıt 5 sağlayıcı"
+        << " (5 Adet SMS Sağlayıcı Tarafından Reddedildi)";
+    QTest::newRow("an HTTP error ends the loop") << Answers{ok, ok, SimAnswer::httpStatus(503)}
+                                                 << false << 2 << 3 << "Service Unavailable (503)"
+                                                 << " Toplam 2 Adet SMS Gönderildi...";
+    QTest::newRow("an answer that is no SOAP ends the loop")
+        << Answers{ok, SimAnswer::raw("OK 12345")} << false << 1 << 2 << ""
+        << " Toplam 1 Adet SMS Gönderildi...";
+}
+
+void TestSendCycle::faultsAndOutages() {
+    QFETCH(Answers, answers);
+    QFETCH(bool, sticky);
+    QFETCH(int, sent);
+    QFETCH(int, requests);
+    QFETCH(QString, message);
+    QFETCH(QString, status);
     EngineFixture f("ttmesaj");
     f.start();
     f.addPending(5);
-    f.sim.sim.script(ProviderSim::kTTMesaj,
-                     {SimAnswer::providerDefault(), SimAnswer::providerDefault(),
-                      SimAnswer::fault(false, "Servis dolu")});
-    QCOMPARE(f.cycle(), 2);
-    QCOMPARE(f.panel.messages, QStringList{"Servis dolu"});
-    QCOMPARE(f.pendingCount(), 3);
-    QVERIFY(f.panel.statusTexts.last().endsWith(u" Toplam 2 Adet SMS Gönderildi..."));
+    if (sticky)
+        f.sim.sim.always(ProviderSim::kTTMesaj, answers.front());
+    else
+        f.sim.sim.script(ProviderSim::kTTMesaj, {answers.begin(), answers.end()});
+    QCOMPARE(f.cycle(), sent);
+    QCOMPARE(int(f.sim.sim.requests(ProviderSim::kTTMesaj).size()), requests);
+    QCOMPARE(f.pendingCount(), 5 - sent);
+    QVERIFY(!f.panel.messages.isEmpty());
+    QVERIFY2(f.panel.messages.last().contains(message), qPrintable(f.panel.messages.last()));
+    QVERIFY2(f.panel.statusTexts.last().endsWith(status), qPrintable(f.panel.statusTexts.last()));
     QVERIFY(f.engine->timer().isEnabled());  // sending still on
+}
+
+void TestSendCycle::badNamesSendNothing_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("update table with a statement") << "SMS Table Durum Update Table Name"
+                                                   << "SMS; DELETE FROM SMS"
+                                                   << "Geçersiz";
+    QTest::newRow("key with a statement") << "SMS Table Key Field Name"
+                                          << "ID; DELETE FROM SMS"
+                                          << "Geçersiz";
+    QTest::newRow("bracketed name that is no table") << "SMS Table Durum Update Table Name"
+                                                     << "[SMS-2]"
+                                                     << "no such table: SMS-2";
+    QTest::newRow("bracket left open") << "SMS Table Durum Update Table Name"
+                                       << "[SMS]]"
+                                       << "Geçersiz";
+    QTest::newRow("date field of the poll") << "SMS Table tarih Field Name (text)"
+                                            << "GTARIH)--"
+                                            << "Geçersiz";
+    QTest::newRow("key column the list lacks") << "SMS Table Key Field Name"
+                                               << "ANAHTAR"
+                                               << "no such column: ANAHTAR";
+}
+
+void TestSendCycle::badNamesSendNothing() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    EngineFixture f("ttmesaj");
+    f.set("Veritabani", key, value);
+    f.start();
+    f.addPending(2);
+    QCOMPARE(f.cycle(), 0);
+    QVERIFY(f.sim.sim.requests().empty());
+    QCOMPARE(f.panel.messages.size(), 1);
+    QVERIFY2(f.panel.messages.first().contains(message), qPrintable(f.panel.messages.first()));
+    QCOMPARE(f.pendingCount(), 2);
+    QCOMPARE(f.store.scalar("SELECT count(*) FROM SMS").toInt(), 2);
+}
+
+void TestSendCycle::bracketedUpdateTableIsMarked() {
+    EngineFixture f("ttmesaj");
+    f.set("Veritabani", "SMS Table Durum Update Table Name", "[SMS Durum-2]");
+    f.start();
+    f.store.exec("CREATE TABLE [SMS Durum-2] (ID integer, DURUM int)");
+    f.store.exec("INSERT INTO [SMS Durum-2] VALUES (1, 0)");
+    f.addPending(1);
+    QCOMPARE(f.cycle(), 1);
+    QVERIFY2(f.panel.messages.isEmpty(), qPrintable(f.panel.messages.join(u'\n')));
+    QCOMPARE(f.store.scalar("SELECT DURUM FROM [SMS Durum-2]").toInt(), 1);
+}
+
+// Another writer holds the database past the busy time-out (ten seconds).
+void TestSendCycle::lockedDatabaseSendsNothing() {
+    EngineFixture f("ttmesaj");
+    f.start();
+    f.addPending(2);
+    f.fdm->tSMSJOBS.open();  // the jobs read before the lock is taken
+    f.store.exec("BEGIN IMMEDIATE");
+    const int sent = f.cycle();
+    f.store.exec("ROLLBACK");
+    QCOMPARE(sent, 0);
+    QVERIFY(f.sim.sim.requests().empty());
+    QCOMPARE(f.panel.messages.size(), 1);
+    QVERIFY2(f.panel.messages.first().contains(u"locked"), qPrintable(f.panel.messages.first()));
+    QCOMPARE(f.cycle(), 2);
+}
+
+void TestSendCycle::failedMarkIsNeverSentAgain_data() {
+    QTest::addColumn<QString>("updateTable");
+    QTest::addColumn<QString>("fault");   // makes the mark fail after the send
+    QTest::addColumn<QString>("repair");  // lets the next mark succeed
+    QTest::addColumn<QString>("marked");  // counts the marked row afterwards
+    const QString trigger = QStringLiteral(
+        "CREATE TRIGGER disk_dolu BEFORE UPDATE OF DURUM ON SMS BEGIN SELECT RAISE(FAIL, 'disk "
+        "dolu'); END");
+    QTest::newRow("by statement, the write fails")
+        << "SMS" << trigger << "DROP TRIGGER disk_dolu"
+        << "SELECT count(*) FROM SMS WHERE DURUM=1 AND OPERATORSMSID='1'";
+    QTest::newRow("in place, the write fails")
+        << "" << trigger << "DROP TRIGGER disk_dolu"
+        << "SELECT count(*) FROM SMS WHERE DURUM=1 AND OPERATORSMSID='1'";
+    QTest::newRow("by statement, no row changes") << "DIGER"
+                                                  << "CREATE TABLE DIGER (ID integer, DURUM int)"
+                                                  << "INSERT INTO DIGER VALUES (1, 0)"
+                                                  << "SELECT count(*) FROM DIGER WHERE DURUM=1";
+}
+
+void TestSendCycle::failedMarkIsNeverSentAgain() {
+    QFETCH(QString, updateTable);
+    QFETCH(QString, fault);
+    QFETCH(QString, repair);
+    QFETCH(QString, marked);
+    EngineFixture f("ttmesaj");
+    f.set("Veritabani", "SMS Table Durum Update Table Name", updateTable);
+    f.start();
+    f.store.exec(fault);
+    f.addPending(1);
+    const auto sends = [&] { return f.sim.sim.requests(ProviderSim::kTTMesaj).size(); };
+
+    QCOMPARE(f.cycle(), 1);
+    QCOMPARE(sends(), size_t(1));
+    QCOMPARE(f.panel.messages.size(), 1);
+    QVERIFY2(f.panel.messages.first().startsWith(u"Kayıt 1 gönderildi ama"),
+             qPrintable(f.panel.messages.first()));
+    QCOMPARE(f.engine->cycle().sentNotMarked(), QList<QString>{"1"});
+
+    f.cycle();  // the mark fails again: not sent, not said again
+    QCOMPARE(sends(), size_t(1));
+    QCOMPARE(f.panel.messages.size(), 1);
+
+    f.store.exec(repair);
+    f.cycle();
+    QCOMPARE(sends(), size_t(1));
+    QCOMPARE(f.store.scalar(marked).toInt(), 1);
+    QVERIFY(f.engine->cycle().sentNotMarked().isEmpty());
+    QCOMPARE(f.panel.progressLines.last(),
+             QStringLiteral("Kayıt 1 gönderildi olarak işaretlendi."));
+}
+
+void TestSendCycle::rowWithoutKeyIsNotSent() {
+    EngineFixture f("ttmesaj");
+    f.set("Veritabani", "SMS Table Key Field Name", "KULLANICI");
+    f.set("Veritabani", "SMS Table Durum Update Table Name", "");
+    f.start();
+    f.store.exec(
+        "INSERT INTO SMS (TEL, MESAJ, DURUM, KULLANICI) VALUES ('5551', 'a', 0, NULL), "
+        "('5552', 'b', 0, 'k2')");
+    QCOMPARE(f.cycle(), 1);
+    QCOMPARE(f.sim.sim.requests().size(), size_t(1));
+    QCOMPARE(
+        f.panel.messages,
+        QStringList{"5551 numarasına giden kaydın KULLANICI alanı boş; kayıt işaretlenemeyeceği "
+                    "için gönderilmedi."});
+    QCOMPARE(f.cycle(), 0);
+    QCOMPARE(f.panel.messages.size(), 1);  // said once
+    QCOMPARE(f.sim.sim.requests().size(), size_t(1));
+}
+
+// A stop request (SIGTERM) during the pause ends it, and no further row goes out.
+void TestSendCycle::stopRequestEndsThePause() {
+    EngineFixture f("ttmesaj");
+    f.start();
+    f.engine->cycle().setRowWait(std::chrono::minutes(10));
+    f.addPending(3);
+    f.panel.betweenRows = [] { requestProcessStop(); };
+    const int sent = f.cycle();
+    clearProcessStopRequest();
+    QCOMPARE(sent, 1);
+    QCOMPARE(f.pendingCount(), 2);
+}
+
+void TestSendCycle::controlCharactersReachTheProvider_data() {
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<Settings>("sms");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("bodyHolds");
+    QTest::newRow("SOAP") << "TTMesaj" << Settings{} << ProviderSim::kTTMesaj
+                          << QByteArray("<message>Satır 1&#13;\nSatır 2</message>");
+    QTest::newRow("XML template") << "3" << Settings{} << ProviderSim::kBulkPost
+                                  << QByteArray("<metin>Satır 1&#13;\nSatır 2</metin>");
+    QTest::newRow("form post keeps the text")
+        << "3" << Settings{{"URL Post SMS Aktif", "1"}} << ProviderSim::kBulkPost
+        << QByteArray("mesaj=Sat%C4%B1r+1%0D%0ASat%01%C4%B1r+2%1F");
+}
+
+void TestSendCycle::controlCharactersReachTheProvider() {
+    QFETCH(QString, selector);
+    QFETCH(Settings, sms);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, bodyHolds);
+    EngineFixture f(selector, sms);
+    f.start();
+    f.store.exec(
+        "INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Satır 1' || char(13, 10) "
+        "|| 'Sat' || char(1) || 'ır 2' || char(31), 0)");
+    QCOMPARE(f.cycle(), 1);
+    QVERIFY2(f.panel.messages.isEmpty(), qPrintable(f.panel.messages.join(u'\n')));
+    const QByteArray body = f.sim.sim.requests(path).front().body;
+    QVERIFY2(body.contains(bodyHolds), body.constData());
+    if (!body.contains("mesaj=")) QVERIFY(QDomDocument().setContent(body));
 }
 
 void TestSendCycle::sendingSwitchedOffMidCycle() {
@@ -277,6 +515,30 @@ void TestSendCycle::jobsFeedTheSameCycle() {
     QCOMPARE(f.store.scalar("SELECT count(*) FROM SMS WHERE DURUM=1").toInt(), 1);
     QCOMPARE(f.cycle(), 0);  // the update statement took the source row off
     QCOMPARE(f.store.scalar("SELECT count(*) FROM SMS").toInt(), 1);
+}
+
+// Through ODBC the columns' declared lengths are known (SQL Server refuses a
+// longer value); the SQLite ODBC driver stands in for the server here.
+void TestSendCycle::answersAreCutToTheirColumns() {
+    EngineFixture f("2", {{"FastSMS Yeni Versiyon Aktif", "1"}});
+    f.set("Veritabani", "ConnectionStr", "Driver={SQLite3};Database=" + f.store.dbPath());
+    f.start();
+    f.addPending(1);
+    const QString id = QString(600, u'7');
+    f.sim.sim.script(
+        ProviderSim::kFastApi,
+        {SimAnswer::raw(QStringLiteral("<s:Envelope xmlns:s=\"http://schemas.xmlsoap."
+                                       "org/soap/envelope/\"><s:Body><SendSmsResponse "
+                                       "xmlns=\"http://tempuri.org/\"><SendSmsResult>0|%1"
+                                       "</SendSmsResult></SendSmsResponse></s:Body></"
+                                       "s:Envelope>")
+                            .arg(id)
+                            .toUtf8())});
+    QCOMPARE(f.cycle(), 1);
+    QVERIFY2(f.panel.messages.isEmpty(), qPrintable(f.panel.messages.join(u'\n')));
+    QCOMPARE(f.column(1, "OPERATORSMSID"), id.left(500));
+    QCOMPARE(f.column(1, "SONUC"), ("0|" + id).left(500));
+    QCOMPARE(f.pendingCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSendCycle)

@@ -1,7 +1,9 @@
 #include <QTest>
 #include <ctime>
+#include <thread>
 
 #include "SimFixture.h"
+#include "core/StopRequest.h"
 #include "gateways/Dataport.h"
 #include "gateways/Pelinta.h"
 #include "gateways/ProviderCalls.h"
@@ -20,6 +22,7 @@ private slots:
     void answer();
     void faultFields();
     void receiveTimeout();
+    void stopRequestEndsAWaitingCall();
     void httpsEndpoint();
     void dataportAnswers_data();
     void dataportAnswers();
@@ -146,6 +149,17 @@ void TestSoapAnswers::answer_data() {
     QTest::newRow("malformed XML")
         << Op::Text << SimAnswer::raw("<s:Envelope xmlns:s=\"x\"><s:Body>") << "~";
     QTest::newRow("no root element") << Op::Text << SimAnswer::raw("") << "!Invalid SOAP Response";
+    // A body that is no XML at all is not well formed: the reader says why.
+    QTest::newRow("body without markup")
+        << Op::Text << SimAnswer::raw("OK 12345") << "!Start tag expected. (line 1, column 1)";
+    QTest::newRow("fault 1.1 without faultstring")
+        << Op::Text << SimAnswer::raw(env("<s:Fault><faultcode>s:Server</faultcode></s:Fault>"))
+        << "!SOAP Fault: s:Server";
+    QTest::newRow("fault 1.2 without reason")
+        << Op::Text
+        << SimAnswer::raw(
+               env("<s:Fault><s:Code><s:Value>s:Receiver</s:Value></s:Code></s:Fault>", k12))
+        << "!SOAP Fault: s:Receiver";
     QTest::newRow("not an envelope")
         << Op::Text << SimAnswer::raw("<foo xmlns=\"urn:x\"/>")
         << "!DocumentElement http://schemas.xmlsoap.org/soap/envelope/:Envelope expected, "
@@ -175,6 +189,20 @@ void TestSoapAnswers::answer_data() {
         a.status = 500;
         return a;
     }() << "=Z";
+    QTest::newRow("nested 10,000 deep")
+        << Op::Text << SimAnswer::nested(10000)
+        << "!Yanıt 256 düzeyden derin iç içe XML içeriyor; okunmadı";
+    QTest::newRow("nested 250 deep is read")
+        << Op::Text
+        << SimAnswer::raw(textAnswer("<getSmsDetailFromIDResult>" + QString("<a>").repeated(250) +
+                                     QString("</a>").repeated(250) + "</getSmsDetailFromIDResult>"))
+        << "=" + QString("<a xmlns=\"http://tempuri.org/\">").repeated(249) +
+               "<a xmlns=\"http://tempuri.org/\"/>" + QString("</a>").repeated(249);
+    QTest::newRow("answer over 4 MB")
+        << Op::Text
+        << SimAnswer::raw(textAnswer("<getSmsDetailFromIDResult>" + QString(5 << 20, u'x') +
+                                     "</getSmsDetailFromIDResult>"))
+        << "!Yanıt 4 MB sınırını aşıyor; okunmadı";
     QTest::newRow("redirect is not followed")
         << Op::Text << SimAnswer::redirect("http://127.0.0.1:1/") << "!Found (302) - '%E'";
 }
@@ -229,6 +257,23 @@ void TestSoapAnswers::receiveTimeout() {
     } catch (const SoapTransportError& e) {
         QVERIFY2(e.message().contains(u"Timeout", Qt::CaseInsensitive), qPrintable(e.message()));
     }
+}
+
+void TestSoapAnswers::stopRequestEndsAWaitingCall() {
+    SimFixture f;
+    f.sim.script(ProviderSim::kTTMesaj, {SimAnswer::delayed(60000)});
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        requestProcessStop();
+    });
+    try {
+        run(Op::Text);
+        QFAIL("the call was not ended");
+    } catch (const SoapTransportError& e) {
+        QCOMPARE(e.message(), QStringLiteral("Durdurma isteği: yanıt beklenirken çağrı kesildi"));
+    }
+    stopper.join();
+    clearProcessStopRequest();
 }
 
 void TestSoapAnswers::httpsEndpoint() {
@@ -332,9 +377,17 @@ void TestSoapAnswers::pelintaExpiry_data() {
     QTest::newRow("next day") << QDateTime(QDate(2026, 6, 1), QTime(22, 30))
                               << "2026-06-01T22:30:00.000-04:00"
                               << "2026-06-02T02:30:00.000-04:00";
-    QTest::newRow("across daylight saving")
+    // Four hours of the instant, with the offset in force at the expiry: the
+    // clock time built inside a gap would not exist.
+    QTest::newRow("clocks go forward within the four hours")
         << QDateTime(QDate(2026, 3, 7), QTime(23, 30)) << "2026-03-07T23:30:00.000-05:00"
-        << "2026-03-08T03:30:00.000-04:00";
+        << "2026-03-08T04:30:00.000-04:00";
+    QTest::newRow("clock time of the expiry inside the gap")
+        << QDateTime(QDate(2024, 3, 9), QTime(22, 30)) << "2024-03-09T22:30:00.000-05:00"
+        << "2024-03-10T03:30:00.000-04:00";
+    QTest::newRow("clocks fall back within the four hours")
+        << QDateTime(QDate(2024, 11, 2), QTime(22, 30)) << "2024-11-02T22:30:00.000-04:00"
+        << "2024-11-03T01:30:00.000-05:00";
 }
 
 void TestSoapAnswers::pelintaExpiry() {

@@ -21,6 +21,8 @@ private slots:
     void viewsRunAsDynamicSqlOnlyWhenMissing();
     void columnAndDefaultSteps_data();
     void columnAndDefaultSteps();
+    void dialectOfTheReportedDbms_data();
+    void dialectOfTheReportedDbms();
     void closedPortFailsWithDriverError();
     void silentServerEndsWithLoginTimeout();
     void realServer();
@@ -82,12 +84,33 @@ void TestSqlServer::columnAndDefaultSteps_data() {
         << d.pollStatement("SMS", "DURUM", "GTARIH")
         << "Select * from SMS WITH (NOLOCK) where GTARIH>GETDATE()-1 AND ISNULL(DURUM,0)=1 AND "
            "ISNULL(OPERATORSMSID,'')<>'' AND ISNULL(OPERATORSMSRESULT,'')='' ";
+    QTest::newRow("poll without a date field")
+        << d.pollStatement("SMS", "DURUM", "")
+        << "Select * from SMS WITH (NOLOCK) where ISNULL(DURUM,0)=1 AND "
+           "ISNULL(OPERATORSMSID,'')<>'' AND ISNULL(OPERATORSMSRESULT,'')='' ";
 }
 
 void TestSqlServer::columnAndDefaultSteps() {
     QFETCH(QString, actual);
     QFETCH(QString, expected);
     QCOMPARE(actual, expected);
+}
+
+void TestSqlServer::dialectOfTheReportedDbms_data() {
+    QTest::addColumn<QString>("dbms");
+    QTest::addColumn<QString>("dialect");
+    QTest::newRow("SQL Server through FreeTDS") << "Microsoft SQL Server"
+                                                << "SQL Server";
+    QTest::newRow("SQLite ODBC driver") << "SQLite"
+                                        << "SQLite";
+    QTest::newRow("nothing reported: the reference") << ""
+                                                     << "SQL Server";
+}
+
+void TestSqlServer::dialectOfTheReportedDbms() {
+    QFETCH(QString, dbms);
+    QFETCH(QString, dialect);
+    QCOMPARE(SqlDialect::forDbmsName(dbms).name(), dialect);
 }
 
 void TestSqlServer::closedPortFailsWithDriverError() {
@@ -107,6 +130,8 @@ void TestSqlServer::closedPortFailsWithDriverError() {
         QVERIFY(!e.message().contains(u"Gizli99"));
     }
     QCOMPARE(ReadSetting(ini, "Guncelleme", "Tablolar Yaratıldı", "?"), QStringLiteral("1"));
+    // No dialect while closed: asking for one makes a new attempt.
+    QVERIFY_THROWS_EXCEPTION(EException, fdm.DB.dialect());
 }
 
 void TestSqlServer::silentServerEndsWithLoginTimeout() {

@@ -6,6 +6,7 @@
 
 #include "app/Commands.h"
 #include "core/Errors.h"
+#include "engine/Marking.h"
 #include "engine/ProviderStep.h"
 #include "engine/Texts.h"
 #include "gateways/ProviderCredit.h"
@@ -96,9 +97,8 @@ private:
             }
             fdm_.DB.ensureOpen();
             report(Mark::Pass, label,
-                   sqlite             ? QStringLiteral("SQLite %1").arg(target.databaseName)
-                   : target.sqlServer ? QStringLiteral("SQL Server over ODBC")
-                                      : QStringLiteral("ODBC data source"));
+                   sqlite ? QStringLiteral("SQLite %1").arg(target.databaseName)
+                          : QStringLiteral("%1 over ODBC").arg(fdm_.DB.dialect().name()));
             return true;
         } catch (const std::exception& e) {
             report(Mark::Fail, label, errorText(e));
@@ -116,32 +116,13 @@ private:
                    QStringLiteral("%1 does not exist yet; the first start creates it").arg(file));
     }
 
-    // Takes the write lock the send cycle needs, then gives it back.
+    // The check the send cycle makes before its first row; a lock held by
+    // another writer fails it within two seconds.
     QString writeCheck() {
-        Database& db = fdm_.DB;
-        if (&db.dialect() == &SqlDialect::sqlServer()) {
-            const QString& table = requireIdentifier(markingTable(), QStringLiteral("tablo"));
-            const QString& status =
-                requireIdentifier(s().statusField, QStringLiteral("durum alanı"));
-            db.execute(QStringLiteral("SET LOCK_TIMEOUT 5000"));
-            db.execute(QStringLiteral("BEGIN TRANSACTION"));
-            try {
-                db.execute(QStringLiteral("UPDATE TOP (1) %1 SET %2=%2").arg(table, status));
-            } catch (...) {
-                db.execute(QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK"));
-                throw;
-            }
-            db.execute(QStringLiteral("ROLLBACK"));
-        } else {
-            db.execute(QStringLiteral("PRAGMA busy_timeout=2000"));
-            db.execute(QStringLiteral("BEGIN IMMEDIATE"));
-            db.execute(QStringLiteral("ROLLBACK"));
-        }
-        return QStringLiteral("takes a write (rolled back)");
-    }
-
-    QString markingTable() const {
-        return s().updateTableName.isEmpty() ? s().tableName : s().updateTableName;
+        if (!fdm_.DB.sqliteFile().isEmpty())
+            fdm_.DB.execute(QStringLiteral("PRAGMA busy_timeout=2000"));
+        checkMarkingReady(fdm_);
+        return QStringLiteral("takes the marking write (rolled back)");
     }
 
     QString messageTable() {

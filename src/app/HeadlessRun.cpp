@@ -2,22 +2,22 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-#include <atomic>
 #include <csignal>
 
 #include "app/ServiceStatus.h"
 #include "core/Errors.h"
 #include "core/HeadlessPanel.h"
+#include "core/StopRequest.h"
 #include "engine/Engine.h"
 #include "engine/Texts.h"
 #include "gateways/GatewayRegistry.h"
 #include "settings/AppSettings.h"
+#include "settings/Settings.h"
 #include "store/FDM.h"
 
 namespace {
-std::atomic<bool> stopSignal{false};
-
-void onSignal(int) { stopSignal = true; }
+// Seen by the pause between rows and by a provider call waiting for its answer.
+void onSignal(int) { requestProcessStop(); }
 
 // The show step with sending switched on. A bad interval is reported and the
 // engine keeps 5000 ms; without a window nobody could switch sending on later.
@@ -48,6 +48,10 @@ int runHeadless(const Options& options) {
         panel.showError(errorText(e));
     }
     loadServiceAddresses(iniPath);
+    // The show step's keys, read here too so that a first start refused for
+    // missing credentials still leaves the complete template.
+    for (const SettingKey* key : {&Keys::TimerInterval, &Keys::AutoStart})
+        readSetting(iniPath, *key);
     const AppSettings& s = fdm.settings();
     if (s.userName.isEmpty() || s.password.isEmpty()) {
         panel.showError(Texts::kCredentialsMissing);
@@ -66,14 +70,14 @@ int runHeadless(const Options& options) {
     // Checked whenever events are processed, between rows too.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!stopSignal) return;
+        if (!processStopRequested()) return;
         watch.stop();
         engine.requestStop();
         QCoreApplication::quit();
     });
     watch.start(100);
     // Connected after the engine's own tick, so it sees the tick's outcome.
-    ServiceStatus service(fdm, panel);
+    ServiceStatus service(fdm, engine, panel);
     engine.cycle().setRowDone([&](const SendCycle::RowTiming&) { service.rowSent(); });
     QObject::connect(&engine.timer(), &SendTimer::timeout, [&] { service.tickDone(); });
     showStep(engine, panel);

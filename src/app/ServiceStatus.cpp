@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 
 #include "core/HeadlessPanel.h"
+#include "engine/Engine.h"
 #include "store/FDM.h"
 #include "store/Identifiers.h"
 
@@ -12,8 +13,8 @@ namespace {
 void notify(const QString& state) { sd_notify(0, state.toUtf8().constData()); }
 }  // namespace
 
-ServiceStatus::ServiceStatus(FDM& fdm, const HeadlessPanel& panel)
-    : fdm_(fdm), panel_(panel), day_(QDate::currentDate()) {}
+ServiceStatus::ServiceStatus(FDM& fdm, const Engine& engine, const HeadlessPanel& panel)
+    : fdm_(fdm), engine_(engine), panel_(panel), day_(QDate::currentDate()) {}
 
 void ServiceStatus::ready(const QString& status) {
     errorsBefore_ = panel_.errorCount();
@@ -39,8 +40,10 @@ void ServiceStatus::stopping() { notify(QStringLiteral("STOPPING=1\nSTATUS=stopp
 
 QString ServiceStatus::statusLine() {
     const int pending = pendingRows();
-    const QString last = ticked_ ? QStringLiteral("last cycle: %1 sent").arg(lastTick_)
-                                 : QStringLiteral("no cycle yet");
+    const QString last = engine_.onStandby()
+                             ? QStringLiteral("standing by (another Telvora is sending)")
+                         : ticked_ ? QStringLiteral("last cycle: %1 sent").arg(lastTick_)
+                                   : QStringLiteral("no cycle yet");
     QString line = QStringLiteral("%1; today: %2 sent; pending: %3")
                        .arg(last)
                        .arg(today_)

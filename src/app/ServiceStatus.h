@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 
+class Engine;
 class FDM;
 class HeadlessPanel;
 
@@ -11,7 +12,7 @@ class HeadlessPanel;
 // notify socket (not started by systemd) the calls do nothing.
 class ServiceStatus {
 public:
-    ServiceStatus(FDM& fdm, const HeadlessPanel& panel);
+    ServiceStatus(FDM& fdm, const Engine& engine, const HeadlessPanel& panel);
 
     void ready(const QString& status);
     // A row went out and was marked.
@@ -20,13 +21,15 @@ public:
     void tickDone();
     void stopping();
 
-    // "last cycle: 2 sent; today: 15 sent; pending: 3" and "; error: …".
+    // "last cycle: 2 sent; today: 15 sent; pending: 3" and "; error: …", or
+    // "standing by (another Telvora is sending); ..." while on standby.
     QString statusLine();
 
 private:
     int pendingRows();
 
     FDM& fdm_;
+    const Engine& engine_;
     const HeadlessPanel& panel_;
     bool ticked_ = false;
     int rowsThisTick_ = 0;

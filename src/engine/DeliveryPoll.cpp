@@ -1,9 +1,11 @@
 #include "engine/DeliveryPoll.h"
 
+#include <QSqlRecord>
 #include <functional>
 
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
+#include "core/StopRequest.h"
 #include "gateways/FastApi.h"
 #include "gateways/ProviderCalls.h"
 #include "gateways/TurkcellFastSms101125C.h"
@@ -39,15 +41,23 @@ Question questionFor(const AppSettings& s) {
     };
 }
 
+// The date setting may be empty (marking in place then sets only the status):
+// the poll then takes GTARIH where the table has it, else no day limit.
+QString pollDateField(FDM& fdm, const QString& table) {
+    const QString& date = fdm.settings().dateField;
+    if (!date.isEmpty()) return requireIdentifier(date, QStringLiteral("tarih alanı"));
+    const QString gtarih = QStringLiteral("GTARIH");
+    return fdm.DB.connection().record(table).contains(gtarih) ? gtarih : QString();
+}
+
 void openStatusQuery(FDM& fdm) {
     const AppSettings& s = fdm.settings();
     const QString& table = requireIdentifier(s.tableName, QStringLiteral("mesaj tablosu"));
     const QString& status = requireIdentifier(s.statusField, QStringLiteral("durum alanı"));
-    const QString& date = requireIdentifier(s.dateField, QStringLiteral("tarih alanı"));
     Dataset& q = fdm.q;
     if (q.isOpen()) q.close();
-    fdm.DB.ensureOpen();
-    q.setCommandText(fdm.DB.dialect().pollStatement(table, status, date));
+    const SqlDialect& dialect = fdm.DB.dialect();
+    q.setCommandText(dialect.pollStatement(table, status, pollDateField(fdm, table)));
     q.setWriteTarget(table, s.keyField);
     q.open();
 }
@@ -71,9 +81,9 @@ void PollDeliveryStatus(FDM& fdm, const bool* stopRequested) {
     try {
         const Question ask = questionFor(s);
         for (q.first(); !q.eof(); q.next()) {
-            if (stopRequested && *stopRequested) break;
+            if ((stopRequested && *stopRequested) || processStopRequested()) break;
             q.edit();
-            q.setValue(kResult, ask(q.asString(kProviderId)));
+            q.setValue(kResult, q.fitToField(kResult, ask(q.asString(kProviderId))));
             q.post();
         }
     } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
+#include "core/StopRequest.h"
 #include "engine/DeliveryPoll.h"
 #include "engine/Texts.h"
 #include "settings/Settings.h"
@@ -20,6 +21,7 @@ Engine::Engine(FDM& fdm, QObject* parent)
     : QObject(parent),
       fdm_(fdm),
       cycle_(fdm, poster_, {[this] { return sendingOn_; }, &timer_}),
+      lock_(fdm.DB),
       progressText_(Texts::kStopped),
       caption_(Texts::kCaptionStart) {
     connect(&timer_, &SendTimer::timeout, this, [this] { runTick(); });
@@ -63,6 +65,9 @@ void Engine::btnTaramaClick() {
     } else {
         progressText_ = Texts::kStopped;
         caption_ = Texts::kCaptionStart;
+        // Another dispatcher may take the table over while this one is stopped.
+        lock_.release();
+        standby_ = false;
     }
     emit sendingStateChanged();
 }
@@ -84,8 +89,9 @@ void Engine::sbYeniClick() {
 void Engine::dxBarButton2Click() { PollDeliveryStatus(fdm_, &stopRequested_); }
 
 void Engine::TimerSMSTimer() {
+    if (!holdMessageTable()) return;
     cycle_.LBAktarClick();
-    if (!stopRequested_) PollDeliveryStatus(fdm_, &stopRequested_);
+    if (!stopRequested_ && !processStopRequested()) PollDeliveryStatus(fdm_, &stopRequested_);
 }
 
 bool Engine::runTick() {
@@ -102,5 +108,19 @@ void Engine::requestStop() {
     stopRequested_ = true;
     sendingOn_ = false;
     timer_.setEnabled(false);
+    lock_.release();
     emit sendingStateChanged();
+}
+
+// Said once when another dispatcher holds the table, and once when this one
+// takes over.
+bool Engine::holdMessageTable() {
+    QString holder;
+    const bool held = lock_.acquire(fdm_.settings().tableName, &holder);
+    OperatorPanel& panel = OperatorPanel::current();
+    if (held && standby_) panel.progress(Texts::tookOver(fdm_.settings().tableName));
+    if (!held && !standby_)
+        panel.showMessage(Texts::otherDispatcher(fdm_.settings().tableName, holder));
+    standby_ = !held;
+    return held;
 }

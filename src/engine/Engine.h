@@ -6,6 +6,7 @@
 #include "engine/SendCycle.h"
 #include "engine/SendTimer.h"
 #include "gateways/HttpPost.h"
+#include "store/DispatcherLock.h"
 
 class FDM;
 
@@ -37,9 +38,12 @@ public:
     // The manual poll command.
     void dxBarButton2Click();
 
-    // One tick: the send cycle, then the poll. What the cycle lets through
-    // ends the tick before the poll and is raised.
+    // One tick: the send cycle, then the poll, while this dispatcher holds the
+    // message table (another one sending from it keeps this one on standby).
+    // What the cycle lets through ends the tick before the poll and is raised.
     void TimerSMSTimer();
+    // True while another dispatcher holds the message table.
+    bool onStandby() const { return standby_; }
     // A tick as the timer runs it: errors go to the standard error box.
     // Returns false when the tick ended with an error.
     bool runTick();
@@ -62,13 +66,17 @@ signals:
     void autoStartChanged(bool on);
 
 private:
+    bool holdMessageTable();
+
     FDM& fdm_;
     FormPoster poster_;
     SendTimer timer_;
     SendCycle cycle_;
+    DispatcherLock lock_;
     bool sendingOn_ = false;
     bool autoStart_ = false;
     bool stopRequested_ = false;
+    bool standby_ = false;
     QString intervalLabel_ = QStringLiteral("Süre : 30 sn");
     QString progressText_;
     QString caption_;

@@ -3,9 +3,11 @@
 #include "store/FDM.h"
 
 namespace {
-// SQL Server runs an empty batch as nothing; SQLite's driver would call it an error.
+// A job's text runs as SQL Server runs a batch, several statements and
+// comments included. An empty text is a statement that does nothing there;
+// drivers that refuse an empty text are not asked.
 void executeJobStatement(FDM& fdm, const QString& sql) {
-    if (!sql.trimmed().isEmpty()) fdm.DB.execute(sql);
+    if (!sql.trimmed().isEmpty()) fdm.DB.executeBatch(sql);
 }
 }  // namespace
 

@@ -5,7 +5,8 @@
 class FDM;
 
 // Runs every active job of DTSMSJOBS: its selection statement, then its update
-// statement, each as it stands, in list order. The first error ends the run.
+// statement, each as it stands and as one batch, in list order. The first
+// error ends the run.
 // Afterwards the jobs list stands on its last row.
 void RunSmsJobs(FDM& fdm);
 

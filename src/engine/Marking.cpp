@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
+#include "engine/ProviderStep.h"
 #include "engine/Texts.h"
 #include "store/FDM.h"
 #include "store/Identifiers.h"
@@ -22,22 +23,65 @@ void insertLogRow(FDM& fdm, const QString& key) {
     }
 }
 
-void markByStatement(FDM& fdm) {
+bool inPlace(const AppSettings& s) { return s.updateTableName.isEmpty(); }
+
+QString keyCondition(const AppSettings& s, bool probe) {
+    const QString& key = requireIdentifier(s.keyField, QStringLiteral("anahtar alan"));
+    return probe ? QStringLiteral("1=0 AND %1 IS NULL").arg(key) : key + QStringLiteral("=?");
+}
+
+// The mark by statement; as a probe it changes no row.
+QString markStatement(const AppSettings& s, bool probe = false) {
+    return QStringLiteral("UPDATE %1 SET %2=1 WHERE %3")
+        .arg(requireIdentifier(s.updateTableName, QStringLiteral("durum güncelleme tablosu")),
+             requireIdentifier(s.statusField, QStringLiteral("durum alanı")),
+             keyCondition(s, probe));
+}
+
+// The in-place mark as the list writes it, as a probe that changes no row.
+QString inPlaceProbe(const AppSettings& s) {
+    QString sets = requireIdentifier(s.statusField, QStringLiteral("durum alanı")) + QStringLiteral("=1");
+    if (!s.dateField.isEmpty())
+        sets += u',' + requireIdentifier(s.dateField, QStringLiteral("tarih alanı")) + QStringLiteral("=NULL");
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+        .arg(requireIdentifier(s.tableName, QStringLiteral("mesaj tablosu")), sets,
+             keyCondition(s, true));
+}
+
+// Answers longer than a column holds are cut, so storing one can never fail
+// after the message is out (SQL Server refuses a value that does not fit).
+void setAnswer(Dataset& row, const StepAnswer& answer) {
+    for (const auto& [field, text] : answer.columns)
+        row.setValue(field, row.fitToField(field, text));
+}
+
+void storeDeliveryResult(FDM& fdm, const StepAnswer& answer, const QString& rowId) {
+    if (answer.deliveryResult.isNull() || rowId.isEmpty()) return;
+    const QString field = QStringLiteral("OPERATORSMSRESULT");
+    fdm.DB.execute(QStringLiteral("UPDATE SMS SET OPERATORSMSRESULT=? WHERE ID=?"),
+                   {fdm.tSMS.fitToField(field, answer.deliveryResult), rowId});
+}
+
+void markByStatement(FDM& fdm, const StepAnswer& answer) {
     const AppSettings& s = fdm.settings();
-    const QString& table =
-        requireIdentifier(s.updateTableName, QStringLiteral("durum güncelleme tablosu"));
-    const QString& status = requireIdentifier(s.statusField, QStringLiteral("durum alanı"));
-    const QString& keyField = requireIdentifier(s.keyField, QStringLiteral("anahtar alan"));
-    const QVariant key = fdm.tSMS.value(keyField);
-    fdm.DB.execute(QStringLiteral("UPDATE %1 SET %2=1 WHERE %3=?").arg(table, status, keyField),
-                   {key});
+    Dataset& row = fdm.tSMS;
+    if (!answer.columns.isEmpty()) {
+        row.edit();
+        setAnswer(row, answer);
+        row.post();
+    }
+    const QVariant key = row.value(s.keyField);
+    if (fdm.DB.execute(markStatement(s), {key}) == 0)
+        RaiseError(QStringLiteral("%1 tablosunda %2 = '%3' olan satır yok")
+                       .arg(s.updateTableName, s.keyField, key.toString()));
     insertLogRow(fdm, key.toString());
 }
 
-void markInPlace(FDM& fdm) {
+void markInPlace(FDM& fdm, const StepAnswer& answer) {
     const AppSettings& s = fdm.settings();
     Dataset& row = fdm.tSMS;
     row.edit();
+    setAnswer(row, answer);
     row.setValue(s.statusField, 1);
     // ISO text reads the same on every server, unlike a locale's short date.
     if (!s.dateField.isEmpty())
@@ -51,9 +95,15 @@ QString sqlDateText(const QDate& date) { return date.toString(QStringLiteral("MM
 
 QString QuoteSqlDate(const QDate& date) { return u'\'' + sqlDateText(date) + u'\''; }
 
-void markRowSent(FDM& fdm) {
-    if (fdm.settings().updateTableName.isEmpty())
-        markInPlace(fdm);
+void checkMarkingReady(FDM& fdm) {
+    const AppSettings& s = fdm.settings();
+    fdm.DB.checkTakesWrite(inPlace(s) ? inPlaceProbe(s) : markStatement(s, true));
+}
+
+void storeAndMark(FDM& fdm, const StepAnswer& answer, const QString& rowId) {
+    storeDeliveryResult(fdm, answer, rowId);
+    if (inPlace(fdm.settings()))
+        markInPlace(fdm, answer);
     else
-        markByStatement(fdm);
+        markByStatement(fdm, answer);
 }

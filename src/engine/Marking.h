@@ -4,13 +4,22 @@
 #include <QString>
 
 class FDM;
+struct StepAnswer;
 
 // "'mm.dd.yyyy'": the date as the log row's TARIH literal; the time is dropped.
 QString QuoteSqlDate(const QDate& date);
 // The same text without the quotes, as it is bound to the statement.
 QString sqlDateText(const QDate& date);
 
-// Marks the message list's current row sent: by statement on the status-update
-// table plus one LOG row, or in place when that setting is empty. A failing
-// LOG insert is shown to the operator and does not stop the row.
-void markRowSent(FDM& fdm);
+// Raises unless the current settings can mark a row: every name the marking
+// uses is an identifier, and the database takes the marking write now (the
+// statement is tried on no row and rolled back).
+void checkMarkingReady(FDM& fdm);
+
+// Writes what the provider answered onto the message list's current row and
+// marks it sent: by statement on the status-update table plus one LOG row, or
+// in place when that setting is empty. Raises when anything but the LOG row
+// fails, a write that changes no row included; the row then stays in edit
+// state for the caller to cancel. A failing LOG insert is shown to the
+// operator and does not stop the row.
+void storeAndMark(FDM& fdm, const StepAnswer& answer, const QString& rowId);

@@ -12,13 +12,10 @@ namespace {
 const QString kProviderId = QStringLiteral("OPERATORSMSID");
 const QString kAnswer = QStringLiteral("SONUC");
 
-void storeId(Dataset& row, const QString& id) {
-    row.edit();
-    row.setValue(kProviderId, id);
-    row.post();
+StepAnswer sendPelinta(RowContext& r) {
+    SendPelinta(r.fdm.settings(), r.text, r.phone);
+    return {};
 }
-
-void sendPelinta(RowContext& r) { SendPelinta(r.fdm.settings(), r.text, r.phone); }
 
 // "0|123" or "0;123" carry the id; every marker is removed.
 QString fastApiId(const QString& answer) {
@@ -27,18 +24,14 @@ QString fastApiId(const QString& answer) {
     return {};
 }
 
-void sendFastApi(RowContext& r) {
+StepAnswer sendFastApi(RowContext& r) {
     const AppSettings& s = r.fdm.settings();
     const QString answer = GetFastApiSoap()->SendSms(
         s.userName, s.password, s.sender, r.phone, r.text, r.jobId, true, QString(), 1, QString());
-    Dataset& row = r.fdm.tSMS;
-    row.edit();
-    row.setValue(kProviderId, fastApiId(answer));
-    row.setValue(kAnswer, answer);
-    row.post();
+    return {{{kProviderId, fastApiId(answer)}, {kAnswer, answer}}, {}};
 }
 
-void sendFastSmsOld(RowContext& r) {
+StepAnswer sendFastSmsOld(RowContext& r) {
     const AppSettings& s = r.fdm.settings();
     auto client = GetTurkcellFastSms101125CSoap(false, FastSmsSendAddress(s.iniPath));
     auto request = soap::SoapRecord::create(QStringLiteral("SendSmsTR"));
@@ -49,22 +42,19 @@ void sendFastSmsOld(RowContext& r) {
         .set("MessageContent", r.text)
         .set("MsgSpecialId", r.jobId);
     const soap::SoapRecordPtr response = client->SendSmsTR(request);
-    Dataset& row = r.fdm.tSMS;
-    row.edit();
-    row.setValue(kProviderId, response->text("MsgIdList"));
-    row.setValue(kAnswer, response->text("SendSmsTRResult"));
-    row.post();
+    return {
+        {{kProviderId, response->text("MsgIdList")}, {kAnswer, response->text("SendSmsTRResult")}},
+        {}};
 }
 
 // Any value but "0" chooses the newer service, read anew for every message.
-void sendFastSms(RowContext& r) {
+StepAnswer sendFastSms(RowContext& r) {
     if (readSetting(r.fdm.settings().iniPath, Keys::FastSmsNewVersion) != u"0")
-        sendFastApi(r);
-    else
-        sendFastSmsOld(r);
+        return sendFastApi(r);
+    return sendFastSmsOld(r);
 }
 
-void sendHttpPost(RowContext& r) {
+StepAnswer sendHttpPost(RowContext& r) {
     const AppSettings& s = r.fdm.settings();
     const QString templ = readSetting(s.iniPath, Keys::MessageTemplate);
     QString answer;
@@ -77,14 +67,17 @@ void sendHttpPost(RowContext& r) {
         const QString document = fillTemplate(templ, s, r.phone, r.text, fold);
         answer = PostXmlDocument(readSetting(s.iniPath, Keys::PostUrl), document);
     }
-    // Stored with the marking, or when the loop moves on.
-    r.fdm.tSMS.edit();
-    r.fdm.tSMS.setValue(kAnswer, answer);
+    return {{{kAnswer, answer}}, {}};
 }
 
-void sendDataport(RowContext& r) {
-    const QString answer = SendDataport(r.fdm.settings(), r.text, r.phone);
-    if (!answer.isEmpty()) storeId(r.fdm.tSMS, answer);
+// An empty id leaves the row's answer columns as they are.
+StepAnswer idAnswer(const QString& id) {
+    if (id.isEmpty()) return {};
+    return {{{kProviderId, id}}, {}};
+}
+
+StepAnswer sendDataport(RowContext& r) {
+    return idAnswer(SendDataport(r.fdm.settings(), r.text, r.phone));
 }
 
 struct Provider {
@@ -108,20 +101,11 @@ ProviderStep providerStepFor(const QString& selector) {
     return nullptr;
 }
 
-void SendTTMesaj(RowContext& r) {
+StepAnswer SendTTMesaj(RowContext& r) {
     const AppSettings& s = r.fdm.settings();
-    Dataset& row = r.fdm.tSMS;
-    const QString rowId =
-        row.hasField(QStringLiteral("ID")) ? row.asString(QStringLiteral("ID")) : QString();
     const QString result =
         GetService1Soap()->sendSingleSMS(s.userName, s.password, r.phone, r.text, s.sender,
                                          QStringLiteral("0"), QStringLiteral("0"));
-    if (result.left(3) == u"WP:") {
-        if (!rowId.isEmpty())
-            r.fdm.DB.execute(QStringLiteral("UPDATE SMS SET OPERATORSMSRESULT=? WHERE ID=?"),
-                             {result, rowId});
-        return;
-    }
-    const QString answer = QString(result).remove(QStringLiteral("*OK*"));
-    if (!answer.isEmpty()) storeId(row, answer);
+    if (result.left(3) == u"WP:") return {{}, result};
+    return idAnswer(QString(result).remove(QStringLiteral("*OK*")));
 }

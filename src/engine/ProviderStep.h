@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class FDM;
@@ -12,13 +14,22 @@ struct RowContext {
     QString jobId;  // JOBID of the jobs list's current row
     QString phone;
     QString text;
+    QString rowId;  // the row's fixed ID column, for TTMesaj
 };
 
-using ProviderStep = void (*)(RowContext&);
+// What the provider answered for one row. The step only talks to the
+// provider; the answer is written together with the mark once the message is
+// out, so a database fault can never make a sent message look unsent.
+struct StepAnswer {
+    QList<QPair<QString, QString>> columns;  // OPERATORSMSID, SONUC
+    QString deliveryResult;                  // a TTMesaj "WP:" answer; null: none
+};
+
+using ProviderStep = StepAnswer (*)(RowContext&);
 
 // The step for a provider selector: "1", "2", "3", "DataPort" exactly, TTMesaj
 // in any letter case; nullptr for a selector that names no provider.
 ProviderStep providerStepFor(const QString& selector);
 
-// The TTMesaj send of the cycle: sends and stores the answer columns of the row.
-void SendTTMesaj(RowContext& row);
+// The TTMesaj send of the cycle.
+StepAnswer SendTTMesaj(RowContext& row);

@@ -4,12 +4,35 @@
 
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
+#include "core/StopRequest.h"
 #include "engine/Jobs.h"
 #include "engine/Marking.h"
-#include "engine/ProviderStep.h"
 #include "engine/SendTimer.h"
 #include "engine/Texts.h"
+#include "gateways/soap/SoapErrors.h"
 #include "store/FDM.h"
+#include "store/Identifiers.h"
+
+namespace {
+// Three rows in a row refused with the same text: the provider refuses
+// everything (a wrong password, no credit), so the account is not hammered.
+constexpr int kSameFaultLimit = 3;
+
+using Clock = std::chrono::steady_clock;
+
+// The fixed ID column the TTMesaj answer statement names; empty without one.
+QString rowIdOf(const Dataset& list) {
+    const QString id = QStringLiteral("ID");
+    return list.hasField(id) ? list.asString(id) : QString();
+}
+}  // namespace
+
+struct SendCycle::Tally {
+    int sent = 0;
+    int refused = 0;
+    int sameFaultRun = 0;
+    QString lastFault;
+};
 
 SendCycle::SendCycle(FDM& fdm, FormPoster& poster, Hooks hooks)
     : fdm_(fdm), poster_(poster), hooks_(std::move(hooks)) {}
@@ -25,40 +48,128 @@ int SendCycle::LBAktarClick() {
     }
     hooks_.timer->setEnabled(false);
     const int count = rowLoop();
-    panel.setStatusText(Texts::stamp() + Texts::totalSent(count));
     hooks_.timer->setEnabled(hooks_.sendingOn());
     return count;
+}
+
+bool SendCycle::stopping() const { return !hooks_.sendingOn() || processStopRequested(); }
+
+// Everything a row's mark needs is checked before the first message goes out.
+void SendCycle::checkReady() const {
+    const AppSettings& s = fdm_.settings();
+    if (!s.dateField.isEmpty()) requireIdentifier(s.dateField, QStringLiteral("tarih alanı"));
+    checkMarkingReady(fdm_);
+    for (const QString& field : {s.statusField, s.phoneField, s.messageField, s.keyField})
+        if (!fdm_.tSMS.hasField(field))
+            RaiseError(QStringLiteral("%1: Field '%2' not found").arg(fdm_.tSMS.name(), field));
 }
 
 int SendCycle::rowLoop() {
     OperatorPanel& panel = OperatorPanel::current();
     const AppSettings& s = fdm_.settings();
     Dataset& list = fdm_.tSMS;
-    int count = 0;
+    Tally tally;
     try {
         const ProviderStep step = providerStepFor(s.providerSelector);
         // Sending nothing must not mark anything: the rows wait for a valid setting.
         if (!step) RaiseError(Texts::unknownProvider(s.providerSelector));
-        RowContext row{fdm_, poster_, currentJobId(fdm_), {}, {}};
-        using Clock = std::chrono::steady_clock;
+        checkReady();
+        RowContext row{fdm_, poster_, currentJobId(fdm_), {}, {}, {}};
         for (list.first(); !list.eof(); list.next()) {
-            if (!hooks_.sendingOn()) break;
+            if (stopping()) break;
             if (list.asInteger(s.statusField) != 0) continue;
-            const Clock::time_point started = Clock::now();
+            const QString key = list.asString(s.keyField);
+            row.rowId = rowIdOf(list);
+            if (unmarked_.contains(key)) {
+                retryMark(key, row.rowId);
+                continue;
+            }
             row.phone = list.asString(s.phoneField);
             row.text = list.asString(s.messageField);
-            const Clock::time_point stepStarted = Clock::now();
-            step(row);
-            const Clock::duration provider = Clock::now() - stepStarted;
-            markRowSent(fdm_);
-            panel.repaint();
-            ++count;
-            panel.processEvents();
-            if (hooks_.rowDone) hooks_.rowDone({Clock::now() - started, provider});
-            if (rowWait_.count() > 0) QThread::msleep(rowWait_.count());
+            if (key.isEmpty()) {
+                reportKeyless(row);
+                continue;
+            }
+            if (!sendRow(row, step, key, tally)) break;
         }
     } catch (const std::exception& e) {
         panel.showMessage(errorText(e));
     }
-    return count;
+    QString status = Texts::stamp() + Texts::totalSent(tally.sent);
+    if (tally.refused > 0) status += Texts::refusedCount(tally.refused);
+    panel.setStatusText(status);
+    return tally.sent;
+}
+
+// One pending row through the provider and the mark. A SOAP fault is this
+// row's refusal: it is shown, the row stays pending and the loop goes on.
+// Returns false when the loop must end.
+bool SendCycle::sendRow(RowContext& row, ProviderStep step, const QString& key, Tally& tally) {
+    OperatorPanel& panel = OperatorPanel::current();
+    const Clock::time_point started = Clock::now();
+    StepAnswer answer;
+    try {
+        answer = step(row);
+    } catch (const soap::SoapFault& fault) {
+        ++tally.refused;
+        tally.sameFaultRun = fault.message() == tally.lastFault ? tally.sameFaultRun + 1 : 1;
+        tally.lastFault = fault.message();
+        QString text = Texts::rowRefused(key, fault.message());
+        const bool giveUp = tally.sameFaultRun >= kSameFaultLimit;
+        if (giveUp) text += u'\n' + Texts::refusingEverything(kSameFaultLimit);
+        panel.showMessage(text);
+        return !giveUp;
+    }
+    const Clock::duration provider = Clock::now() - started;
+    markSent(answer, row, key);
+    tally.sameFaultRun = 0;
+    tally.lastFault.clear();
+    panel.repaint();
+    ++tally.sent;
+    panel.processEvents();
+    if (hooks_.rowDone) hooks_.rowDone({Clock::now() - started, provider});
+    pause();
+    return true;
+}
+
+// The message is out: a failed write must not let it go out again.
+void SendCycle::markSent(const StepAnswer& answer, const RowContext& row, const QString& key) {
+    try {
+        storeAndMark(fdm_, answer, row.rowId);
+    } catch (const std::exception& e) {
+        fdm_.tSMS.cancel();
+        unmarked_.insert(key, answer);
+        OperatorPanel::current().showMessage(Texts::sentNotMarked(key, errorText(e)));
+    }
+}
+
+// Already reported once; a mark that fails again stays quiet.
+void SendCycle::retryMark(const QString& key, const QString& rowId) {
+    try {
+        storeAndMark(fdm_, unmarked_.value(key), rowId);
+        unmarked_.remove(key);
+        OperatorPanel::current().progress(Texts::markedLate(key));
+    } catch (const std::exception&) {
+        fdm_.tSMS.cancel();
+    }
+}
+
+// A row without a key could never be marked, so it would go out at every
+// cycle: it is not sent, and said once.
+void SendCycle::reportKeyless(const RowContext& row) {
+    const QString fingerprint = row.phone + u'\n' + row.text;
+    if (keylessReported_.contains(fingerprint)) return;
+    keylessReported_.insert(fingerprint);
+    OperatorPanel::current().showMessage(Texts::noKey(fdm_.settings().keyField, row.phone));
+}
+
+// Ends early when sending goes off or a stop is requested.
+void SendCycle::pause() const {
+    const Clock::time_point until = Clock::now() + rowWait_;
+    while (!stopping()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0) return;
+        QThread::msleep(std::min<qint64>(left.count(), 20));
+    }
 }

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QHash>
+#include <QSet>
+#include <QString>
 #include <chrono>
 #include <functional>
+
+#include "engine/ProviderStep.h"
 
 class FDM;
 class FormPoster;
@@ -26,7 +31,7 @@ public:
 
     // Jobs, reload, and the row loop. Errors of the jobs and of the reload
     // are not caught here; those of the row loop are shown and end the loop.
-    // Returns the number of rows processed.
+    // Returns the number of rows sent.
     int LBAktarClick();
 
     // Pause after every processed row; the program always waits 500 ms,
@@ -36,11 +41,26 @@ public:
         hooks_.rowDone = std::move(hook);
     }
 
+    // Keys of rows whose message is out but whose mark failed: they are never
+    // sent again while the program runs, only their mark is retried.
+    QList<QString> sentNotMarked() const { return unmarked_.keys(); }
+
 private:
+    struct Tally;
+
     int rowLoop();
+    void checkReady() const;
+    bool sendRow(RowContext& row, ProviderStep step, const QString& key, Tally& tally);
+    void markSent(const StepAnswer& answer, const RowContext& row, const QString& key);
+    void retryMark(const QString& key, const QString& rowId);
+    void reportKeyless(const RowContext& row);
+    bool stopping() const;
+    void pause() const;
 
     FDM& fdm_;
     FormPoster& poster_;
     Hooks hooks_;
     std::chrono::milliseconds rowWait_{500};
+    QHash<QString, StepAnswer> unmarked_;  // key -> the answer still to be written
+    QSet<QString> keylessReported_;
 };

@@ -19,6 +19,53 @@ inline QString totalSent(int count) {
     return QStringLiteral(" Toplam %1 Adet SMS Gönderildi...").arg(count);
 }
 
+inline QString refusedCount(int count) {
+    return QStringLiteral(" (%1 Adet SMS Sağlayıcı Tarafından Reddedildi)").arg(count);
+}
+
+inline QString rowRefused(const QString& key, const QString& fault) {
+    return QStringLiteral(
+               "Kayıt %1 sağlayıcı tarafından reddedildi, sonraki döngüde yeniden "
+               "denenecek: %2")
+        .arg(key, fault);
+}
+
+inline QString refusingEverything(int rows) {
+    return QStringLiteral(
+               "Sağlayıcı art arda %1 mesajı aynı hatayla reddetti; bu döngüde "
+               "gönderim durduruldu.")
+        .arg(rows);
+}
+
+inline QString sentNotMarked(const QString& key, const QString& error) {
+    return QStringLiteral(
+               "Kayıt %1 gönderildi ama gönderildi olarak işaretlenemedi; yeniden "
+               "gönderilmeyecek, işaretleme sonraki döngülerde yeniden denenecek: %2")
+        .arg(key, error);
+}
+
+inline QString markedLate(const QString& key) {
+    return QStringLiteral("Kayıt %1 gönderildi olarak işaretlendi.").arg(key);
+}
+
+inline QString noKey(const QString& keyField, const QString& phone) {
+    return QStringLiteral(
+               "%1 numarasına giden kaydın %2 alanı boş; kayıt işaretlenemeyeceği için "
+               "gönderilmedi.")
+        .arg(phone, keyField);
+}
+
+inline QString otherDispatcher(const QString& table, const QString& holder) {
+    return QStringLiteral(
+               "%1 tablosundan başka bir Telvora gönderiyor%2; bu Telvora gönderim "
+               "yapmıyor ve o durunca gönderimi devralacak.")
+        .arg(table, holder.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(holder));
+}
+
+inline QString tookOver(const QString& table) {
+    return QStringLiteral("%1 tablosundan gönderim bu Telvora'ya geçti.").arg(table);
+}
+
 inline QString unknownProvider(const QString& selector) {
     return QStringLiteral("Tanımsız SMS firması: %1").arg(selector);
 }

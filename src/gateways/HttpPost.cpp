@@ -1,6 +1,7 @@
 #include "gateways/HttpPost.h"
 
 #include "core/Errors.h"
+#include "gateways/soap/XmlText.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -29,24 +30,14 @@ QString FoldTurkishLetters(const QString& text) {
     return out;
 }
 
-QString xmlEscape(const QString& text) {
-    // The ampersand first, so the entities written later stay intact.
-    return QString(text)
-        .replace(u'&', QStringLiteral("&amp;"))
-        .replace(u'<', QStringLiteral("&lt;"))
-        .replace(u'>', QStringLiteral("&gt;"))
-        .replace(u'"', QStringLiteral("&quot;"))
-        .replace(u'\'', QStringLiteral("&apos;"));
-}
-
 QString fillTemplate(const QString& templ, const AppSettings& s, const QString& phone,
                      const QString& text, bool fold) {
     QString out = templ;
-    out.replace(QStringLiteral("[UNAME]"), xmlEscape(s.userName));
-    out.replace(QStringLiteral("[PWD]"), xmlEscape(s.password));
-    out.replace(QStringLiteral("[ORG]"), xmlEscape(s.sender));
-    out.replace(QStringLiteral("[TEL]"), xmlEscape(phone));
-    out.replace(QStringLiteral("[MSG]"), xmlEscape(fold ? FoldTurkishLetters(text) : text));
+    out.replace(QStringLiteral("[UNAME]"), soap::xmlEscape(s.userName));
+    out.replace(QStringLiteral("[PWD]"), soap::xmlEscape(s.password));
+    out.replace(QStringLiteral("[ORG]"), soap::xmlEscape(s.sender));
+    out.replace(QStringLiteral("[TEL]"), soap::xmlEscape(phone));
+    out.replace(QStringLiteral("[MSG]"), soap::xmlEscape(fold ? FoldTurkishLetters(text) : text));
     return out;
 }
 

@@ -9,9 +9,6 @@
 // Replaces the twelve Turkish letters by their plain Latin ones; length stays.
 QString FoldTurkishLetters(const QString& text);
 
-// Escapes & < > " ' as the predefined XML entities.
-QString xmlEscape(const QString& text);
-
 // Fills "[UNAME]", "[PWD]", "[ORG]", "[TEL]", then "[MSG]" (folded when asked),
 // each value escaped for XML, one replacement after another.
 QString fillTemplate(const QString& templ, const AppSettings& s, const QString& phone,

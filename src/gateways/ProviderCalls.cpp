@@ -70,11 +70,10 @@ QString QueryTTMesajStatus(const AppSettings& s, const QString& messageId) {
 }
 
 QDateTime pelintaExpiry(const QDateTime& sendDate) {
-    // Wall-clock arithmetic, as a date-time value plus 4/24 of a day: across a
-    // daylight-saving change the clock times stay four hours apart.
-    const QDateTime local = sendDate.toLocalTime();
-    const QDateTime naive = QDateTime(local.date(), local.time(), Qt::UTC).addSecs(4 * 3600);
-    return QDateTime(naive.date(), naive.time(), Qt::LocalTime);
+    // Added to the instant, not to the clock time: a clock time built inside a
+    // daylight-saving gap does not exist. The text then carries the offset in
+    // force at the expiry.
+    return sendDate.addSecs(4 * 3600);
 }
 
 void SendPelinta(const AppSettings& s, const QString& text, const QString& phone,

@@ -17,7 +17,7 @@ QString QueryDataportStatus(const AppSettings& s, const QString& messageId);
 // Delivery state of one TTMesaj message, as the service gives it.
 QString QueryTTMesajStatus(const AppSettings& s, const QString& messageId);
 
-// Pelinta expiry: four hours of wall-clock time after the send.
+// Pelinta expiry: the instant four hours after the send.
 QDateTime pelintaExpiry(const QDateTime& sendDate);
 // Sends one message through Pelinta with send time `now`; the answer is not read.
 void SendPelinta(const AppSettings& s, const QString& text, const QString& phone,

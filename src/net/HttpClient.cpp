@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+
+#include "core/StopRequest.h"
 #include "net/TextDecoding.h"
 
 namespace {
@@ -24,9 +27,67 @@ struct SlistDeleter {
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
+struct BodySink {
+    QByteArray* body;
+    bool tooLarge = false;
+};
+
+// Returning less than was given makes libcurl end the transfer.
 size_t collectBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+    auto* sink = static_cast<BodySink*>(target);
+    const auto n = qsizetype(size * count);
+    if (sink->body->size() + n > kMaxAnswerBytes) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    sink->body->append(data, n);
     return size * count;
+}
+
+// Watches the exchange: a stop request, or no byte moved either way for the
+// read time-out, ends it. libcurl calls this about once a second even while
+// nothing arrives.
+struct Watch {
+    using Clock = std::chrono::steady_clock;
+    int readTimeoutMs = 0;
+    Clock::time_point lastMove = Clock::now();
+    curl_off_t down = 0;
+    curl_off_t up = 0;
+    bool timedOut = false;
+    bool stopped = false;
+};
+
+int watchTransfer(void* target, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+    auto* w = static_cast<Watch*>(target);
+    if (processStopRequested()) {
+        w->stopped = true;
+        return 1;
+    }
+    const Watch::Clock::time_point now = Watch::Clock::now();
+    if (down != w->down || up != w->up) {
+        w->down = down;
+        w->up = up;
+        w->lastMove = now;
+    } else if (w->readTimeoutMs > 0 &&
+               now - w->lastMove > std::chrono::milliseconds(w->readTimeoutMs)) {
+        w->timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+QString failureText(CURLcode code, const char* errorBuffer, const BodySink& sink,
+                    const Watch& watch) {
+    if (sink.tooLarge)
+        return QStringLiteral("Yanıt %1 MB sınırını aşıyor; okunmadı")
+            .arg(kMaxAnswerBytes / (1024 * 1024));
+    if (watch.stopped) return QStringLiteral("Durdurma isteği: yanıt beklenirken çağrı kesildi");
+    if (watch.timedOut)
+        return QStringLiteral("Timeout was reached: %1 ms boyunca veri gelmedi")
+            .arg(watch.readTimeoutMs);
+    QString text = QString::fromUtf8(curl_easy_strerror(code));
+    if (errorBuffer[0]) text += QStringLiteral(": ") + QString::fromUtf8(errorBuffer);
+    return text;
 }
 
 // Keeps the header lines of the last response only (a 100 Continue comes first).
@@ -99,14 +160,22 @@ HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(kConnectTimeoutMs));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(receiveTimeoutMs_));
+    // The read time-out is "no data for that long" (the watch); the whole
+    // exchange only has a generous ceiling.
+    Watch watch;
+    watch.readTimeoutMs = receiveTimeoutMs_;
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(kTransferCeilingMs));
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, watchTransfer);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     // Without a file of our own, libcurl's default bundle (the system store) stays in force.
     if (!ca.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
     curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent_.isEmpty() ? nullptr : userAgent_.constData());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+    BodySink sink{&response.body};
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collectHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &response);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -114,11 +183,7 @@ HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
     const CURLcode code = curl_easy_perform(c);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
-    if (code != CURLE_OK) {
-        QString text = QString::fromUtf8(curl_easy_strerror(code));
-        if (errorBuffer[0]) text += QStringLiteral(": ") + QString::fromUtf8(errorBuffer);
-        throw HttpError(text);
-    }
+    if (code != CURLE_OK) throw HttpError(failureText(code, errorBuffer, sink, watch));
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     response.status = int(status);

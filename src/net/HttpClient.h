@@ -30,9 +30,15 @@ struct HttpResponse {
     QString text() const;
 };
 
+// Answers larger than this are refused: no provider answer is anywhere near it,
+// and the body would otherwise be held, parsed and stored whole.
+inline constexpr qsizetype kMaxAnswerBytes = 4 * 1024 * 1024;
+
 // One blocking HTTP client over a libcurl easy handle. The handle lives as
 // long as the client, and so do its open connection and its cookies.
-// Redirects are never followed; certificates and host names are checked.
+// Redirects are never followed; certificates and host names are checked. A
+// process stop request (core/StopRequest.h) ends a waiting exchange within
+// about a second.
 class HttpClient {
 public:
     HttpClient();
@@ -40,7 +46,9 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // At most this long from the start of a request to the end of its answer; 0: no limit.
+    // A read time-out: the exchange fails when no data moved for this long
+    // (whole seconds, at least one); 0: none. A generous overall ceiling
+    // applies either way.
     void setReceiveTimeout(int ms) { receiveTimeoutMs_ = ms; }
     void setHttp10(bool on) { http10_ = on; }
     void setUserAgent(const QByteArray& agent) { userAgent_ = agent; }
@@ -56,6 +64,7 @@ private:
     struct Handle;
     std::unique_ptr<Handle> handle_;
     static constexpr int kConnectTimeoutMs = 30000;
+    static constexpr int kTransferCeilingMs = 10 * 60 * 1000;
     int receiveTimeoutMs_ = 0;
     bool http10_ = false;
     QByteArray userAgent_;

@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 #include "core/Cp1254.h"
 #include "core/Errors.h"
@@ -11,6 +12,7 @@
 namespace {
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 const QByteArray kUtf16LeBom("\xFF\xFE");
+const QByteArray kUtf16BeBom("\xFE\xFF");
 
 // Case folding leaves the Turkish dotted capital alone and keeps the dotless
 // small letter apart; all four i's compare equal here, so keys with Turkish
@@ -39,22 +41,25 @@ std::optional<QString> keyName(const QString& line) {
     return line.left(eq);
 }
 
-QString decode(const QByteArray& raw, IniFile::Encoding& encoding) {
-    if (raw.startsWith(kUtf16LeBom)) {
-        encoding = IniFile::Encoding::Utf16LE;
-        QStringDecoder d(QStringDecoder::Utf16LE);
-        return d.decode(raw.mid(kUtf16LeBom.size()));
+// An INI file is mostly ASCII, so UTF-16 without a byte-order mark shows as a
+// NUL in every other byte: the high byte of each unit.
+std::optional<IniFile::Encoding> wideByNuls(const QByteArray& bytes) {
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 4096) & ~qsizetype(1);
+    if (n < 2 || bytes.size() % 2) return std::nullopt;
+    qsizetype evenNuls = 0;
+    qsizetype oddNuls = 0;
+    for (qsizetype i = 0; i < n; i += 2) {
+        evenNuls += bytes[i] == 0;
+        oddNuls += bytes[i + 1] == 0;
     }
-    if (raw.startsWith(kUtf8Bom)) {
-        encoding = IniFile::Encoding::Utf8Bom;
-        return QString::fromUtf8(raw.mid(kUtf8Bom.size()));
-    }
-    if (isValidUtf8(raw)) {
-        encoding = IniFile::Encoding::Utf8;
-        return QString::fromUtf8(raw);
-    }
-    encoding = IniFile::Encoding::Cp1254;
-    return Cp1254::decode(raw);
+    const qsizetype units = n / 2;
+    if (oddNuls * 2 > units && evenNuls * 10 < units) return IniFile::Encoding::Utf16LE;
+    if (evenNuls * 2 > units && oddNuls * 10 < units) return IniFile::Encoding::Utf16BE;
+    return std::nullopt;
+}
+
+QStringConverter::Encoding wideConverter(IniFile::Encoding e) {
+    return e == IniFile::Encoding::Utf16BE ? QStringConverter::Utf16BE : QStringConverter::Utf16LE;
 }
 }  // namespace
 
@@ -64,23 +69,79 @@ IniFile IniFile::load(const QString& path) {
     QFile file(path);
     if (!file.exists()) return ini;
     if (!file.open(QIODevice::ReadOnly)) RaiseError(QStringLiteral("Unable to read %1").arg(path));
-    const QString text = decode(file.readAll(), ini.encoding_);
+    ini.decode(file.readAll());
     ini.exists_ = true;
-    if (text.contains(QStringLiteral("\r\n"))) ini.eol_ = QStringLiteral("\r\n");
-    ini.lines_ = text.split(ini.eol_);
-    // A final line ending leaves an empty last element; keep that fact apart.
-    ini.endsWithEol_ = !ini.lines_.isEmpty() && ini.lines_.last().isEmpty();
-    if (ini.endsWithEol_) ini.lines_.removeLast();
+    if (!ini.lines_.isEmpty() && !ini.lines_.first().eol.isEmpty())
+        ini.eol_ = ini.lines_.first().eol;
     return ini;
+}
+
+void IniFile::decode(const QByteArray& bytes) {
+    if (bytes.startsWith(kUtf16LeBom) || bytes.startsWith(kUtf16BeBom)) {
+        encoding_ = bytes.startsWith(kUtf16LeBom) ? Encoding::Utf16LE : Encoding::Utf16BE;
+        bom_ = true;
+        return decodeWide(bytes.mid(2));
+    }
+    if (const auto wide = wideByNuls(bytes)) {
+        encoding_ = *wide;
+        return decodeWide(bytes);
+    }
+    bom_ = bytes.startsWith(kUtf8Bom);
+    decodeEightBit(bom_ ? bytes.mid(kUtf8Bom.size()) : bytes);
+}
+
+// Split on LF; a CR before it belongs to the line's ending, which is kept.
+void IniFile::decodeEightBit(const QByteArray& bytes) {
+    qsizetype utf8Lines = 0;
+    qsizetype ansiLines = 0;
+    for (qsizetype from = 0; from < bytes.size();) {
+        const qsizetype lf = bytes.indexOf('\n', from);
+        const qsizetype stop = lf < 0 ? bytes.size() : lf;
+        const bool crlf = lf >= 0 && stop > from && bytes[stop - 1] == '\r';
+        Line line;
+        line.raw = bytes.mid(from, stop - from - (crlf ? 1 : 0));
+        line.eol = lf < 0 ? QString() : crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        line.kept = true;
+        const bool ascii =
+            std::all_of(line.raw.begin(), line.raw.end(), [](char c) { return uchar(c) < 0x80; });
+        if (isValidUtf8(line.raw)) {
+            line.text = QString::fromUtf8(line.raw);
+            utf8Lines += !ascii;
+        } else {
+            line.text = Cp1254::decode(line.raw);
+            ++ansiLines;
+        }
+        lines_ << line;
+        from = stop + 1;
+    }
+    // The file's main encoding: that of most lines that are not plain ASCII.
+    encoding_ = !bom_ && ansiLines > utf8Lines ? Encoding::Cp1254 : Encoding::Utf8;
+}
+
+void IniFile::decodeWide(const QByteArray& bytes) {
+    QStringDecoder decoder(wideConverter(encoding_));
+    const QString text = decoder.decode(bytes);
+    for (qsizetype from = 0; from < text.size();) {
+        const qsizetype lf = text.indexOf(u'\n', from);
+        const qsizetype stop = lf < 0 ? text.size() : lf;
+        const bool crlf = lf >= 0 && stop > from && text[stop - 1] == u'\r';
+        lines_ << Line{text.mid(from, stop - from - (crlf ? 1 : 0)),
+                       lf < 0 ? QString()
+                       : crlf ? QStringLiteral("\r\n")
+                              : QStringLiteral("\n"),
+                       {},
+                       false};
+        from = stop + 1;
+    }
 }
 
 std::optional<IniFile::Range> IniFile::findSection(const QString& section) const {
     const QString wanted = fold(section);
     for (qsizetype i = 0; i < lines_.size(); ++i) {
-        const auto name = headerName(lines_[i]);
+        const auto name = headerName(lines_[i].text);
         if (!name || fold(*name) != wanted) continue;
         Range r{i, i + 1};
-        while (r.end < lines_.size() && !headerName(lines_[r.end])) ++r.end;
+        while (r.end < lines_.size() && !headerName(lines_[r.end].text)) ++r.end;
         return r;
     }
     return std::nullopt;
@@ -89,7 +150,7 @@ std::optional<IniFile::Range> IniFile::findSection(const QString& section) const
 qsizetype IniFile::findKey(const Range& range, const QString& key) const {
     const QString wanted = fold(key);
     for (qsizetype i = range.header + 1; i < range.end; ++i) {
-        const auto name = keyName(lines_[i]);
+        const auto name = keyName(lines_[i].text);
         if (name && fold(*name) == wanted) return i;
     }
     return -1;
@@ -100,43 +161,65 @@ std::optional<QString> IniFile::value(const QString& section, const QString& key
     if (!range) return std::nullopt;
     const qsizetype line = findKey(*range, key);
     if (line < 0) return std::nullopt;
-    const QString& text = lines_[line];
+    const QString& text = lines_[line].text;
     return text.mid(text.indexOf(u'=') + 1).trimmed().left(kMaxValueLength);
 }
 
 void IniFile::setValue(const QString& section, const QString& key, const QString& value) {
     const auto range = findSection(section);
     if (!range) {
-        lines_ << u'[' + section + u']' << key + u'=' + value;
+        insertLine(lines_.size(), u'[' + section + u']');
+        insertLine(lines_.size(), key + u'=' + value);
         return;
     }
     const qsizetype line = findKey(*range, key);
     if (line >= 0) {
-        lines_[line] = lines_[line].left(lines_[line].indexOf(u'=')) + u'=' + value;
+        Line& l = lines_[line];
+        l.text = l.text.left(l.text.indexOf(u'=')) + u'=' + value;
+        l.kept = false;
         return;
     }
     // After the section's last non-blank line, so blank separators stay put.
     qsizetype at = range->end;
-    while (at > range->header + 1 && lines_[at - 1].trimmed().isEmpty()) --at;
-    lines_.insert(at, key + u'=' + value);
+    while (at > range->header + 1 && lines_[at - 1].text.trimmed().isEmpty()) --at;
+    insertLine(at, key + u'=' + value);
 }
 
-QByteArray IniFile::encoded() const {
-    QString text = lines_.join(eol_);
-    if (endsWithEol_ && !lines_.isEmpty()) text += eol_;
+void IniFile::insertLine(qsizetype at, const QString& text) {
+    Line line{text, eol_, {}, false};
+    // A last line without an ending keeps that place: the new last line has none.
+    if (at == lines_.size() && !lines_.isEmpty() && lines_.last().eol.isEmpty()) {
+        lines_.last().eol = eol_;
+        line.eol.clear();
+    }
+    lines_.insert(at, line);
+}
+
+QByteArray IniFile::encodeText(const QString& text) const {
     switch (encoding_) {
-        case Encoding::Utf16LE: {
-            QStringEncoder e(QStringEncoder::Utf16LE);
-            return kUtf16LeBom + QByteArray(e.encode(text));
+        case Encoding::Utf16LE:
+        case Encoding::Utf16BE: {
+            QStringEncoder e(wideConverter(encoding_));
+            return e.encode(text);
         }
-        case Encoding::Utf8Bom:
-            return kUtf8Bom + text.toUtf8();
         case Encoding::Cp1254:
             return Cp1254::encode(text);
         case Encoding::Utf8:
             break;
     }
     return text.toUtf8();
+}
+
+QByteArray IniFile::encoded() const {
+    QByteArray bytes;
+    if (bom_) {
+        bytes = encoding_ == Encoding::Utf16LE   ? kUtf16LeBom
+                : encoding_ == Encoding::Utf16BE ? kUtf16BeBom
+                                                 : kUtf8Bom;
+    }
+    for (const Line& line : lines_)
+        bytes += line.kept ? line.raw + line.eol.toLatin1() : encodeText(line.text + line.eol);
+    return bytes;
 }
 
 void IniFile::save() const {

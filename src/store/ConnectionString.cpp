@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QMap>
+#include <QRegularExpression>
 
 #include "core/Errors.h"
 
@@ -52,6 +53,38 @@ QString odbcValue(const QString& v) {
     return u'{' + escaped + u'}';
 }
 
+// Where the value after a password key ends: the next ';' outside quotes or
+// braces, or the end of the text when a quote or brace is left open.
+qsizetype endOfSecret(const QString& text, qsizetype from) {
+    QChar close;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!close.isNull()) {
+            if (c == close) close = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            close = c;
+        } else if (c == u'{') {
+            close = u'}';
+        } else if (c == u';') {
+            return i;
+        }
+    }
+    return text.size();
+}
+
+// Hides whatever follows a password key (Password, Pwd, any case, with or
+// without '='), however the string is shaped, so an error can quote it.
+QString maskPasswords(QString text) {
+    static const QRegularExpression key(QStringLiteral("password|pwd"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    for (auto m = key.match(text); m.hasMatch(); m = key.match(text, m.capturedEnd())) {
+        const qsizetype from = m.capturedEnd();
+        const qsizetype to = endOfSecret(text, from);
+        if (to > from) text.replace(from, to - from, QStringLiteral("=***"));
+    }
+    return text;
+}
+
 [[noreturn]] void refuse(const QString& why) {
     RaiseError(QStringLiteral("Bağlantı dizesi açılamıyor: %1").arg(why));
 }
@@ -93,13 +126,13 @@ ConnectionTarget sqlServer(const Pairs& p) {
           // and waits for ever on a server that accepts and never answers. Older
           // servers answer 7.4 with their own version.
           << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
-    return {ConnectionTarget::Kind::Odbc, parts.join(u';'), true};
+    return {ConnectionTarget::Kind::Odbc, parts.join(u';'), ConnectionTarget::Dialect::SqlServer};
 }
 
 ConnectionTarget odbcDataSource(const Pairs& p) {
     // "Extended Properties" of MSDASQL carries a whole ODBC string.
     if (const QString ext = first(p, {"extended properties"}); !ext.isEmpty())
-        return {ConnectionTarget::Kind::Odbc, ext, true};
+        return {ConnectionTarget::Kind::Odbc, ext, ConnectionTarget::Dialect::AskDriver};
     const QString dsn = first(p, {"data source", "dsn"});
     if (dsn.isEmpty())
         refuse(QStringLiteral("MSDASQL için \"Data Source\" (ODBC veri kaynağı adı) yok"));
@@ -108,13 +141,14 @@ ConnectionTarget odbcDataSource(const Pairs& p) {
         parts << QStringLiteral("UID=") + odbcValue(uid);
     if (const QString pwd = first(p, {"password", "pwd"}); !pwd.isEmpty())
         parts << QStringLiteral("PWD=") + odbcValue(pwd);
-    return {ConnectionTarget::Kind::Odbc, parts.join(u';'), true};
+    return {ConnectionTarget::Kind::Odbc, parts.join(u';'), ConnectionTarget::Dialect::AskDriver};
 }
 
 ConnectionTarget sqlite(const Pairs& p, const QString& baseDir) {
     const QString file = first(p, {"data source", "database"});
     if (file.isEmpty()) refuse(QStringLiteral("SQLite için \"Data Source\" (dosya adı) yok"));
-    return {ConnectionTarget::Kind::Sqlite, QDir(baseDir).absoluteFilePath(file), false};
+    return {ConnectionTarget::Kind::Sqlite, QDir(baseDir).absoluteFilePath(file),
+            ConnectionTarget::Dialect::Sqlite};
 }
 }  // namespace
 
@@ -122,11 +156,15 @@ ConnectionTarget translateConnectionString(const QString& connectionString,
                                            const QString& baseDir) {
     const QString text = connectionString.trimmed();
     if (text.isEmpty()) refuse(QStringLiteral("\"ConnectionStr\" boş"));
-    if (text.startsWith(QStringLiteral("Driver="), Qt::CaseInsensitive) ||
-        text.startsWith(QStringLiteral("DSN="), Qt::CaseInsensitive))
-        return {ConnectionTarget::Kind::Odbc, text, true};
-
     const Pairs pairs = parse(text);
+    if (text.startsWith(QStringLiteral("Driver="), Qt::CaseInsensitive) ||
+        text.startsWith(QStringLiteral("DSN="), Qt::CaseInsensitive)) {
+        // FreeTDS speaks only to SQL Server (and Sybase, which shares its dialect).
+        const bool tds =
+            pairs.value(QStringLiteral("driver")).compare(u"FreeTDS", Qt::CaseInsensitive) == 0;
+        return {ConnectionTarget::Kind::Odbc, text,
+                tds ? ConnectionTarget::Dialect::SqlServer : ConnectionTarget::Dialect::AskDriver};
+    }
     const QString provider = pairs.value(QStringLiteral("provider")).trimmed();
     const QString p = provider.toUpper();
     if (p.startsWith(u"SQLITE")) return sqlite(pairs, baseDir);
@@ -137,5 +175,5 @@ ConnectionTarget translateConnectionString(const QString& connectionString,
         refuse(QStringLiteral("\"Provider=\", \"Driver=\" ya da \"DSN=\" ile başlamalı"));
     refuse(QStringLiteral("desteklenmeyen sağlayıcı \"%1\" (SQLite, MSDASQL, SQLOLEDB, SQLNCLI, "
                           "MSOLEDBSQL kullanılabilir)")
-               .arg(provider));
+               .arg(maskPasswords(provider)));
 }

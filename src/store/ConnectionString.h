@@ -5,9 +5,12 @@
 // Where a connection string leads, in the terms of Qt's SQL drivers.
 struct ConnectionTarget {
     enum class Kind { Sqlite, Odbc };
+    // An ODBC string of the operator's own says nothing of the server behind
+    // it: the opened connection is asked.
+    enum class Dialect { Sqlite, SqlServer, AskDriver };
     Kind kind = Kind::Sqlite;
-    QString databaseName;    // SQLite file path, or the ODBC connection string
-    bool sqlServer = false;  // the ODBC target speaks SQL Server's dialect
+    QString databaseName;  // SQLite file path, or the ODBC connection string
+    Dialect dialect = Dialect::Sqlite;
 };
 
 // Translates the stored (OLE DB style) connection string. Relative SQLite

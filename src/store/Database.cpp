@@ -1,9 +1,12 @@
 #include "store/Database.h"
 
 #include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 
 #include "core/Errors.h"
+#include "store/DriverDetails.h"
 
 namespace {
 QString uniqueConnectionName() {
@@ -14,26 +17,65 @@ QString uniqueConnectionName() {
 
 QString driverErrorText(const QSqlError& error) {
     const QString db = error.databaseText().trimmed();
-    return db.isEmpty() ? error.driverText().trimmed() : db;
+    // SQLite's text for a statement Qt refused before SQLite saw a fault.
+    const bool empty = db.isEmpty() || db.compare(u"not an error", Qt::CaseInsensitive) == 0;
+    return empty ? error.driverText().trimmed() : db;
 }
 
-Database::Database(ConnectionStringSource source, QString baseDir)
-    : source_(std::move(source)), baseDir_(std::move(baseDir)), name_(uniqueConnectionName()) {}
+Database::Database(ConnectionStringSource source, QString settingsPath)
+    : source_(std::move(source)),
+      settingsPath_(std::move(settingsPath)),
+      name_(uniqueConnectionName()) {}
 
-Database::~Database() {
+Database::~Database() { close(); }
+
+QSqlDatabase Database::connection() const { return QSqlDatabase::database(name_, false); }
+
+const SqlDialect& Database::dialect() {
+    ensureOpen();
+    return *dialect_;
+}
+
+void Database::close() {
     if (QSqlDatabase::contains(name_)) {
         QSqlDatabase::database(name_, false).close();
         QSqlDatabase::removeDatabase(name_);
     }
+    open_ = false;
+    dialect_ = nullptr;
 }
 
-QSqlDatabase Database::connection() const { return QSqlDatabase::database(name_, false); }
+// A new database holds guests' phone numbers: no more readable than the
+// settings file (0600 when that does not exist either).
+void Database::openSqliteFile(const QString& path) const {
+    if (QFile::exists(path)) return;
+    const QFileDevice::Permissions mask = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const QFileDevice::Permissions settings = QFile::permissions(settingsPath_) & mask;
+    createFileWithPermissions(path, QFile::exists(settingsPath_)
+                                        ? settings
+                                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
-const SqlDialect& Database::dialect() const { return dialect_ ? *dialect_ : SqlDialect::sqlite(); }
+// An ODBC string of the operator's own names no dialect: the DBMS the driver
+// reports once connected decides (SQLite's for SQLite, SQL Server's otherwise).
+const SqlDialect& Database::chooseDialect(const ConnectionTarget& target) const {
+    switch (target.dialect) {
+        case ConnectionTarget::Dialect::Sqlite:
+            return SqlDialect::sqlite();
+        case ConnectionTarget::Dialect::SqlServer:
+            return SqlDialect::sqlServer();
+        case ConnectionTarget::Dialect::AskDriver:
+            break;
+    }
+    return SqlDialect::forDbmsName(odbcDbmsName(connection()));
+}
 
 void Database::ensureOpen() {
     if (open_) return;
-    const ConnectionTarget target = translateConnectionString(source_(), baseDir_);
+    const ConnectionTarget target =
+        translateConnectionString(source_(), QFileInfo(settingsPath_).absolutePath());
     if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
     const bool odbc = target.kind == ConnectionTarget::Kind::Odbc;
     QSqlDatabase db = QSqlDatabase::addDatabase(
@@ -45,13 +87,15 @@ void Database::ensureOpen() {
     // FreeTDS waits forever for a server that accepts and never answers.
     db.setConnectOptions(odbc ? QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15")
                               : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!odbc) openSqliteFile(target.databaseName);
     if (!db.open()) {
         const QString text = driverErrorText(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
         RaiseError(text);
     }
-    dialect_ = target.sqlServer ? &SqlDialect::sqlServer() : &SqlDialect::sqlite();
+    dialect_ = &chooseDialect(target);
+    sqliteFile_ = odbc ? QString() : target.databaseName;
     open_ = true;
     if (!odbc) {
         // Readers (the front office, report tools) are not blocked by our writes,
@@ -74,13 +118,55 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& values) {
         for (const QVariant& v : values) query.addBindValue(v);
         ok = query.exec();
     }
-    if (!ok) RaiseError(driverErrorText(query.lastError()));
+    if (!ok) {
+        const QString text = driverErrorText(query.lastError());
+        if (connectionLost(connection(), query)) {
+            query = QSqlQuery();
+            close();
+        }
+        RaiseError(text);
+    }
     return query;
 }
 
-void Database::execute(const QString& sql, const QVariantList& values) {
+void Database::executeBatch(const QString& sql) {
+    ensureOpen();
+    if (connection().driverName() != u"QSQLITE") {
+        execute(sql);
+        return;
+    }
+    QString error;
+    int code = 0;
+    if (runSqliteScript(connection(), sql, &error, &code)) return;
+    if (isSqliteIoError(code)) close();
+    RaiseError(error);
+}
+
+int Database::execute(const QString& sql, const QVariantList& values) {
     QSqlQuery query = run(sql, values);
+    const int changed = query.numRowsAffected();
     query.finish();
+    return changed;
+}
+
+void Database::checkTakesWrite(const QString& probe) {
+    ensureOpen();
+    const SqlDialect& d = dialect();
+    for (const QString& sql : d.beginWriteCheck()) execute(sql);
+    const auto rollback = [&] {
+        for (const QString& sql : d.endWriteCheck()) execute(sql);
+    };
+    try {
+        execute(probe);
+    } catch (...) {
+        try {
+            rollback();
+        } catch (const std::exception&) {
+            // The probe's error is the one worth showing.
+        }
+        throw;
+    }
+    rollback();
 }
 
 QSqlQuery Database::select(const QString& sql, const QVariantList& values) {

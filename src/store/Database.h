@@ -9,15 +9,17 @@
 #include "store/ConnectionString.h"
 #include "store/SqlDialect.h"
 
-// The one connection `DB`. It opens on first use and stays open; before every
-// attempt the connection string is asked for anew, so a corrected string
-// works at the next attempt without a restart.
+// The one connection `DB`. It opens on first use and stays open until a
+// statement fails because the connection itself is lost; before every attempt
+// the connection string is asked for anew, so a corrected string or a server
+// that is back works at the next attempt without a restart.
 class Database {
 public:
     using ConnectionStringSource = std::function<QString()>;
 
-    // `baseDir` anchors relative SQLite paths (the settings file's folder).
-    Database(ConnectionStringSource source, QString baseDir);
+    // The settings file's folder anchors relative SQLite paths, and a new
+    // SQLite file gets the settings file's permissions.
+    Database(ConnectionStringSource source, QString settingsPath);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -25,11 +27,24 @@ public:
     bool isOpen() const { return open_; }
     // Opens when needed; raises with the driver's text when that fails.
     void ensureOpen();
-    // Valid once open.
-    const SqlDialect& dialect() const;
+    // Opens first: the dialect follows from the connection, never from a default.
+    const SqlDialect& dialect();
+    // The open SQLite database's file; empty for any other kind.
+    const QString& sqliteFile() const { return sqliteFile_; }
+    // Closes the connection; the next statement makes a new attempt.
+    void close();
 
     // Runs one statement and discards any result; values are bound in order.
-    void execute(const QString& sql, const QVariantList& values = {});
+    // Returns the rows it changed, -1 where the driver cannot tell.
+    int execute(const QString& sql, const QVariantList& values = {});
+    // Runs a text as SQL Server runs a batch; on SQLite every statement of the
+    // text in turn. An empty text does nothing.
+    void executeBatch(const QString& sql);
+    // Raises unless the database takes a write now: a transaction that takes
+    // the write lock runs `probe` (a statement that changes nothing) and is
+    // rolled back, so a read-only or locked database is found before anything
+    // is sent rather than at the mark after it.
+    void checkTakesWrite(const QString& probe);
     // Runs one statement and returns its result for forward reading.
     QSqlQuery select(const QString& sql, const QVariantList& values = {});
 
@@ -38,12 +53,17 @@ public:
 private:
     QSqlQuery run(const QString& sql, const QVariantList& values);
 
+    void openSqliteFile(const QString& path) const;
+    const SqlDialect& chooseDialect(const ConnectionTarget& target) const;
+
     ConnectionStringSource source_;
-    QString baseDir_;
+    QString settingsPath_;
     QString name_;
     bool open_ = false;
+    QString sqliteFile_;
     const SqlDialect* dialect_ = nullptr;
 };
 
-// The driver's own text for a failed operation.
+// The driver's own text for a failed operation; Qt's text where the driver's
+// says nothing useful.
 QString driverErrorText(const QSqlError& error);

@@ -1,5 +1,6 @@
 #include "store/Dataset.h"
 
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -26,9 +27,11 @@ void Dataset::open() {
     const QSqlRecord record = query.record();
     if (record.isEmpty()) RaiseError(QStringLiteral("%1: sorgu kayıt döndürmedi").arg(name_));
     fields_.clear();
+    lengths_.clear();
     index_.clear();
     for (int c = 0; c < record.count(); ++c) {
         fields_ << record.fieldName(c);
+        lengths_ << record.field(c).length();
         index_.insert(fold(record.fieldName(c)), c);
     }
     rows_.clear();
@@ -84,6 +87,16 @@ void Dataset::moveTo(int row) {
 }
 
 int Dataset::fieldIndex(const QString& field) const { return index_.value(fold(field), -1); }
+
+int Dataset::fieldLength(const QString& field) const {
+    const int c = fieldIndex(field);
+    return c < 0 ? -1 : lengths_[c];
+}
+
+QString Dataset::fitToField(const QString& field, const QString& text) const {
+    const int length = fieldLength(field);
+    return length > 0 && text.size() > length ? text.left(length) : text;
+}
 
 int Dataset::requireField(const QString& field) const {
     const int c = fieldIndex(field);
@@ -177,10 +190,15 @@ void Dataset::postEdit() {
     if (!sets.isEmpty()) {
         requireIdentifier(writeTable_, QStringLiteral("tablo"));
         requireIdentifier(keyField_, QStringLiteral("anahtar alan"));
-        values << rows_[size_t(current_)][requireField(keyField_)];
-        db_.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
-                        .arg(writeTable_, sets.join(u','), keyField_),
-                    values);
+        const QVariant key = rows_[size_t(current_)][requireField(keyField_)];
+        values << key;
+        const int changed = db_.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                                            .arg(writeTable_, sets.join(u','), keyField_),
+                                        values);
+        // A vanished row (or a NULL key) must not pass for a stored one.
+        if (changed == 0)
+            RaiseError(QStringLiteral("%1: kayıt yazılamadı, %2 = '%3' olan satır yok")
+                           .arg(name_, keyField_, key.toString()));
     }
     rows_[size_t(current_)] = buffer_;
     buffer_.clear();

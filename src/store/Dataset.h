@@ -43,6 +43,10 @@ public:
     const QStringList& fieldNames() const { return fields_; }
     int fieldIndex(const QString& field) const;  // -1 when absent
     bool hasField(const QString& field) const { return fieldIndex(field) >= 0; }
+    // The column's declared length in characters, as the driver reports it; -1 unknown.
+    int fieldLength(const QString& field) const;
+    // The text cut to the column's declared length, where the driver reports one.
+    QString fitToField(const QString& field, const QString& text) const;
     QVariant value(const QString& field) const;
     QString asString(const QString& field) const;
     // An empty value reads 0; text that is no whole number raises.
@@ -51,6 +55,7 @@ public:
 
     void edit();  // a row already being edited stays so
     void setValue(const QString& field, const QVariant& value);
+    // Raises when the row is no longer there (the write changed no row).
     void post();
     void cancel();
     void append();  // an empty row in insert state at the end; post inserts it
@@ -76,6 +81,7 @@ private:
 
     State state_ = State::Inactive;
     QStringList fields_;
+    QList<int> lengths_;
     QHash<QString, int> index_;  // folded field name -> column
     std::vector<QVariantList> rows_;
     int current_ = -1;

@@ -25,7 +25,7 @@ constexpr std::array<JobField, 6> kJobFields = {{
 }  // namespace
 
 FDM::FDM(const QString& iniPath)
-    : DB([this] { return DBBeforeConnect(); }, QFileInfo(iniPath).absolutePath()),
+    : DB([this] { return DBBeforeConnect(); }, QFileInfo(iniPath).absoluteFilePath()),
       tSMS(DB, QStringLiteral("tSMS")),
       tSMSJOBS(DB, QStringLiteral("tSMSJOBS")),
       q(DB, QStringLiteral("q")) {

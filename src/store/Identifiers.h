@@ -3,8 +3,8 @@
 #include <QString>
 
 // Table and column names come from the settings and are put into SQL text, so
-// they must look like identifiers: letters, digits, '_', '$', '#', each part
-// optionally in brackets, parts joined by '.'.
+// they must look like identifiers: letters, digits, '_', '$', '#', or any
+// text in brackets with "]]" for ']'; parts joined by '.'.
 bool isSafeIdentifier(const QString& name);
 
 // Returns the name, or raises an error naming the setting's role and value.

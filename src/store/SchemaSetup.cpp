@@ -1,7 +1,9 @@
 #include "store/SchemaSetup.h"
 
 #include <array>
+#include <optional>
 
+#include "core/Errors.h"
 #include "core/OperatorPanel.h"
 #include "settings/Settings.h"
 #include "store/Database.h"
@@ -23,9 +25,31 @@ constexpr std::array<AddedColumn, 5> kAddedColumns = {{
 
 void report(const QString& text) { OperatorPanel::current().progress(text); }
 
+// The connection as the set-up sees it: one failed attempt is enough, later
+// steps fail with the same error instead of waiting out another login time-out.
+class SetupConnection {
+public:
+    explicit SetupConnection(Database& db) : db(db) {}
+
+    // Opens first, so the statements are those of the connected server.
+    const SqlDialect& dialect() {
+        if (failure_) RaiseError(*failure_);
+        try {
+            return db.dialect();
+        } catch (const EException& e) {
+            failure_ = e.message();
+            throw;
+        }
+    }
+
+    Database& db;
+
+private:
+    std::optional<QString> failure_;
+};
+
 // Runs the statement unless its probe finds the object already there.
 void apply(Database& db, const SchemaStatement& step) {
-    db.ensureOpen();
     if (!step.probe.isEmpty() && db.select(step.probe).next()) return;
     db.execute(step.sql);
 }
@@ -41,38 +65,36 @@ bool guarded(Step&& step) {
     }
 }
 
-void createTables(Database& db) {
-    db.ensureOpen();
-    for (const QString& sql : db.dialect().createTables()) db.execute(sql);
+void createTables(SetupConnection& c) {
+    for (const QString& sql : c.dialect().createTables()) c.db.execute(sql);
 }
 }  // namespace
 
 void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesCreated) {
+    SetupConnection c(db);
     if (tablesCreated == u"0") {
-        const bool made = guarded([&] { createTables(db); });
+        const bool made = guarded([&] { createTables(c); });
         writeSetting(iniPath, Keys::TablesCreated, QStringLiteral("1"));
         report(made ? QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları oluşturuldu")
                     : QStringLiteral("Şema: tablolar oluşturulmadı (zaten var ya da hata)"));
     }
     for (SchemaView view : {SchemaView::ResSms, SchemaView::SmsRapor}) {
-        const bool ok = guarded([&] { apply(db, db.dialect().createView(view)); });
+        const bool ok = guarded([&] { apply(db, c.dialect().createView(view)); });
         report(
             QStringLiteral("Şema: %1 görünümü %2")
                 .arg(viewName(view), ok ? QStringLiteral("hazır") : QStringLiteral("kurulamadı")));
     }
     guarded([&] {
-        db.ensureOpen();
-        if (const auto log = db.dialect().createLogTable()) {
+        if (const auto log = c.dialect().createLogTable()) {
             apply(db, *log);
             report(QStringLiteral("Şema: LOG tablosu hazır"));
         }
     });
     for (const AddedColumn& column : kAddedColumns) {
-        apply(db, db.dialect().addColumn(QString::fromUtf16(column.name),
-                                         QString::fromUtf16(column.type)));
+        apply(db, c.dialect().addColumn(QString::fromUtf16(column.name),
+                                        QString::fromUtf16(column.type)));
     }
     report(QStringLiteral("Şema: SMS sütunları denetlendi"));
-    db.ensureOpen();
-    if (const auto step = db.dialect().addDateDefault()) apply(db, *step);
-    report(QStringLiteral("Şema: hazır (%1)").arg(db.dialect().name()));
+    if (const auto step = c.dialect().addDateDefault()) apply(db, *step);
+    report(QStringLiteral("Şema: hazır (%1)").arg(c.dialect().name()));
 }

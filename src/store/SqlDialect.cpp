@@ -178,12 +178,23 @@ public:
 
     QString lastIdentityQuery() const override { return QStringLiteral("SELECT @@IDENTITY"); }
 
+    // A lock held by another session fails the check after five seconds
+    // instead of waiting for ever.
+    QStringList beginWriteCheck() const override {
+        return {QStringLiteral("SET LOCK_TIMEOUT 5000"), QStringLiteral("BEGIN TRANSACTION")};
+    }
+    QStringList endWriteCheck() const override {
+        return {QStringLiteral("ROLLBACK TRANSACTION"), QStringLiteral("SET LOCK_TIMEOUT -1")};
+    }
+
     QString pollStatement(const QString& table, const QString& statusField,
                           const QString& dateField) const override {
+        const QString lastDay =
+            dateField.isEmpty() ? QString() : dateField + QStringLiteral(">GETDATE()-1 AND ");
         return QStringLiteral(
-                   "Select * from %1 WITH (NOLOCK) where %3>GETDATE()-1 AND ISNULL(%2,0)=1 "
+                   "Select * from %1 WITH (NOLOCK) where %3ISNULL(%2,0)=1 "
                    "AND ISNULL(OPERATORSMSID,'')<>'' AND ISNULL(OPERATORSMSRESULT,'')='' ")
-            .arg(table, statusField, dateField);
+            .arg(table, statusField, lastDay);
     }
 };
 
@@ -226,14 +237,22 @@ public:
         return QStringLiteral("SELECT last_insert_rowid()");
     }
 
+    // Takes the database's write lock now (within the busy time-out).
+    QStringList beginWriteCheck() const override { return {QStringLiteral("BEGIN IMMEDIATE")}; }
+    QStringList endWriteCheck() const override { return {QStringLiteral("ROLLBACK")}; }
+
     // datetime() reads both "YYYY-MM-DD HH:MM:SS" and the ISO "T" form alike.
     QString pollStatement(const QString& table, const QString& statusField,
                           const QString& dateField) const override {
+        const QString lastDay =
+            dateField.isEmpty()
+                ? QString()
+                : QStringLiteral("datetime(%1)>datetime('now','localtime','-1 day') AND ")
+                      .arg(dateField);
         return QStringLiteral(
-                   "Select * from %1 where datetime(%3)>datetime('now','localtime','-1 day') "
-                   "AND IFNULL(%2,0)=1 AND IFNULL(OPERATORSMSID,'')<>'' "
+                   "Select * from %1 where %3IFNULL(%2,0)=1 AND IFNULL(OPERATORSMSID,'')<>'' "
                    "AND IFNULL(OPERATORSMSRESULT,'')='' ")
-            .arg(table, statusField, dateField);
+            .arg(table, statusField, lastDay);
     }
 };
 }  // namespace
@@ -251,4 +270,8 @@ const SqlDialect& SqlDialect::sqlServer() {
 const SqlDialect& SqlDialect::sqlite() {
     static const SqliteDialect d;
     return d;
+}
+
+const SqlDialect& SqlDialect::forDbmsName(const QString& dbmsName) {
+    return dbmsName.contains(u"SQLite", Qt::CaseInsensitive) ? sqlite() : sqlServer();
 }

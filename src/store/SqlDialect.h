@@ -28,9 +28,15 @@ public:
     virtual std::optional<SchemaStatement> createLogTable() const = 0;
 
     // The delivery poll's rows: sent (status 1) within the last day, with a
-    // provider id and no result yet. Names must be validated identifiers.
+    // provider id and no result yet; without a date field, without the day
+    // limit. Names must be validated identifiers.
     virtual QString pollStatement(const QString& table, const QString& statusField,
                                   const QString& dateField) const = 0;
+
+    // Statements around the write check: open a transaction that holds the
+    // write lock (waiting a short while at most), and end it again.
+    virtual QStringList beginWriteCheck() const = 0;
+    virtual QStringList endWriteCheck() const = 0;
 
     // A result column's name made safe for write-back statements.
     virtual QString quoteIdentifier(const QString& name) const = 0;
@@ -39,6 +45,9 @@ public:
 
     static const SqlDialect& sqlServer();
     static const SqlDialect& sqlite();
+    // The dialect for the DBMS name an ODBC driver reports: SQLite's for
+    // SQLite, SQL Server's (the reference) for every other.
+    static const SqlDialect& forDbmsName(const QString& dbmsName);
 };
 
 QString viewName(SchemaView view);

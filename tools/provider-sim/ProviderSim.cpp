@@ -87,6 +87,15 @@ SimAnswer SimAnswer::withMustUnderstand() {
     return a;
 }
 
+SimAnswer SimAnswer::nested(int depth) {
+    QByteArray inner;
+    inner.reserve(depth * 7);
+    for (int i = 0; i < depth; ++i) inner += "<a>";
+    for (int i = 0; i < depth; ++i) inner += "</a>";
+    return raw("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>" +
+               inner + "</s:Body></s:Envelope>");
+}
+
 struct ProviderSim::Impl {
     Mode mode;
     QTemporaryDir certDir;

@@ -48,6 +48,8 @@ struct SimAnswer {
     static SimAnswer empty();
     static SimAnswer soap12ForAny();
     static SimAnswer withMustUnderstand();
+    // A well-formed SOAP answer whose body nests `depth` elements (a hostile answer).
+    static SimAnswer nested(int depth);
 };
 
 // Answers on 127.0.0.1 as the five SOAP services and the bulk-send post would,

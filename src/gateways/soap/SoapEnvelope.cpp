@@ -2,17 +2,13 @@
 
 #include "core/Errors.h"
 #include "gateways/soap/SoapRegistry.h"
+#include "gateways/soap/XmlText.h"
 #include "gateways/soap/XsdDateTime.h"
 
 namespace soap {
 
 namespace {
-QString escape(QString s) {
-    s.replace(u'&', QStringLiteral("&amp;"));
-    s.replace(u'<', QStringLiteral("&lt;"));
-    s.replace(u'>', QStringLiteral("&gt;"));
-    return s.replace(u'"', QStringLiteral("&quot;"));
-}
+QString escape(const QString& s) { return xmlEscape(s, false); }
 
 // Writes elements with a default namespace; a child states its namespace only
 // where it differs from the one in scope.

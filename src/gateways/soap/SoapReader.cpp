@@ -2,6 +2,7 @@
 
 #include <QDomDocument>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 #include "gateways/soap/SoapErrors.h"
 #include "gateways/soap/SoapRegistry.h"
@@ -56,12 +57,30 @@ void checkHttp(const HttpResponse& answer, const QString& endpoint) {
                            .arg(QString::fromLatin1(answer.contentType())));
 }
 
+// No SOAP answer comes near this; the document tree and its serialisation
+// recurse once per level, so a hostile answer must be refused before both.
+constexpr int kMaxDepth = 256;
+
+bool nestedTooDeep(const QByteArray& body) {
+    QXmlStreamReader scan(body);
+    int depth = 0;
+    while (!scan.atEnd()) {
+        const QXmlStreamReader::TokenType token = scan.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxDepth) return true;
+        if (token == QXmlStreamReader::EndElement) --depth;
+    }
+    return false;
+}
+
 QDomElement parseEnvelope(const SoapServiceInfo& info, const QByteArray& body, QDomDocument& doc) {
+    if (nestedTooDeep(body))
+        transportError(
+            QStringLiteral("Yanıt %1 düzeyden derin iç içe XML içeriyor; okunmadı").arg(kMaxDepth));
     QString error;
     int line = 0;
     int column = 0;
+    if (body.trimmed().isEmpty()) transportError(QStringLiteral("Invalid SOAP Response"));
     if (!doc.setContent(body, true, &error, &line, &column)) {
-        if (!body.contains('<')) transportError(QStringLiteral("Invalid SOAP Response"));
         transportError(QStringLiteral("%1 (line %2, column %3)").arg(error).arg(line).arg(column));
     }
     const QDomElement root = doc.documentElement();
@@ -112,20 +131,28 @@ QDomElement findBody(const QDomElement& envelope) {
     return body;
 }
 
+// A fault without a message still says what it is.
+QString faultMessage(const QString& text, const QString& code) {
+    if (!text.trimmed().isEmpty()) return text;
+    return code.isEmpty() ? QStringLiteral("SOAP Fault") : QStringLiteral("SOAP Fault: ") + code;
+}
+
 [[noreturn]] void raiseFault(const QDomElement& fault) {
     const QDomElement reason = child(fault, QStringLiteral("Reason"));
     if (!reason.isNull() || !child(fault, QStringLiteral("Code")).isNull()) {
-        SoapFault f(child(reason, QStringLiteral("Text")).text());
         const QDomElement code = child(fault, QStringLiteral("Code"));
         const QDomElement value = child(code, QStringLiteral("Value"));
-        f.faultCode = (value.isNull() ? code : value).text().trimmed();
+        const QString faultCode = (value.isNull() ? code : value).text().trimmed();
+        SoapFault f(faultMessage(child(reason, QStringLiteral("Text")).text(), faultCode));
+        f.faultCode = faultCode;
         f.faultNode = child(fault, QStringLiteral("Node")).text();
         f.faultRole = child(fault, QStringLiteral("Role")).text();
         f.faultDetail = innerXml(child(fault, QStringLiteral("Detail")));
         throw f;
     }
-    SoapFault f(child(fault, QStringLiteral("faultstring")).text());
-    f.faultCode = child(fault, QStringLiteral("faultcode")).text().trimmed();
+    const QString faultCode = child(fault, QStringLiteral("faultcode")).text().trimmed();
+    SoapFault f(faultMessage(child(fault, QStringLiteral("faultstring")).text(), faultCode));
+    f.faultCode = faultCode;
     f.faultActor = child(fault, QStringLiteral("faultactor")).text();
     f.faultDetail = innerXml(child(fault, QStringLiteral("detail")));
     throw f;

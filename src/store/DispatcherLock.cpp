@@ -1,0 +1,105 @@
+#include "store/DispatcherLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSysInfo>
+#include <cerrno>
+#include <cstring>
+
+#include "core/Errors.h"
+#include "store/Database.h"
+
+namespace {
+QByteArray holderText() {
+    return (QSysInfo::machineHostName() +
+            QStringLiteral(" üzerindeki %1 numaralı süreç").arg(QCoreApplication::applicationPid()))
+        .toUtf8();
+}
+
+QString readHolder(int fd) {
+    char buffer[512];
+    const ssize_t n = pread(fd, buffer, sizeof buffer, 0);
+    return n > 0 ? QString::fromUtf8(buffer, n).trimmed() : QString();
+}
+}  // namespace
+
+QString dispatcherLockPath(const QString& databaseFile, const QString& table) {
+    QString name = table;
+    name.replace(QRegularExpression(QStringLiteral("[^\\w]")), QStringLiteral("_"));
+    return databaseFile + u'.' + name + QStringLiteral(".lock");
+}
+
+DispatcherLock::~DispatcherLock() {
+    try {
+        release();
+    } catch (const std::exception&) {
+        // The session's end frees the application lock anyway.
+    }
+}
+
+bool DispatcherLock::acquire(const QString& table, QString* holder) {
+    db_.ensureOpen();
+    if (!db_.sqliteFile().isEmpty()) return acquireFile(table, holder);
+    if (&db_.dialect() == &SqlDialect::sqlServer()) return acquireAppLock(table);
+    return true;  // another ODBC database offers no lock we know of
+}
+
+bool DispatcherLock::acquireFile(const QString& table, QString* holder) {
+    if (fd_ >= 0) return true;
+    const QString path = dispatcherLockPath(db_.sqliteFile(), table);
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        RaiseError(QStringLiteral("Kilit dosyası açılamadı: %1 (%2)")
+                       .arg(path, QString::fromLocal8Bit(strerror(errno))));
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (holder) *holder = readHolder(fd);
+        ::close(fd);
+        return false;
+    }
+    const QByteArray me = holderText() + '\n';
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, me.constData(), size_t(me.size()), 0) < 0) {
+        // The lock holds without the note; only the other's message is poorer.
+    }
+    fd_ = fd;
+    return true;
+}
+
+// A lock taken on an earlier tick may have gone with a lost connection, so it
+// is asked for again each time; a session asking for its own lock gets it.
+bool DispatcherLock::acquireAppLock(const QString& table) {
+    QSqlQuery name = db_.select(QStringLiteral("SELECT DB_NAME()"));
+    const QString resource = QStringLiteral("Telvora:%1.%2")
+                                 .arg(name.next() ? name.value(0).toString() : QString(), table);
+    QSqlQuery mode =
+        db_.select(QStringLiteral("SELECT APPLOCK_MODE('public', ?, 'Session')"), {resource});
+    if (mode.next() && mode.value(0).toString() == u"Exclusive") return true;
+    QSqlQuery taken = db_.select(
+        QStringLiteral("SET NOCOUNT ON; DECLARE @r int; EXEC @r = sp_getapplock @Resource = ?, "
+                       "@LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = 0; "
+                       "SELECT @r"),
+        {resource});
+    if (!taken.next() || taken.value(0).toInt() < 0) return false;
+    resource_ = resource;
+    return true;
+}
+
+void DispatcherLock::release() {
+    if (fd_ >= 0) {
+        flock(fd_, LOCK_UN);
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!resource_.isEmpty()) {
+        const QString resource = resource_;
+        resource_.clear();
+        if (db_.isOpen())
+            db_.execute(
+                QStringLiteral("EXEC sp_releaseapplock @Resource = ?, @LockOwner = 'Session'"),
+                {resource});
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+
+// One dispatcher per message table: two that send from one table would send
+// every row twice. On SQLite an exclusive lock on a file beside the database
+// (it names the holder's host and process); on SQL Server an application lock
+// owned by the session. Either goes with the process or session that held it,
+// so a dispatcher that dies frees the table for another.
+class DispatcherLock {
+public:
+    explicit DispatcherLock(Database& db) : db_(db) {}
+    ~DispatcherLock();
+    DispatcherLock(const DispatcherLock&) = delete;
+    DispatcherLock& operator=(const DispatcherLock&) = delete;
+
+    // True when this process holds the lock for `table`, taking it if it is
+    // free. Otherwise `holder` names the other dispatcher where that is known.
+    // Raises when the lock cannot be tried at all.
+    bool acquire(const QString& table, QString* holder);
+    void release();
+
+private:
+    bool acquireFile(const QString& table, QString* holder);
+    bool acquireAppLock(const QString& table);
+
+    Database& db_;
+    int fd_ = -1;       // the held lock file (SQLite)
+    QString resource_;  // the held application lock (SQL Server)
+};
+
+// The lock file of a message table in an SQLite database.
+QString dispatcherLockPath(const QString& databaseFile, const QString& table);

@@ -1,0 +1,83 @@
+#include "store/DriverDetails.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlResult>
+
+namespace {
+template <typename Handle>
+Handle driverHandle(const QVariant& handle) {
+    return handle.isValid() ? *static_cast<Handle const*>(handle.constData()) : nullptr;
+}
+
+bool isOdbc(const QSqlDatabase& db) { return db.driverName() == u"QODBC"; }
+
+// SQLSTATE of the first diagnostic record a failed statement left behind.
+QString odbcSqlState(const QSqlQuery& failed) {
+    const QSqlResult* result = failed.result();
+    SQLHANDLE stmt = result ? driverHandle<SQLHANDLE>(result->handle()) : nullptr;
+    if (!stmt) return {};
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLCHAR text[8];
+    SQLSMALLINT length = 0;
+    const SQLRETURN r =
+        SQLGetDiagRecA(SQL_HANDLE_STMT, stmt, 1, state, &native, text, sizeof text, &length);
+    return SQL_SUCCEEDED(r) ? QString::fromLatin1(reinterpret_cast<const char*>(state)) : QString();
+}
+
+bool odbcConnectionDead(const QSqlDatabase& db) {
+    SQLHANDLE dbc = driverHandle<SQLHANDLE>(db.driver()->handle());
+    if (!dbc) return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    const SQLRETURN r = SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    return SQL_SUCCEEDED(r) && dead == SQL_CD_TRUE;
+}
+}  // namespace
+
+QString odbcDbmsName(const QSqlDatabase& db) {
+    SQLHANDLE dbc = isOdbc(db) ? driverHandle<SQLHANDLE>(db.driver()->handle()) : nullptr;
+    if (!dbc) return {};
+    SQLCHAR name[256] = {};
+    SQLSMALLINT length = 0;
+    const SQLRETURN r = SQLGetInfoA(dbc, SQL_DBMS_NAME, name, sizeof name, &length);
+    return SQL_SUCCEEDED(r) ? QString::fromUtf8(reinterpret_cast<const char*>(name)) : QString();
+}
+
+bool isSqliteIoError(int code) { return (code & 0xff) == SQLITE_IOERR; }
+
+bool connectionLost(const QSqlDatabase& db, const QSqlQuery& failed) {
+    const QSqlError error = failed.lastError();
+    if (!isOdbc(db))
+        return isSqliteIoError(error.nativeErrorCode().toInt()) ||
+               error.databaseText().contains(u"disk I/O error", Qt::CaseInsensitive);
+    // Newer Qt versions put the SQLSTATE into the native code themselves.
+    return odbcSqlState(failed).startsWith(u"08") || error.nativeErrorCode().startsWith(u"08") ||
+           odbcConnectionDead(db);
+}
+
+bool runSqliteScript(const QSqlDatabase& db, const QString& sql, QString* error, int* code) {
+    auto* handle = driverHandle<sqlite3*>(db.driver()->handle());
+    if (!handle) {
+        *error = QStringLiteral("SQLite bağlantısı açık değil");
+        *code = SQLITE_MISUSE;
+        return false;
+    }
+    char* message = nullptr;
+    *code = sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (*code == SQLITE_OK) return true;
+    *error = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(*code));
+    sqlite3_free(message);
+    return false;
+}
+
+void createFileWithPermissions(const QString& path, QFileDevice::Permissions permissions) {
+    QFile file(path);
+    // A failure here is left to the driver, whose open reports it.
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) file.close();
+}

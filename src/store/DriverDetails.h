@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFileDevice>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+// What Qt's SQL drivers do not tell by themselves: the DBMS behind an ODBC
+// connection, whether a failure means the connection is gone, SQLite scripts.
+
+// The DBMS name an open ODBC connection reports (SQLGetInfo SQL_DBMS_NAME).
+QString odbcDbmsName(const QSqlDatabase& db);
+
+// True when a statement's failure means the connection itself is lost: an
+// ODBC SQLSTATE of class 08 or a driver that calls the connection dead,
+// SQLite's I/O error. The next statement should then connect anew.
+bool connectionLost(const QSqlDatabase& db, const QSqlQuery& failed);
+
+// Runs every statement of `sql` in turn on an open SQLite connection, as one
+// call; an empty text or one of comments only does nothing. Returns false
+// with the error text and SQLite's result code on failure.
+bool runSqliteScript(const QSqlDatabase& db, const QString& sql, QString* error, int* code);
+
+// SQLite's result code of an I/O error (any extended form).
+bool isSqliteIoError(int code);
+
+// Creates an empty file with the given permissions unless it exists, so a new
+// SQLite database is no more readable than the settings file.
+void createFileWithPermissions(const QString& path, QFileDevice::Permissions permissions);
