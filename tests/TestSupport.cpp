@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 QByteArray readBytes(const QString& path) {
@@ -22,4 +23,16 @@ int fileMode(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
     return int(st.st_mode & 07777);
+}
+
+ProcessRun runProcess(const QString& program, const QStringList& args, const QStringList& env) {
+    QProcess p;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& entry : env)
+        environment.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+    p.setProcessEnvironment(environment);
+    p.start(program, args);
+    if (!p.waitForFinished(120000)) qFatal("%s did not finish", qPrintable(program));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }

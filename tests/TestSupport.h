@@ -24,3 +24,14 @@ QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
 // Permission bits of a file, as in 0600.
 int fileMode(const QString& path);
+
+// A finished program: exit status and what it wrote, UTF-8.
+struct ProcessRun {
+    int status;
+    QString out;
+    QString err;
+};
+
+// Runs a program to its end (failing the test after 120 s); `env` holds
+// "NAME=value" entries added to the environment.
+ProcessRun runProcess(const QString& program, const QStringList& args, const QStringList& env = {});

@@ -1,6 +1,14 @@
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 
 #include "ProviderSim.h"
 #include "StoreFixture.h"
@@ -15,22 +23,17 @@ private slots:
     void badOptionIsRefused();
     void onceSendsPendingRowsThroughTheSimulator();
     void sigtermStopsAndExitsZero();
+    void unitCommandLineNotifiesSystemd();
+    void journalLinesCarryPriorities_data();
+    void journalLinesCarryPriorities();
     void secondDispatcherStandsByAndTakesOver();
 };
 
 namespace {
-struct Run {
-    int status;
-    QString out;
-    QString err;
-};
+using Run = ProcessRun;
 
-Run telvora(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(TELVORA_BINARY), args);
-    if (!p.waitForFinished(60000)) qFatal("telvora did not finish");
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+Run telvora(const QStringList& args, const QStringList& env = {}) {
+    return runProcess(QStringLiteral(TELVORA_BINARY), args, env);
 }
 }  // namespace
 
@@ -119,6 +122,131 @@ void TestHeadless::sigtermStopsAndExitsZero() {
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
+}
+
+namespace {
+// A datagram socket of the test's own, standing in for systemd's notify socket.
+class NotifySocket {
+public:
+    NotifySocket() : path_(dir_.filePath(QStringLiteral("notify"))) {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path_);
+        std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            qFatal("cannot make the notify socket");
+    }
+    ~NotifySocket() { ::close(fd_); }
+
+    const QString& path() const { return path_; }
+
+    // Datagrams until one contains `wanted` (that one last); empty after 20 s without it.
+    QStringList until(const QString& wanted) {
+        QStringList seen;
+        for (int waited = 0; waited < 20000; waited += 100) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) continue;
+            seen << QString::fromUtf8(buffer, n);
+            if (seen.last().contains(wanted)) return seen;
+        }
+        return {};
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+    int fd_ = -1;
+};
+
+// The unit's ExecStart with this build's program and the test's settings file.
+QStringList unitCommandLine(const QString& iniPath) {
+    const QString unit = QString::fromUtf8(readBytes(QStringLiteral(TELVORA_UNIT_FILE)));
+    const QRegularExpression exec(QStringLiteral("^ExecStart=(.*)$"),
+                                  QRegularExpression::MultilineOption);
+    QStringList args = exec.match(unit).captured(1).split(u' ', Qt::SkipEmptyParts);
+    if (args.value(0) != u"/usr/bin/telvora") qFatal("unexpected ExecStart");
+    args.removeFirst();
+    args.replaceInStrings(QStringLiteral("/etc/telvora/Telvora.Ini"), iniPath);
+    return args;
+}
+}  // namespace
+
+void TestHeadless::unitCommandLineNotifiesSystemd() {
+    StoreFixture f;
+    ProviderSim sim;
+    writeDispatcherSettings(f, sim, "1");
+    QCOMPARE(telvora({"--headless", "--once", "--settings", f.iniPath()}).status, 0);
+    f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Bir', 0), ('5552', 'İki', 0)");
+    sim.script(ProviderSim::kTTMesaj, {SimAnswer::fault(false, "Servis meşgul")});
+    NotifySocket notify;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NOTIFY_SOCKET", notify.path());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TELVORA_BINARY), unitCommandLine(f.iniPath()));
+    const QStringList ready = notify.until("READY=1");
+    QVERIFY(!ready.isEmpty());
+    QVERIFY2(ready.last().contains("STATUS=no cycle yet; today: 0 sent; pending: 2"),
+             qPrintable(ready.last()));
+    // A tick with an error says so; a later clean one drops it.
+    const QStringList failed = notify.until("Servis meşgul");
+    QVERIFY(!failed.isEmpty());
+    QVERIFY2(failed.last().startsWith("STATUS=last cycle: "), qPrintable(failed.last()));
+    QVERIFY2(failed.last().contains("; error: "), qPrintable(failed.last()));
+    const QStringList sent = notify.until("today: 2 sent; pending: 0");
+    QVERIFY(!sent.isEmpty());
+    QVERIFY2(!sent.last().contains("error"), qPrintable(sent.last()));
+    p.terminate();
+    QVERIFY(!notify.until("STOPPING=1").isEmpty());
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+}
+
+void TestHeadless::journalLinesCarryPriorities_data() {
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("error of the credentials")
+        << "TTMesaj"
+        << "" << 2
+        << QStringList{"<6>telvora başlıyor (başsız kip)",
+                       "<3>Lütfen Önce Genel Ayarlarda SMS Sağlayacınızın"};
+    QTest::newRow("message of the cycle")
+        << "9"
+        << "Gizli99" << 1 << QStringList{"<6>Ayarlar okundu", "<4>Tanımsız SMS firması: 9"};
+}
+
+// Started as systemd starts it (JOURNAL_STREAM naming the output stream),
+// every line carries a priority and no time stamp of its own.
+void TestHeadless::journalLinesCarryPriorities() {
+    QFETCH(QString, selector);
+    QFETCH(QString, password);
+    QFETCH(int, status);
+    QFETCH(QStringList, lines);
+    StoreFixture f;
+    ProviderSim sim;
+    writeDispatcherSettings(f, sim);
+    WriteSetting(f.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", selector);
+    WriteSetting(f.iniPath(), "SMS", "SMS Password", password);
+    f.start();
+    f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Bir', 0)");
+    const QString script = QStringLiteral(
+        "exec 2>&1; JOURNAL_STREAM=$(stat -L -c %d:%i /proc/$$/fd/1) exec \"$0\" \"$@\"");
+    const Run run = runProcess("/bin/sh", {"-c", script, TELVORA_BINARY, "--headless", "--once",
+                                           "--settings", f.iniPath()});
+    QCOMPARE(run.status, status);
+    for (const QString& line : lines) QVERIFY2(run.out.contains(line), qPrintable(run.out));
+    for (const QString& line : run.out.split(u'\n', Qt::SkipEmptyParts))
+        QVERIFY2(QRegularExpression("^<[346]>").match(line).hasMatch(), qPrintable(line));
+    // Output that is not the journal's keeps its time stamps.
+    const Run plain =
+        telvora({"--headless", "--once", "--settings", f.iniPath()}, {"JOURNAL_STREAM=1:1"});
+    QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d ").match(plain.out).hasMatch());
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "settings/AppSettings.h"
 #include "settings/IniFile.h"
+#include "settings/Locations.h"
 #include "settings/Settings.h"
 
 class TestSettings : public QObject {
@@ -19,6 +20,10 @@ private slots:
     void unwritablePlaceShowsErrorAndReturnsDefault();
     void firstStartWritesKeysInLoadOrder();
     void updateTableDefaultsOnlyWhileMissing();
+    void overlayLeavesTheFileAsItIs();
+    void settingsPlace_data();
+    void settingsPlace();
+    void languageFileLookup();
 
 private:
     QString path() const { return dir_->filePath(QStringLiteral("Telvora.Ini")); }
@@ -123,6 +128,61 @@ void TestSettings::updateTableDefaultsOnlyWhileMissing() {
     QCOMPARE(s.tableName, QStringLiteral("MESAJLAR"));
     QCOMPARE(s.updateTableName, QString());  // present and empty: marking in place
     QVERIFY(s.urlPostActive);
+}
+
+void TestSettings::overlayLeavesTheFileAsItIs() {
+    const QByteArray before = "[S]\nK=v\n";
+    writeBytes(path(), before);
+    const QString missing = dir_->filePath(QStringLiteral("Missing.Ini"));
+    {
+        SettingsOverlay overlay;
+        overlay.set(QStringLiteral("S"), QStringLiteral("Preset"), QStringLiteral("p"));
+        QCOMPARE(ReadSetting(path(), "S", "K", "d"), QStringLiteral("v"));
+        QCOMPARE(ReadSetting(path(), "S", "New", "d"), QStringLiteral("d"));
+        QCOMPARE(ReadSetting(path(), "s", "new", "other"), QStringLiteral("d"));  // kept
+        QCOMPARE(ReadSetting(path(), "S", "Preset", "d"), QStringLiteral("p"));
+        WriteSetting(path(), "S", "K", "w");
+        QCOMPARE(ReadSetting(path(), "S", "K", "d"), QStringLiteral("w"));
+        QCOMPARE(peekSetting(path(), "S", "K"), QStringLiteral("w"));
+        AppSettings s;
+        QCOMPARE(loadStartupSettings(s, missing), QStringLiteral("0"));
+        QCOMPARE(s.tableName, QStringLiteral("SMS"));
+    }
+    QCOMPARE(readBytes(path()), before);
+    QVERIFY(!QFile::exists(missing));
+    // Without the overlay, defaults are written again.
+    QCOMPARE(ReadSetting(path(), "S", "New", "d"), QStringLiteral("d"));
+    QCOMPARE(readBytes(path()), QByteArray("[S]\nK=v\nNew=d\n"));
+}
+
+void TestSettings::settingsPlace_data() {
+    QTest::addColumn<QString>("executableDir");
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("writable folder: beside the program") << QDir::tempPath() << true;
+    QTest::newRow("installed under /usr") << "/usr/bin" << false;
+    QTest::newRow("missing folder") << "/nonexistent/telvora" << false;
+}
+
+void TestSettings::settingsPlace() {
+    QFETCH(QString, executableDir);
+    QFETCH(bool, beside);
+    const QString config = QStringLiteral("/home/resepsiyon/.config");
+    QCOMPARE(settingsPathFor(executableDir, config),
+             beside ? QDir(executableDir).filePath("Telvora.Ini")
+                    : config + QStringLiteral("/telvora/Telvora.Ini"));
+}
+
+// Lang beside the program first, then the installed folder.
+void TestSettings::languageFileLookup() {
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/Lang");
+    QCOMPARE(languageFolders(), (QStringList{beside, "/usr/share/telvora/Lang"}));
+    const QString name = QStringLiteral("TelvoraLookupTest");
+    QCOMPARE(languageFilePath(name), QString());
+    QDir().mkpath(beside);
+    writeBytes(beside + "/" + name + ".lng", "[Dictionary]\n");
+    QCOMPARE(languageFilePath(name), beside + "/" + name + ".lng");
+    QFile::remove(beside + "/" + name + ".lng");
+    QDir().rmdir(beside);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

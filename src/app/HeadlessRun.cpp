@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <csignal>
 
+#include "app/ServiceStatus.h"
 #include "core/Errors.h"
 #include "core/HeadlessPanel.h"
 #include "core/StopRequest.h"
@@ -39,7 +40,7 @@ int runHeadless(const Options& options) {
     ScopedOperatorPanel scope(panel);
     panel.progress(QStringLiteral("%1 başlıyor (başsız kip)").arg(applicationTitle()));
 
-    const QString iniPath = iniPathFor(options);
+    const QString iniPath = settingsFile(options);
     FDM fdm(iniPath);
     try {
         fdm.DataModuleCreate();
@@ -75,12 +76,19 @@ int runHeadless(const Options& options) {
         QCoreApplication::quit();
     });
     watch.start(100);
+    // Connected after the engine's own tick, so it sees the tick's outcome.
+    ServiceStatus service(fdm, engine, panel);
+    engine.cycle().setRowDone([&](const SendCycle::RowTiming&) { service.rowSent(); });
+    QObject::connect(&engine.timer(), &SendTimer::timeout, [&] { service.tickDone(); });
     showStep(engine, panel);
+    service.ready(service.statusLine());
     if (options.once) {
         engine.runTick();
+        service.tickDone();
         return panel.sawError() ? 1 : 0;
     }
     QCoreApplication::exec();
+    service.stopping();
     panel.progress(QStringLiteral("Durduruldu"));
     return 0;
 }

@@ -2,10 +2,41 @@
 
 #include <QFileInfo>
 
-#include "settings/AppSettings.h"
+#include "settings/Locations.h"
+
+namespace {
+using Command = Options::Command;
+
+struct CommandOption {
+    const char16_t* name;
+    Command command;
+};
+
+constexpr CommandOption kCommands[] = {
+    {u"--check", Command::Check},        {u"--credit", Command::Credit},
+    {u"--send-test", Command::SendTest}, {u"--version", Command::Version},
+    {u"--help", Command::Help},          {u"-h", Command::Help},
+};
+
+std::optional<Command> commandOption(const QString& a) {
+    for (const CommandOption& c : kCommands)
+        if (a == QStringView(c.name)) return c.command;
+    return std::nullopt;
+}
+
+// A command runs alone: with no dispatcher option and no other command.
+QString combinationError(const Options& options, bool twoCommands) {
+    if (twoCommands) return QStringLiteral("give only one of --check, --credit, --send-test");
+    if (options.command != Command::Run && (options.headless || options.once))
+        return QStringLiteral("--headless and --once do not go with a command");
+    if (options.once && !options.headless) return QStringLiteral("--once goes with --headless");
+    return {};
+}
+}  // namespace
 
 std::optional<Options> parseOptions(const QStringList& arguments, QString& error) {
     Options options;
+    bool twoCommands = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == u"--headless") {
@@ -16,24 +47,37 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString& error
             options.settingsPath = arguments[++i];
         } else if (a.startsWith(QStringLiteral("--settings="))) {
             options.settingsPath = a.mid(11);
+        } else if (const auto command = commandOption(a)) {
+            twoCommands = twoCommands || options.command != Command::Run;
+            options.command = *command;
+            if (*command != Command::SendTest) continue;
+            if (i + 2 >= arguments.size()) {
+                error = QStringLiteral("--send-test needs a phone number and a text");
+                return std::nullopt;
+            }
+            options.testPhone = arguments[++i];
+            options.testText = arguments[++i];
         } else {
             error = a == u"--settings" ? QStringLiteral("--settings needs a file path")
                                        : QStringLiteral("unknown option: %1").arg(a);
             return std::nullopt;
         }
     }
-    if (options.once && !options.headless) {
-        error = QStringLiteral("--once goes with --headless");
-        return std::nullopt;
-    }
+    // --help and --version answer whatever else was given.
+    if (options.command == Command::Help || options.command == Command::Version) return options;
+    error = combinationError(options, twoCommands);
+    if (!error.isEmpty()) return std::nullopt;
     return options;
 }
 
 QString usageText() {
-    return QStringLiteral("usage: telvora [--headless [--once]] [--settings PATH]");
+    return QStringLiteral(
+        "usage: telvora [--headless [--once]] [--settings PATH]\n"
+        "       telvora --check | --credit | --send-test PHONE TEXT [--settings PATH]\n"
+        "       telvora --version | --help");
 }
 
-QString iniPathFor(const Options& options) {
+QString settingsFile(const Options& options) {
     return options.settingsPath.isEmpty() ? defaultIniPath()
                                           : QFileInfo(options.settingsPath).absoluteFilePath();
 }

@@ -5,9 +5,15 @@
 #include <optional>
 
 struct Options {
+    // What the program does; Run is the dispatcher (window or headless).
+    enum class Command { Run, Check, Credit, SendTest, Version, Help };
+
+    Command command = Command::Run;
     bool headless = false;
     bool once = false;
-    QString settingsPath;  // empty: the file beside the executable
+    QString settingsPath;  // empty: the default place (settings/Locations.h)
+    QString testPhone;     // --send-test PHONE TEXT
+    QString testText;
 };
 
 // Parses the command line; on a bad one returns nothing and fills `error`.
@@ -15,5 +21,5 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString& error
 
 QString usageText();
 
-// The settings file the options name, or the one beside the executable.
-QString iniPathFor(const Options& options);
+// The settings file in use: --settings, or the default place.
+QString settingsFile(const Options& options);

@@ -10,7 +10,7 @@
 #include "store/FDM.h"
 
 int runWindow(const Options& options) {
-    const QString iniPath = iniPathFor(options);
+    const QString iniPath = settingsFile(options);
     FDM fdm(iniPath);
     try {
         fdm.DataModuleCreate();

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "app/Commands.h"
 #include "app/HeadlessRun.h"
 #include "app/Options.h"
 #include "app/WindowRun.h"
@@ -15,9 +16,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n%s\n", qPrintable(error), qPrintable(usageText()));
         return 2;
     }
-    if (options->headless) {
+    if (options->command != Options::Command::Run || options->headless) {
         QCoreApplication app(argc, argv);
-        return runHeadless(*options);
+        return options->headless ? runHeadless(*options) : runCommand(*options);
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -75,3 +75,7 @@ QStringList smsserviceSoap::SmsInsert_1_N(const QString& username, const QString
     for (const SoapValue& v : result.list()) out << v.text();
     return out;
 }
+
+qint32 smsserviceSoap::CreditBalance(const QString& username, const QString& password) {
+    return invoke(QStringLiteral("CreditBalance"), {username, password}).integer();
+}

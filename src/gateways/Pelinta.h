@@ -12,6 +12,7 @@ public:
     QStringList SmsInsert_1_N(const QString& username, const QString& password,
                               const QDateTime& sendDate, const QDateTime& expireDate,
                               const QStringList& recepients, const QString& message_);
+    qint32 CreditBalance(const QString& username, const QString& password);
 };
 
 std::unique_ptr<smsserviceSoap> GetsmsserviceSoap(bool useWsdl = false, const QString& address = {},

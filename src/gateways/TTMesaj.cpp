@@ -162,3 +162,7 @@ QString Service1Soap::getSmsDetailFromID(const QString& username, const QString&
                                          const QString& msgid) {
     return invoke(QStringLiteral("getSmsDetailFromID"), {username, password, msgid}).text();
 }
+
+QString Service1Soap::getSMSCredit(const QString& username, const QString& password) {
+    return invoke(QStringLiteral("getSMSCredit"), {username, password}).text();
+}

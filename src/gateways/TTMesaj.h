@@ -12,6 +12,7 @@ public:
                           const QString& ed);
     QString getSmsDetailFromID(const QString& username, const QString& password,
                                const QString& msgid);
+    QString getSMSCredit(const QString& username, const QString& password);
 };
 
 std::unique_ptr<Service1Soap> GetService1Soap(bool useWsdl = false, const QString& address = {},

@@ -1,10 +1,8 @@
 #include "settings/AppSettings.h"
 
-#include "settings/Settings.h"
-
-#include <QCoreApplication>
-#include <QDir>
 #include <array>
+
+#include "settings/Settings.h"
 
 namespace {
 struct Field {
@@ -36,10 +34,6 @@ void load(AppSettings& s, const std::array<Field, N>& fields) {
     for (const Field& f : fields) s.*(f.target) = readSetting(s.iniPath, *f.key);
 }
 }  // namespace
-
-QString defaultIniPath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Telvora.Ini"));
-}
 
 QString loadStartupSettings(AppSettings& s, const QString& iniPath) {
     s.iniPath = iniPath;

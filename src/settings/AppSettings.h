@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "settings/Locations.h"
+
 // The settings read once at start (plus the connection string, refreshed
 // before every connection attempt).
 struct AppSettings {
@@ -22,9 +24,6 @@ struct AppSettings {
     QString shortNumber;
     bool urlPostActive = false;
 };
-
-// "<executable dir>/Telvora.Ini".
-QString defaultIniPath();
 
 // The start-up load: fills `settings` from `iniPath` in the fixed key order,
 // writing every missing key with its default. Returns "Tablolar Yaratıldı".

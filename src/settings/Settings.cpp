@@ -10,6 +10,30 @@
 
 namespace {
 const QString kMissingMarker = QStringLiteral("xyz123");
+SettingsOverlay* activeOverlay = nullptr;
+
+QString overlayKey(const QString& section, const QString& key) {
+    return section.toLower() + u'\n' + key.toLower();
+}
+}  // namespace
+
+SettingsOverlay::SettingsOverlay() : previous_(activeOverlay) { activeOverlay = this; }
+
+SettingsOverlay::~SettingsOverlay() { activeOverlay = previous_; }
+
+SettingsOverlay* SettingsOverlay::active() { return activeOverlay; }
+
+void SettingsOverlay::set(const QString& section, const QString& key, const QString& value) {
+    values_.insert(overlayKey(section, key), value);
+}
+
+void SettingsOverlay::set(const SettingKey& key, const QString& value) {
+    set(key.section.toString(), key.key.toString(), value);
+}
+
+const QString* SettingsOverlay::find(const QString& section, const QString& key) const {
+    const auto it = values_.constFind(overlayKey(section, key));
+    return it == values_.cend() ? nullptr : &*it;
 }
 
 QString resolveSettingsPath(const QString& fileName) {
@@ -19,10 +43,16 @@ QString resolveSettingsPath(const QString& fileName) {
 
 QString ReadSetting(const QString& fileName, const QString& section, const QString& key,
                     const QString& defaultValue) {
+    if (activeOverlay)
+        if (const QString* kept = activeOverlay->find(section, key)) return *kept;
     try {
         IniFile ini = IniFile::load(resolveSettingsPath(fileName));
         const auto value = ini.value(section, key);
         if (value && *value != kMissingMarker) return *value;
+        if (activeOverlay) {
+            activeOverlay->set(section, key, defaultValue);
+            return defaultValue;
+        }
         ini.setValue(section, key, defaultValue);
         ini.save();
     } catch (const std::exception& e) {
@@ -33,6 +63,10 @@ QString ReadSetting(const QString& fileName, const QString& section, const QStri
 
 void WriteSetting(const QString& fileName, const QString& section, const QString& key,
                   const QString& value) {
+    if (activeOverlay) {
+        activeOverlay->set(section, key, value);
+        return;
+    }
     try {
         IniFile ini = IniFile::load(resolveSettingsPath(fileName));
         ini.setValue(section, key, value);
@@ -55,6 +89,8 @@ void writeSetting(const QString& fileName, const SettingKey& key, const QString&
 }
 
 QString peekSetting(const QString& fileName, const QString& section, const QString& key) {
+    if (activeOverlay)
+        if (const QString* kept = activeOverlay->find(section, key)) return *kept;
     try {
         return IniFile::load(resolveSettingsPath(fileName)).value(section, key).value_or(QString());
     } catch (const std::exception&) {

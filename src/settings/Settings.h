@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include "settings/SettingsKeys.h"
@@ -24,3 +25,25 @@ void writeSetting(const QString& fileName, const SettingKey& key, const QString&
 
 // Reads an optional key without writing a default: empty when absent.
 QString peekSetting(const QString& fileName, const QString& section, const QString& key);
+
+// While one is alive, no settings file is written: defaults and writes are kept
+// in memory and later reads see them; `set` values stand in for the file's.
+// For the commands that look at a setup without changing it.
+class SettingsOverlay {
+public:
+    SettingsOverlay();
+    ~SettingsOverlay();
+    SettingsOverlay(const SettingsOverlay&) = delete;
+    SettingsOverlay& operator=(const SettingsOverlay&) = delete;
+
+    void set(const QString& section, const QString& key, const QString& value);
+    void set(const SettingKey& key, const QString& value);
+    const QString* find(const QString& section, const QString& key) const;
+
+    // The overlay in force, or nullptr.
+    static SettingsOverlay* active();
+
+private:
+    QHash<QString, QString> values_;
+    SettingsOverlay* previous_;
+};

@@ -104,6 +104,7 @@ struct ProviderSim::Impl {
     std::thread thread;
     int port = 0;
     std::atomic<int> serial{0};
+    std::atomic<int> credit{ProviderSim::kStartCredit};
 
     mutable std::mutex mutex;
     std::condition_variable stopping;
@@ -135,6 +136,7 @@ struct ProviderSim::Impl {
         const SoapRequestInfo soap = inspectSoapRequest(req.body);
         SimAnswer a;
         const int n = ++serial;
+        if (!soap.valid || isSendOperation(soap.operation)) --credit;
         if (!soap.valid) {
             a.contentType = "text/plain; charset=utf-8";
             a.body = "ID:" + QByteArray::number(n);
@@ -149,7 +151,7 @@ struct ProviderSim::Impl {
                       "</soap:Header>")
                 : QString();
         const QString content =
-            flags.emptyResponse ? QString() : defaultResponseContent(soap.operation, n);
+            flags.emptyResponse ? QString() : defaultResponseContent(soap.operation, n, credit);
         a.body = soapEnvelope(soap12, soap.operation + QStringLiteral("Response"), soap.ns, content,
                               header);
         return a;
@@ -220,6 +222,8 @@ ProviderSim::~ProviderSim() {
 }
 
 int ProviderSim::port() const { return d->port; }
+
+int ProviderSim::credit() const { return d->credit; }
 
 QString ProviderSim::baseUrl() const {
     return QStringLiteral("%1://127.0.0.1:%2")

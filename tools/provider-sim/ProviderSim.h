@@ -68,6 +68,11 @@ public:
     QString baseUrl() const;  // "http://127.0.0.1:PORT"
     QString caFile() const;   // the certificate to trust (HTTPS only)
 
+    // The account's credit as the credit operations report it: it starts at
+    // kStartCredit and goes down by one for every message sent.
+    int credit() const;
+    static constexpr int kStartCredit = 1000;
+
     std::vector<SimRequest> requests() const;
     std::vector<SimRequest> requests(const QByteArray& path) const;
     void clearRequests();

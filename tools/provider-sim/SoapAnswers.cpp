@@ -1,13 +1,15 @@
 #include "SoapAnswers.h"
 
 #include <QDomDocument>
+#include <QStringList>
 #include <map>
 
 namespace {
 const QString kSoap11 = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
 const QString kSoap12 = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
 
-// Inner XML of each operation's response element; %1 is the serial number.
+// Inner XML of each operation's response element; %1 is the serial number,
+// %C the account's credit.
 const std::map<QString, QString>& answers() {
     static const std::map<QString, QString> table = {
         {"SmsInsert_1_N", "<SmsInsert_1_NResult><string>PLT-%1</string></SmsInsert_1_NResult>"},
@@ -26,6 +28,9 @@ const std::map<QString, QString>& answers() {
          "</GetMessageStatusResult>"},
         {"sendSingleSMS", "<sendSingleSMSResult>*OK*%1</sendSingleSMSResult>"},
         {"getSmsDetailFromID", "<getSmsDetailFromIDResult>ILETILDI</getSmsDetailFromIDResult>"},
+        {"CreditBalance", "<CreditBalanceResult>%C</CreditBalanceResult>"},
+        {"GetCredit", "<GetCreditResult>%C</GetCreditResult>"},
+        {"getSMSCredit", "<getSMSCreditResult>%C</getSMSCreditResult>"},
     };
     return table;
 }
@@ -47,10 +52,18 @@ SoapRequestInfo inspectSoapRequest(const QByteArray& body) {
     return {true, env.namespaceURI() == kSoap12, first.localName(), first.namespaceURI()};
 }
 
-QString defaultResponseContent(const QString& operation, int serial) {
+QString defaultResponseContent(const QString& operation, int serial, int credit) {
     const auto it = answers().find(operation);
     if (it == answers().end()) return QStringLiteral("<%1Result/>").arg(operation);
-    return QString(it->second).replace(QStringLiteral("%1"), QString::number(serial));
+    return QString(it->second)
+        .replace(QStringLiteral("%1"), QString::number(serial))
+        .replace(QStringLiteral("%C"), QString::number(credit));
+}
+
+bool isSendOperation(const QString& operation) {
+    static const QStringList sends = {"SmsInsert_1_N", "SendSmsTR", "SendSms", "SendSMS",
+                                      "sendSingleSMS"};
+    return sends.contains(operation);
 }
 
 QByteArray soapEnvelope(bool soap12, const QString& responseElement, const QString& ns,

@@ -13,8 +13,12 @@ struct SoapRequestInfo {
 
 SoapRequestInfo inspectSoapRequest(const QByteArray& body);
 
-// The plausible answer of the provider to this operation; `serial` makes ids unique.
-QString defaultResponseContent(const QString& operation, int serial);
+// The plausible answer of the provider to this operation; `serial` makes ids
+// unique, `credit` is what the credit operations report.
+QString defaultResponseContent(const QString& operation, int serial, int credit);
+
+// Whether the operation sends a message (and so costs one credit).
+bool isSendOperation(const QString& operation);
 
 // A full envelope around the response element `<op>Response` (SOAP 1.2 answers,
 // like FastSMS's, name their response after the operation the same way).

@@ -1,0 +1,187 @@
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <functional>
+
+#include "app/Commands.h"
+#include "core/Errors.h"
+#include "engine/Marking.h"
+#include "engine/ProviderStep.h"
+#include "engine/Texts.h"
+#include "gateways/ProviderCredit.h"
+#include "store/ConnectionString.h"
+#include "store/FDM.h"
+#include "store/Identifiers.h"
+
+namespace {
+enum class Mark { Pass, Fail, Note };
+
+// `telvora --check`: one line per check; the database is looked at, never changed.
+class Check {
+public:
+    explicit Check(CommandSetup& setup) : setup_(setup), fdm_(setup.iniPath) {
+        fdm_.settings() = setup.settings;
+    }
+
+    int run() {
+        if (!settingsFile()) return 1;
+        account();
+        if (database()) {
+            step(QStringLiteral("database write"), [this] { return writeCheck(); });
+            step(QStringLiteral("message table"), [this] { return messageTable(); });
+            if (!s().updateTableName.isEmpty())
+                step(QStringLiteral("marking"), [this] { return markingTables(); });
+        }
+        if (provider()) credit();
+        return failed_ ? 1 : 0;
+    }
+
+private:
+    const AppSettings& s() const { return setup_.settings; }
+
+    void report(Mark mark, const QString& label, const QString& detail) {
+        static const QString marks[] = {QStringLiteral("✔"), QStringLiteral("✘"),
+                                        QStringLiteral("–")};
+        if (mark == Mark::Fail) failed_ = true;
+        writeLine(stdout, QStringLiteral("%1 %2: %3").arg(marks[int(mark)], label, detail));
+    }
+
+    // Runs one check; its error becomes the failed line. Returns whether it passed.
+    bool step(const QString& label, const std::function<QString()>& body) {
+        try {
+            report(Mark::Pass, label, body());
+            return true;
+        } catch (const std::exception& e) {
+            report(Mark::Fail, label, errorText(e));
+            return false;
+        }
+    }
+
+    bool settingsFile() {
+        const QString label = QStringLiteral("settings");
+        if (!setup_.iniExists) {
+            report(Mark::Fail, label, setup_.iniPath + QStringLiteral(": no such file"));
+            return false;
+        }
+        if (setup_.panel.reported() > 0) {
+            report(Mark::Fail, label, setup_.iniPath + QStringLiteral(": could not be read"));
+            return false;
+        }
+        report(Mark::Pass, label, setup_.iniPath);
+        return true;
+    }
+
+    void account() {
+        const QString label = QStringLiteral("provider account");
+        if (s().userName.isEmpty() || s().password.isEmpty())
+            report(
+                Mark::Fail, label,
+                QStringLiteral("\"SMS Username\" or \"SMS Password\" is empty; nothing is sent"));
+        else
+            report(Mark::Pass, label, QStringLiteral("user %1, password set").arg(s().userName));
+    }
+
+    // A SQLite file that is not there yet is made at the first start; that is
+    // no fault as long as its folder takes it.
+    bool database() {
+        const QString label = QStringLiteral("database");
+        try {
+            const ConnectionTarget target =
+                translateConnectionString(readSetting(setup_.iniPath, Keys::ConnectionStr),
+                                          QFileInfo(setup_.iniPath).absolutePath());
+            const bool sqlite = target.kind == ConnectionTarget::Kind::Sqlite;
+            if (sqlite && !QFileInfo::exists(target.databaseName)) {
+                newDatabase(label, target.databaseName);
+                return false;
+            }
+            fdm_.DB.ensureOpen();
+            report(Mark::Pass, label,
+                   sqlite ? QStringLiteral("SQLite %1").arg(target.databaseName)
+                          : QStringLiteral("%1 over ODBC").arg(fdm_.DB.dialect().name()));
+            return true;
+        } catch (const std::exception& e) {
+            report(Mark::Fail, label, errorText(e));
+            return false;
+        }
+    }
+
+    void newDatabase(const QString& label, const QString& file) {
+        const QString folder = QFileInfo(file).absolutePath();
+        if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+            report(Mark::Fail, label,
+                   QStringLiteral("%1 does not exist and its folder is not writable").arg(file));
+        else
+            report(Mark::Note, label,
+                   QStringLiteral("%1 does not exist yet; the first start creates it").arg(file));
+    }
+
+    // The check the send cycle makes before its first row; a lock held by
+    // another writer fails it within two seconds.
+    QString writeCheck() {
+        if (!fdm_.DB.sqliteFile().isEmpty())
+            fdm_.DB.execute(QStringLiteral("PRAGMA busy_timeout=2000"));
+        checkMarkingReady(fdm_);
+        return QStringLiteral("takes the marking write (rolled back)");
+    }
+
+    QString messageTable() {
+        QStringList columns = {s().keyField, s().statusField, s().phoneField, s().messageField};
+        if (!s().dateField.isEmpty()) columns << s().dateField;
+        return selectNothing(s().tableName, columns);
+    }
+
+    QString markingTables() {
+        const QString update = selectNothing(s().updateTableName, {s().keyField, s().statusField});
+        selectNothing(QStringLiteral("LOG"), {QStringLiteral("*")});
+        return update + QStringLiteral("; LOG");
+    }
+
+    // Asks for no row: fails when the table or a column is missing.
+    QString selectNothing(const QString& table, const QStringList& columns) {
+        requireIdentifier(table, QStringLiteral("tablo"));
+        for (const QString& c : columns)
+            if (c != u"*") requireIdentifier(c, QStringLiteral("alan"));
+        fdm_.DB.select(
+            QStringLiteral("SELECT %1 FROM %2 WHERE 1=0").arg(columns.join(u','), table));
+        return QStringLiteral("%1 (%2)").arg(table, columns.join(QStringLiteral(", ")));
+    }
+
+    bool provider() {
+        const QString label = QStringLiteral("provider");
+        const ProviderService service = providerServiceFor(s());
+        if (!providerStepFor(s().providerSelector) || service.name.isEmpty()) {
+            report(Mark::Fail, label, Texts::unknownProvider(s().providerSelector));
+            return false;
+        }
+        report(Mark::Pass, label,
+               QStringLiteral("%1 (SMS Firma=%2)").arg(service.name, s().providerSelector));
+        return true;
+    }
+
+    void credit() {
+        const QString label = QStringLiteral("credit");
+        const ProviderService service = providerServiceFor(s());
+        if (!service.askCredit) {
+            report(Mark::Note, label,
+                   QStringLiteral("the %1 service has no credit operation; the account is not "
+                                  "checked (try --send-test)")
+                       .arg(service.name));
+            return;
+        }
+        if (s().userName.isEmpty() || s().password.isEmpty()) return;
+        step(label, [&] {
+            return QStringLiteral("%1 (%2)").arg(service.askCredit(s()), service.creditOperation);
+        });
+    }
+
+    CommandSetup& setup_;
+    FDM fdm_;
+    bool failed_ = false;
+};
+}  // namespace
+
+int runCheck(const Options& options) {
+    CommandSetup setup(options);
+    return Check(setup).run();
+}

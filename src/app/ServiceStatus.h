@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class Engine;
+class FDM;
+class HeadlessPanel;
+
+// What systemd shows for the headless dispatcher: sd_notify READY once
+// start-up is done, then a one-line STATUS after every tick. Without a
+// notify socket (not started by systemd) the calls do nothing.
+class ServiceStatus {
+public:
+    ServiceStatus(FDM& fdm, const Engine& engine, const HeadlessPanel& panel);
+
+    void ready(const QString& status);
+    // A row went out and was marked.
+    void rowSent() { ++rowsThisTick_; }
+    // After a tick: the counts, the pending rows and the tick's error, if any.
+    void tickDone();
+    void stopping();
+
+    // "last cycle: 2 sent; today: 15 sent; pending: 3" and "; error: …", or
+    // "standing by (another Telvora is sending); ..." while on standby.
+    QString statusLine();
+
+private:
+    int pendingRows();
+
+    FDM& fdm_;
+    const Engine& engine_;
+    const HeadlessPanel& panel_;
+    bool ticked_ = false;
+    int rowsThisTick_ = 0;
+    int lastTick_ = 0;
+    int today_ = 0;
+    QDate day_;
+    int errorsBefore_ = 0;
+    QString tickError_;
+};
