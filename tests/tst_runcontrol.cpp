@@ -129,6 +129,7 @@ void TestRunControl::failingJobEndsTickBeforePoll() {
     QVERIFY(!f.engine->runTick());
     QCOMPARE(f.panel.errors.size(), 1);
     QVERIFY(f.panel.errors.first().contains(u"no such table: YOK"));
+    QVERIFY(f.panel.errors.first().startsWith(u"SMS görevi \"bozuk\": "));
     QVERIFY(f.sim.sim.requests().empty());  // no poll
     QVERIFY(f.engine->timer().isEnabled());
 
@@ -181,7 +182,7 @@ void TestRunControl::jobTextRunsAsABatch_data() {
         << "INSERT INTO IZ VALUES ('1'); INSERT INTO YOK VALUES (1)"
         << "INSERT INTO IZ VALUES ('u')"
         << "1"
-        << "no such table: YOK";
+        << "SMS görevi \"g\": no such table: YOK";
 }
 
 void TestRunControl::jobTextRunsAsABatch() {

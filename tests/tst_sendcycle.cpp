@@ -22,7 +22,7 @@ private slots:
     void faultsAndOutages();
     void badNamesSendNothing_data();
     void badNamesSendNothing();
-    void bracketedUpdateTableIsMarked();
+    void bracketedNamesAreMarked();
     void lockedDatabaseSendsNothing();
     void failedMarkIsNeverSentAgain_data();
     void failedMarkIsNeverSentAgain();
@@ -221,6 +221,7 @@ void TestSendCycle::missingLogTableShowsMessagePerRow() {
     QCOMPARE(f.cycle(), 2);
     QCOMPARE(f.panel.messages.size(), 2);
     QVERIFY(f.panel.messages.first().contains(u"no such table: LOG"));
+    QVERIFY(f.panel.messages.first().startsWith(u"Kayıt 1 gönderildi ve işaretlendi, LOG"));
     QCOMPARE(f.pendingCount(), 0);
 }
 
@@ -317,9 +318,13 @@ void TestSendCycle::badNamesSendNothing() {
     QCOMPARE(f.store.scalar("SELECT count(*) FROM SMS").toInt(), 2);
 }
 
-void TestSendCycle::bracketedUpdateTableIsMarked() {
+void TestSendCycle::bracketedNamesAreMarked() {
     EngineFixture f("ttmesaj");
     f.set("Veritabani", "SMS Table Durum Update Table Name", "[SMS Durum-2]");
+    f.set("Veritabani", "SMS Table Key Field Name", "[ID]");
+    f.set("Veritabani", "SMS Table gönderildidurumu (int) Field Name", "[DURUM]");
+    f.set("Veritabani", "SMS Table telefon Field Name (text)", "[TEL]");
+    f.set("Veritabani", "SMS Table mesaj Field Name (text)", "[MESAJ]");
     f.start();
     f.store.exec("CREATE TABLE [SMS Durum-2] (ID integer, DURUM int)");
     f.store.exec("INSERT INTO [SMS Durum-2] VALUES (1, 0)");

@@ -1,5 +1,6 @@
 #include "engine/Jobs.h"
 
+#include "core/Errors.h"
 #include "store/FDM.h"
 
 namespace {
@@ -16,8 +17,14 @@ void RunSmsJobs(FDM& fdm) {
     if (!jobs.isOpen()) jobs.open();
     for (jobs.first(); !jobs.eof(); jobs.next()) {
         if (jobs.asInteger(QStringLiteral("AKTIF")) == 0) continue;
-        executeJobStatement(fdm, jobs.asString(QStringLiteral("SELECTSQL")));
-        executeJobStatement(fdm, jobs.asString(QStringLiteral("UPDATESQL")));
+        // The error still ends the tick; it names the job to mend.
+        try {
+            executeJobStatement(fdm, jobs.asString(QStringLiteral("SELECTSQL")));
+            executeJobStatement(fdm, jobs.asString(QStringLiteral("UPDATESQL")));
+        } catch (const EException& e) {
+            RaiseError(QStringLiteral("SMS görevi \"%1\": %2")
+                           .arg(jobs.asString(QStringLiteral("GOREVADI")), e.message()));
+        }
     }
 }
 

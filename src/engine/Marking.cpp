@@ -19,7 +19,7 @@ void insertLogRow(FDM& fdm, const QString& key) {
                         QStringLiteral("SMS"), QStringLiteral("SMSGONDER"), key,
                         QStringLiteral("GONDERILDI")});
     } catch (const std::exception& e) {
-        OperatorPanel::current().showMessage(errorText(e));
+        OperatorPanel::current().showMessage(Texts::logRowFailed(key, errorText(e)));
     }
 }
 

@@ -44,6 +44,11 @@ inline QString sentNotMarked(const QString& key, const QString& error) {
         .arg(key, error);
 }
 
+inline QString logRowFailed(const QString& key, const QString& error) {
+    return QStringLiteral("Kayıt %1 gönderildi ve işaretlendi, LOG satırı yazılamadı: %2")
+        .arg(key, error);
+}
+
 inline QString markedLate(const QString& key) {
     return QStringLiteral("Kayıt %1 gönderildi olarak işaretlendi.").arg(key);
 }

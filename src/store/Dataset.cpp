@@ -10,7 +10,13 @@
 #include "store/Identifiers.h"
 
 namespace {
-QString fold(const QString& s) { return s.toCaseFolded(); }
+// A name as the settings may give it, "[Kayit No]" with "]]" for "]", reads
+// the column the result calls "Kayit No".
+QString fold(const QString& s) {
+    if (s.size() > 1 && s.startsWith(u'[') && s.endsWith(u']'))
+        return s.mid(1, s.size() - 2).replace(QStringLiteral("]]"), QStringLiteral("]")).toCaseFolded();
+    return s.toCaseFolded();
+}
 }  // namespace
 
 Dataset::Dataset(Database& db, QString name) : db_(db), name_(std::move(name)) {}
