@@ -3,6 +3,7 @@
 #include "StoreFixture.h"
 #include "core/Errors.h"
 #include "settings/Settings.h"
+#include "store/DispatcherLock.h"
 
 class TestDataset : public QObject {
     Q_OBJECT
@@ -15,6 +16,7 @@ private slots:
     void jobsListHasLabels();
     void badIdentifierIsRefused_data();
     void badIdentifierIsRefused();
+    void oneLockHoweverTheTableIsSpelled();
 };
 
 void TestDataset::messageListFollowsPageAndSettings() {
@@ -134,4 +136,18 @@ void TestDataset::badIdentifierIsRefused() {
 }
 
 QTEST_GUILESS_MAIN(TestDataset)
+// Two dispatchers whose settings spell the same table or file differently
+// must meet at one lock.
+void TestDataset::oneLockHoweverTheTableIsSpelled() {
+    StoreFixture f;
+    f.start();
+    const QString link = f.dirPath() + QStringLiteral("/baglanti.db");
+    QVERIFY(QFile::link(f.dbPath(), link));
+    const QString expected = dispatcherLockPath(f.dbPath(), QStringLiteral("SMS"));
+    for (const char* table : {"sms", "[SMS]", "main.[Sms]", "dbo.SMS"})
+        QCOMPARE(dispatcherLockPath(f.dbPath(), QString::fromUtf8(table)), expected);
+    QCOMPARE(dispatcherLockPath(link, QStringLiteral("SMS")), expected);
+    QVERIFY(dispatcherLockPath(f.dbPath(), QStringLiteral("SMS2")) != expected);
+}
+
 #include "tst_dataset.moc"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSysInfo>
@@ -28,10 +29,22 @@ QString readHolder(int fd) {
 }
 }  // namespace
 
+// The table as the database knows it, however the settings spell it:
+// "[SMS]", "sms" and "dbo.SMS" name one table (names compare without case in
+// SQLite and in SQL Server's usual collations).
+QString tableIdentity(const QString& table) {
+    QString name = table.section(u'.', -1);
+    if (name.startsWith(u'[') && name.endsWith(u']'))
+        name = name.mid(1, name.size() - 2).replace(QStringLiteral("]]"), QStringLiteral("]"));
+    return name.toCaseFolded();
+}
+
 QString dispatcherLockPath(const QString& databaseFile, const QString& table) {
-    QString name = table;
+    // One file however the path is written (relative, through a link).
+    const QString canonical = QFileInfo(databaseFile).canonicalFilePath();
+    QString name = tableIdentity(table);
     name.replace(QRegularExpression(QStringLiteral("[^\\w]")), QStringLiteral("_"));
-    return databaseFile + u'.' + name + QStringLiteral(".lock");
+    return (canonical.isEmpty() ? databaseFile : canonical) + u'.' + name + QStringLiteral(".lock");
 }
 
 DispatcherLock::~DispatcherLock() {

@@ -31,5 +31,7 @@ private:
     QString resource_;  // the held application lock (SQL Server)
 };
 
+// The table a name in the settings leads to, for comparing.
+QString tableIdentity(const QString& table);
 // The lock file of a message table in an SQLite database.
 QString dispatcherLockPath(const QString& databaseFile, const QString& table);
