@@ -26,6 +26,8 @@ private slots:
     void lockedDatabaseSendsNothing();
     void failedMarkIsNeverSentAgain_data();
     void failedMarkIsNeverSentAgain();
+    void failedMarkEndsTheCycle();
+    void refusedRowsGoLastNextCycle();
     void rowWithoutKeyIsNotSent();
     void stopRequestEndsThePause();
     void controlCharactersReachTheProvider_data();
@@ -400,6 +402,38 @@ void TestSendCycle::failedMarkIsNeverSentAgain() {
     QVERIFY(f.engine->cycle().sentNotMarked().isEmpty());
     QCOMPARE(f.panel.progressLines.last(),
              QStringLiteral("Kayıt 1 gönderildi olarak işaretlendi."));
+}
+
+// A database that refused one mark would refuse the next: nothing more goes out.
+void TestSendCycle::failedMarkEndsTheCycle() {
+    EngineFixture f("ttmesaj");
+    f.start();
+    f.store.exec(
+        "CREATE TRIGGER disk_dolu BEFORE UPDATE OF DURUM ON SMS BEGIN SELECT RAISE(FAIL, 'disk "
+        "dolu'); END");
+    f.addPending(3);
+    QCOMPARE(f.cycle(), 1);
+    QCOMPARE(f.sim.sim.requests().size(), size_t(1));
+    QCOMPARE(f.engine->cycle().sentNotMarked(), QList<QString>{"1"});
+}
+
+// Rows the provider refused go after the others at the next cycle, so three
+// undeliverable rows at the head of the list cannot hold the queue.
+void TestSendCycle::refusedRowsGoLastNextCycle() {
+    EngineFixture f("ttmesaj");
+    f.start();
+    f.addPending(5);
+    const SimAnswer refused = SimAnswer::fault(false, "Gecersiz numara");
+    f.sim.sim.script(ProviderSim::kTTMesaj, {refused, refused, refused});
+    QCOMPARE(f.cycle(), 0);
+    f.sim.sim.clearRequests();
+    f.sim.sim.script(ProviderSim::kTTMesaj, {SimAnswer::providerDefault(),
+                                             SimAnswer::providerDefault(), refused, refused,
+                                             refused});
+    QCOMPARE(f.cycle(), 2);
+    const auto requests = f.sim.sim.requests(ProviderSim::kTTMesaj);
+    QVERIFY(requests.at(0).body.contains("5550004") && requests.at(1).body.contains("5550005"));
+    QCOMPARE(f.pendingCount(), 3);
 }
 
 void TestSendCycle::rowWithoutKeyIsNotSent() {

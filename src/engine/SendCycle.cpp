@@ -30,6 +30,7 @@ QString rowIdOf(const Dataset& list) {
 struct SendCycle::Tally {
     int sent = 0;
     int refused = 0;
+    QSet<QString> refusedKeys;
     int sameFaultRun = 0;
     QString lastFault;
 };
@@ -75,7 +76,8 @@ int SendCycle::rowLoop() {
         if (!step) RaiseError(Texts::unknownProvider(s.providerSelector));
         checkReady();
         RowContext row{fdm_, poster_, currentJobId(fdm_), {}, {}, {}};
-        for (list.first(); !list.eof(); list.next()) {
+        for (const int at : walkOrder()) {
+            list.moveTo(at);
             if (stopping()) break;
             if (list.asInteger(s.statusField) != 0) continue;
             const QString key = list.asString(s.keyField);
@@ -95,6 +97,7 @@ int SendCycle::rowLoop() {
     } catch (const std::exception& e) {
         panel.showMessage(errorText(e));
     }
+    refused_ = tally.refusedKeys;
     QString status = Texts::stamp() + Texts::totalSent(tally.sent);
     if (tally.refused > 0) status += Texts::refusedCount(tally.refused);
     panel.setStatusText(status);
@@ -112,6 +115,7 @@ bool SendCycle::sendRow(RowContext& row, ProviderStep step, const QString& key, 
         answer = step(row);
     } catch (const soap::SoapFault& fault) {
         ++tally.refused;
+        tally.refusedKeys.insert(key);
         tally.sameFaultRun = fault.message() == tally.lastFault ? tally.sameFaultRun + 1 : 1;
         tally.lastFault = fault.message();
         QString text = Texts::rowRefused(key, fault.message());
@@ -121,26 +125,42 @@ bool SendCycle::sendRow(RowContext& row, ProviderStep step, const QString& key, 
         return !giveUp;
     }
     const Clock::duration provider = Clock::now() - started;
-    markSent(answer, row, key);
+    const bool marked = markSent(answer, row, key);
     tally.sameFaultRun = 0;
     tally.lastFault.clear();
     panel.repaint();
     ++tally.sent;
     panel.processEvents();
     if (hooks_.rowDone) hooks_.rowDone({Clock::now() - started, provider});
+    // A database that refused this mark would refuse the next ones too.
+    if (!marked) return false;
     pause();
     return true;
 }
 
 // The message is out: a failed write must not let it go out again.
-void SendCycle::markSent(const StepAnswer& answer, const RowContext& row, const QString& key) {
+bool SendCycle::markSent(const StepAnswer& answer, const RowContext& row, const QString& key) {
     try {
         storeAndMark(fdm_, answer, row.rowId);
+        return true;
     } catch (const std::exception& e) {
         fdm_.tSMS.cancel();
         unmarked_.insert(key, answer);
         OperatorPanel::current().showMessage(Texts::sentNotMarked(key, errorText(e)));
+        return false;
     }
+}
+
+// Rows the provider refused at the last cycle go last, so a few undeliverable
+// rows at the head of the list cannot hold up the others for good.
+QList<int> SendCycle::walkOrder() const {
+    const Dataset& list = fdm_.tSMS;
+    const int key = list.fieldIndex(fdm_.settings().keyField);
+    QList<int> first;
+    QList<int> last;
+    for (int r = 0; r < list.recordCount(); ++r)
+        (refused_.contains(list.valueAt(r, key).toString()) ? last : first) << r;
+    return first + last;
 }
 
 // Already reported once; a mark that fails again stays quiet.

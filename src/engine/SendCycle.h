@@ -51,7 +51,8 @@ private:
     int rowLoop();
     void checkReady() const;
     bool sendRow(RowContext& row, ProviderStep step, const QString& key, Tally& tally);
-    void markSent(const StepAnswer& answer, const RowContext& row, const QString& key);
+    bool markSent(const StepAnswer& answer, const RowContext& row, const QString& key);
+    QList<int> walkOrder() const;
     void retryMark(const QString& key, const QString& rowId);
     void reportKeyless(const RowContext& row);
     bool stopping() const;
@@ -63,4 +64,5 @@ private:
     std::chrono::milliseconds rowWait_{500};
     QHash<QString, StepAnswer> unmarked_;  // key -> the answer still to be written
     QSet<QString> keylessReported_;
+    QSet<QString> refused_;  // keys the provider refused at the last cycle
 };
