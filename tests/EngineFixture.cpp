@@ -15,6 +15,7 @@ EngineFixture::EngineFixture(const QString& selector, const QList<QPair<QString,
 }
 
 void EngineFixture::start() {
+    engine.reset();  // it holds the data module; a second start is a restart
     fdm = store.start();
     engine = std::make_unique<Engine>(*fdm);
     engine->cycle().setRowWait(std::chrono::milliseconds(0));

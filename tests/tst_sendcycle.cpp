@@ -395,11 +395,18 @@ void TestSendCycle::failedMarkIsNeverSentAgain() {
     QCOMPARE(sends(), size_t(1));
     QCOMPARE(f.panel.messages.size(), 1);
 
+    const QString kept = f.store.dirPath() + QStringLiteral("/Telvora.unmarked.json");
+    QVERIFY(QFile::exists(kept));
+    f.start();  // a restart remembers the row
+    f.cycle();
+    QCOMPARE(sends(), size_t(1));
+
     f.store.exec(repair);
     f.cycle();
     QCOMPARE(sends(), size_t(1));
     QCOMPARE(f.store.scalar(marked).toInt(), 1);
     QVERIFY(f.engine->cycle().sentNotMarked().isEmpty());
+    QVERIFY(!QFile::exists(kept));
     QCOMPARE(f.panel.progressLines.last(),
              QStringLiteral("Kayıt 1 gönderildi olarak işaretlendi."));
 }

@@ -40,9 +40,11 @@ QString markStatement(const AppSettings& s, bool probe = false) {
 
 // The in-place mark as the list writes it, as a probe that changes no row.
 QString inPlaceProbe(const AppSettings& s) {
-    QString sets = requireIdentifier(s.statusField, QStringLiteral("durum alanı")) + QStringLiteral("=1");
+    QString sets =
+        requireIdentifier(s.statusField, QStringLiteral("durum alanı")) + QStringLiteral("=1");
     if (!s.dateField.isEmpty())
-        sets += u',' + requireIdentifier(s.dateField, QStringLiteral("tarih alanı")) + QStringLiteral("=NULL");
+        sets += u',' + requireIdentifier(s.dateField, QStringLiteral("tarih alanı")) +
+                QStringLiteral("=NULL");
     return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
         .arg(requireIdentifier(s.tableName, QStringLiteral("mesaj tablosu")), sets,
              keyCondition(s, true));

@@ -1,5 +1,6 @@
 #include "engine/SendCycle.h"
 
+#include <QCryptographicHash>
 #include <QThread>
 
 #include "core/Errors.h"
@@ -10,6 +11,7 @@
 #include "engine/SendTimer.h"
 #include "engine/Texts.h"
 #include "gateways/soap/SoapErrors.h"
+#include "store/DispatcherLock.h"
 #include "store/FDM.h"
 #include "store/Identifiers.h"
 
@@ -79,10 +81,13 @@ int SendCycle::rowLoop() {
         for (const int at : walkOrder()) {
             list.moveTo(at);
             if (stopping()) break;
-            if (list.asInteger(s.statusField) != 0) continue;
             const QString key = list.asString(s.keyField);
+            if (list.asInteger(s.statusField) != 0) {
+                forget(key);  // marked meanwhile, by us or by hand
+                continue;
+            }
             row.rowId = rowIdOf(list);
-            if (unmarked_.contains(key)) {
+            if (unmarked().contains(key)) {
                 retryMark(key, row.rowId);
                 continue;
             }
@@ -145,9 +150,41 @@ bool SendCycle::markSent(const StepAnswer& answer, const RowContext& row, const 
         return true;
     } catch (const std::exception& e) {
         fdm_.tSMS.cancel();
-        unmarked_.insert(key, answer);
         OperatorPanel::current().showMessage(Texts::sentNotMarked(key, errorText(e)));
+        remember(key, answer);
         return false;
+    }
+}
+
+// Made at the first cycle, when the connection string is known: the file
+// belongs to this database and message table only.
+UnmarkedRows& SendCycle::unmarked() {
+    if (!unmarked_) {
+        const AppSettings& s = fdm_.settings();
+        const QByteArray owner =
+            QCryptographicHash::hash(
+                (s.connectionString + u'\n' + tableIdentity(s.tableName)).toUtf8(),
+                QCryptographicHash::Sha256)
+                .toHex();
+        unmarked_.emplace(unmarkedRowsPath(s.iniPath), QString::fromLatin1(owner));
+    }
+    return *unmarked_;
+}
+
+void SendCycle::remember(const QString& key, const StepAnswer& answer) {
+    try {
+        unmarked().add(key, answer);
+    } catch (const std::exception& e) {
+        OperatorPanel::current().showMessage(Texts::unmarkedNotSaved(errorText(e)));
+    }
+}
+
+void SendCycle::forget(const QString& key) {
+    if (!unmarked().contains(key)) return;
+    try {
+        unmarked().remove(key);
+    } catch (const std::exception& e) {
+        OperatorPanel::current().showMessage(errorText(e));
     }
 }
 
@@ -166,9 +203,9 @@ QList<int> SendCycle::walkOrder() const {
 // Already reported once; a mark that fails again stays quiet.
 void SendCycle::retryMark(const QString& key, const QString& rowId) {
     try {
-        storeAndMark(fdm_, unmarked_.value(key), rowId);
-        unmarked_.remove(key);
+        storeAndMark(fdm_, unmarked().answer(key), rowId);
         OperatorPanel::current().progress(Texts::markedLate(key));
+        forget(key);
     } catch (const std::exception&) {
         fdm_.tSMS.cancel();
     }

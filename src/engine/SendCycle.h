@@ -5,8 +5,10 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "engine/ProviderStep.h"
+#include "engine/UnmarkedRows.h"
 
 class FDM;
 class FormPoster;
@@ -43,7 +45,11 @@ public:
 
     // Keys of rows whose message is out but whose mark failed: they are never
     // sent again while the program runs, only their mark is retried.
-    QList<QString> sentNotMarked() const { return unmarked_.keys(); }
+    // They are kept in a file beside the settings too, so a restart does not
+    // send them again either.
+    QList<QString> sentNotMarked() const {
+        return unmarked_ ? unmarked_->keys() : QList<QString>();
+    }
 
 private:
     struct Tally;
@@ -62,7 +68,11 @@ private:
     FormPoster& poster_;
     Hooks hooks_;
     std::chrono::milliseconds rowWait_{500};
-    QHash<QString, StepAnswer> unmarked_;  // key -> the answer still to be written
+    UnmarkedRows& unmarked();
+    void remember(const QString& key, const StepAnswer& answer);
+    void forget(const QString& key);
+
+    std::optional<UnmarkedRows> unmarked_;  // made once the connection is known
     QSet<QString> keylessReported_;
     QSet<QString> refused_;  // keys the provider refused at the last cycle
 };

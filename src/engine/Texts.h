@@ -49,6 +49,13 @@ inline QString logRowFailed(const QString& key, const QString& error) {
         .arg(key, error);
 }
 
+inline QString unmarkedNotSaved(const QString& error) {
+    return QStringLiteral(
+               "Gönderilmiş ama işaretlenmemiş kayıtlar dosyaya yazılamadı; Telvora "
+               "yeniden başlarsa bu kayıtlar yeniden gönderilebilir: %1")
+        .arg(error);
+}
+
 inline QString markedLate(const QString& key) {
     return QStringLiteral("Kayıt %1 gönderildi olarak işaretlendi.").arg(key);
 }
