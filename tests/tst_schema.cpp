@@ -78,7 +78,7 @@ void TestSchema::existingJobsTableBlocksMessageTable() {
         QVERIFY2(error.contains(QStringLiteral("no such table: SMS")), qPrintable(error));
     }
     QVERIFY(!f.objects().contains(QStringLiteral("SMS")));
-    QCOMPARE(flag(f), QStringLiteral("1"));
+    QCOMPARE(flag(f), QStringLiteral("0"));  // SMS is still missing: tried again next start
 }
 
 void TestSchema::foreignMessageTableGetsMissingColumns() {
@@ -146,7 +146,10 @@ void TestSchema::unreachableDatabaseRetriesWithCorrectedString() {
     QString error;
     auto fdm = f.start(&error);
     QVERIFY2(error.contains(QStringLiteral("open database")), qPrintable(error));
-    QCOMPARE(flag(f), QStringLiteral("1"));  // guarded steps failed silently, flag set anyway
+    // The tables were not made: the next start tries again.
+    QCOMPARE(flag(f), QStringLiteral("0"));
+    QVERIFY(panel.progressLines.contains(
+        "Şema: DTSMSJOBS ve SMS tabloları oluşturulamadı; sonraki açılışta yeniden denenecek"));
     QVERIFY(panel.messages.isEmpty());
 
     WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr",
@@ -156,6 +159,11 @@ void TestSchema::unreachableDatabaseRetriesWithCorrectedString() {
     QCOMPARE(fdm->tSMS.recordCount(), 0);
     QCOMPARE(fdm->settings().connectionString,
              QStringLiteral("Provider=SQLite;Data Source=Telvora.db"));
+
+    f.exec("DROP TABLE SMS");
+    f.start();
+    QCOMPARE(flag(f), QStringLiteral("1"));
+    QVERIFY(f.objects().contains("DTSMSJOBS") && f.objects().contains("SMS"));
 }
 
 void TestSchema::unreachableDatabaseIsTriedOncePerSetup() {

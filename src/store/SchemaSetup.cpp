@@ -65,6 +65,12 @@ bool guarded(Step&& step) {
     }
 }
 
+void tablesExist(SetupConnection& c) {
+    c.dialect();
+    for (const char* table : {"DTSMSJOBS", "SMS"})
+        c.db.select(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(QLatin1String(table)));
+}
+
 void createTables(SetupConnection& c) {
     for (const QString& sql : c.dialect().createTables()) c.db.execute(sql);
 }
@@ -74,9 +80,16 @@ void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesC
     SetupConnection c(db);
     if (tablesCreated == u"0") {
         const bool made = guarded([&] { createTables(c); });
-        writeSetting(iniPath, Keys::TablesCreated, QStringLiteral("1"));
-        report(made ? QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları oluşturuldu")
-                    : QStringLiteral("Şema: tablolar oluşturulmadı (zaten var ya da hata)"));
+        // A failed step counts as done only when the tables are there (made
+        // before): a locked or unreachable database tries again next start.
+        if (made || guarded([&] { tablesExist(c); })) {
+            writeSetting(iniPath, Keys::TablesCreated, QStringLiteral("1"));
+            report(made ? QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları oluşturuldu")
+                        : QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları zaten var"));
+        } else {
+            report(QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları oluşturulamadı; sonraki "
+                                  "açılışta yeniden denenecek"));
+        }
     }
     for (SchemaView view : {SchemaView::ResSms, SchemaView::SmsRapor}) {
         const bool ok = guarded([&] { apply(db, c.dialect().createView(view)); });
