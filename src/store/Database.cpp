@@ -9,6 +9,8 @@
 #include "store/DriverDetails.h"
 
 namespace {
+constexpr int kSqliteBusyTimeoutMs = 10000;
+
 QString uniqueConnectionName() {
     static QAtomicInt counter;
     return QStringLiteral("telvora-db-%1").arg(counter.fetchAndAddRelaxed(1));
@@ -86,7 +88,7 @@ void Database::ensureOpen() {
     db.setDatabaseName(target.databaseName);
     // FreeTDS waits forever for a server that accepts and never answers.
     db.setConnectOptions(odbc ? QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15")
-                              : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+                              : QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs));
     if (!odbc) openSqliteFile(target.databaseName);
     if (!db.open()) {
         const QString text = driverErrorText(db.lastError());
@@ -98,6 +100,8 @@ void Database::ensureOpen() {
     sqliteFile_ = odbc ? QString() : target.databaseName;
     open_ = true;
     if (!odbc) {
+        // Another writer's lock is waited for 10 s, or until a stop request.
+        waitForSqliteLocks(db, kSqliteBusyTimeoutMs);
         // Readers (the front office, report tools) are not blocked by our writes,
         // and a commit does not wait for the disk on every marked row.
         QSqlQuery pragma(db);

@@ -9,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlResult>
 
+#include "core/StopRequest.h"
+
 namespace {
 template <typename Handle>
 Handle driverHandle(const QVariant& handle) {
@@ -16,6 +18,15 @@ Handle driverHandle(const QVariant& handle) {
 }
 
 bool isOdbc(const QSqlDatabase& db) { return db.driverName() == u"QODBC"; }
+
+constexpr int kBusyStepMs = 20;
+
+// SQLite's busy handler: `count` earlier calls have each waited one step.
+int waitOrGiveUp(void* timeoutMs, int count) {
+    if (processStopRequested() || count * kBusyStepMs >= *static_cast<int*>(timeoutMs)) return 0;
+    sqlite3_sleep(kBusyStepMs);
+    return 1;
+}
 
 // SQLSTATE of the first diagnostic record a failed statement left behind.
 QString odbcSqlState(const QSqlQuery& failed) {
@@ -80,4 +91,11 @@ void createFileWithPermissions(const QString& path, QFileDevice::Permissions per
     QFile file(path);
     // A failure here is left to the driver, whose open reports it.
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) file.close();
+}
+
+void waitForSqliteLocks(const QSqlDatabase& db, int timeoutMs) {
+    static int timeout = 0;  // one value for every connection of the process
+    timeout = timeoutMs;
+    if (auto* handle = driverHandle<sqlite3*>(db.driver()->handle()))
+        sqlite3_busy_handler(handle, waitOrGiveUp, &timeout);
 }

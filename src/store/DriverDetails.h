@@ -21,6 +21,10 @@ bool connectionLost(const QSqlDatabase& db, const QSqlQuery& failed);
 // with the error text and SQLite's result code on failure.
 bool runSqliteScript(const QSqlDatabase& db, const QString& sql, QString* error, int* code);
 
+// An open SQLite connection waits up to `timeoutMs` for another writer's lock,
+// but gives up at once on a process stop request (SIGTERM).
+void waitForSqliteLocks(const QSqlDatabase& db, int timeoutMs);
+
 // SQLite's result code of an I/O error (any extended form).
 bool isSqliteIoError(int code);
 
