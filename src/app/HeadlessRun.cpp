@@ -26,9 +26,16 @@ void showStep(Engine& engine, OperatorPanel& panel) {
         engine.FormShow(true);
     } catch (const std::exception& e) {
         panel.showError(errorText(e));
+        panel.showMessage(QStringLiteral("\"Veritabanı Kontral Aralığı (Sn)\" bir tam sayı değil; "
+                                         "gönderim %1 ms aralıkla çalışıyor.")
+                              .arg(engine.timer().interval()));
         engine.setSendingOn(true);
         engine.btnTaramaClick();
     }
+    if (engine.timer().interval() <= 0)
+        panel.showMessage(
+            QStringLiteral("\"Veritabanı Kontral Aralığı (Sn)\" 0 veya daha küçük: "
+                           "gönderim açık görünür ama hiç çalışmaz."));
 }
 }  // namespace
 
