@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "core/StopRequest.h"
+#include "net/CurlShare.h"
 #include "net/TextDecoding.h"
 
 namespace {
@@ -125,12 +126,13 @@ QString HttpResponse::text() const { return decodeBody(body, contentType()); }
 
 void HttpClient::setDefaultCaFile(const QString& path) { defaultCaFile() = path; }
 
-HttpClient::HttpClient() : caFile_(defaultCaFile()) {
+HttpClient::HttpClient() {
     ensureGlobalInit();
     handle_ = std::make_unique<Handle>();
     if (!handle_->curl) throw HttpError(QStringLiteral("libcurl could not be initialised"));
     // An empty cookie file switches the in-memory cookie store on for this handle.
     curl_easy_setopt(handle_->curl, CURLOPT_COOKIEFILE, "");
+    joinSharedState(handle_->curl, defaultCaFile());
 }
 
 HttpClient::~HttpClient() = default;
@@ -141,7 +143,6 @@ HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
     HttpResponse response;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray urlBytes = url.toUtf8();
-    const QByteArray ca = caFile_.toLocal8Bit();
 
     Slist list;
     for (const auto& [name, value] : headers)
@@ -170,8 +171,6 @@ HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    // Without a file of our own, libcurl's default bundle (the system store) stays in force.
-    if (!ca.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
     curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent_.isEmpty() ? nullptr : userAgent_.constData());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collectBody);
     BodySink sink{&response.body};
