@@ -43,23 +43,28 @@ void TestConnections::cycleAndPollShareOneConnection_data() {
     QTest::addColumn<QString>("selector");
     QTest::addColumn<Settings>("sms");
     QTest::addColumn<int>("requestsPerRow");  // send and poll together
-    QTest::newRow("TTMesaj") << "TTMesaj" << Settings{} << 2;
-    QTest::newRow("FastSMS") << "2" << Settings{} << 2;
-    QTest::newRow("FastApi") << "2" << Settings{{"FastSMS Yeni Versiyon Aktif", "1"}} << 2;
-    QTest::newRow("Dataport, two services") << "DataPort" << Settings{} << 4;
+    QTest::addColumn<bool>("https");
+    QTest::newRow("TTMesaj") << "TTMesaj" << Settings{} << 2 << false;
+    QTest::newRow("TTMesaj over HTTPS") << "TTMesaj" << Settings{} << 2 << true;
+    QTest::newRow("FastSMS") << "2" << Settings{} << 2 << false;
+    QTest::newRow("FastApi") << "2" << Settings{{"FastSMS Yeni Versiyon Aktif", "1"}} << 2 << false;
+    QTest::newRow("Dataport, two services") << "DataPort" << Settings{} << 4 << false;
 }
 
 void TestConnections::cycleAndPollShareOneConnection() {
     QFETCH(QString, selector);
     QFETCH(Settings, sms);
     QFETCH(int, requestsPerRow);
-    EngineFixture f(selector, sms);
+    QFETCH(bool, https);
+    EngineFixture f(selector, sms, https ? ProviderSim::Mode::Https : ProviderSim::Mode::Http);
+    HttpClient::setDefaultCaFile(https ? f.sim.sim.caFile() : QString());
     f.start();
     f.addPending(5);
     f.sim.sim.clearRequests();
     QCOMPARE(f.cycle(), 5);
     PollDeliveryStatus(*f.fdm);
     QVERIFY2(f.panel.messages.isEmpty(), qPrintable(f.panel.messages.join(u'\n')));
+    HttpClient::setDefaultCaFile({});
     const std::vector<SimRequest> requests = f.sim.sim.requests();
     QCOMPARE(int(requests.size()), 5 * requestsPerRow);
     QCOMPARE(remotePorts(requests).size(), size_t(1));
@@ -102,12 +107,17 @@ void TestConnections::clientsKeepTheirOwnCookies() {
     SimAnswer withCookie = SimAnswer::providerDefault();
     withCookie.headers = {{"Set-Cookie", "oturum=A1; Path=/"}};
     sim.script(ProviderSim::kBulkPost, {withCookie});
-    HttpClient first, second;
-    postPort(first, sim);
-    postPort(second, sim);
+    {
+        HttpClient first, second;
+        postPort(first, sim);
+        postPort(second, sim);
+        QCOMPARE(sim.requests().back().header("Cookie"), QByteArray());
+        postPort(first, sim);
+        QCOMPARE(sim.requests().back().header("Cookie"), QByteArray("oturum=A1"));
+    }
+    HttpClient later;  // made after the others ended
+    postPort(later, sim);
     QCOMPARE(sim.requests().back().header("Cookie"), QByteArray());
-    postPort(first, sim);
-    QCOMPARE(sim.requests().back().header("Cookie"), QByteArray("oturum=A1"));
     QCOMPARE(remotePorts(sim.requests()).size(), size_t(1));
 }
 

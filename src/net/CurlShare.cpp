@@ -6,12 +6,20 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 struct Shared {
     CURLSH* share = nullptr;
     X509_STORE* store = nullptr;  // null: libcurl loads the CA file itself
+    std::vector<CURL*> idle;      // guarded by stateMutex
 };
+
+// A handle keeps its own set-up (a wake-up socket pair among others), so one
+// taken back saves building that again for every message.
+constexpr size_t kIdleLimit = 8;
+
+std::mutex stateMutex;
 
 std::mutex shareLocks[CURL_LOCK_DATA_LAST];
 
@@ -64,11 +72,10 @@ Shared makeShared(const QByteArray& caFile) {
     return s;
 }
 
-// Kept for the life of the process: handles may outlive any owner.
-const Shared& sharedFor(const QByteArray& caFile) {
-    static std::mutex mutex;
+// Kept for the life of the process: handles may outlive any owner. The
+// caller holds stateMutex.
+Shared& sharedFor(const QByteArray& caFile) {
     static std::map<QByteArray, Shared> byCaFile;
-    std::lock_guard lock(mutex);
     auto it = byCaFile.find(caFile);
     if (it == byCaFile.end()) it = byCaFile.emplace(caFile, makeShared(caFile)).first;
     return it->second;
@@ -80,9 +87,10 @@ CURLcode attachStore(CURL*, void* sslContext, void* store) {
 }
 }  // namespace
 
-void joinSharedState(CURL* curl, const QString& caFile) {
-    const QByteArray file = caFile.toLocal8Bit();
-    const Shared& shared = sharedFor(file);
+// Options every handle starts from, set again after a reset.
+void prepare(CURL* curl, const QByteArray& file, const Shared& shared) {
+    // An empty cookie file switches the in-memory cookie store on for this handle.
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     if (shared.share) curl_easy_setopt(curl, CURLOPT_SHARE, shared.share);
     if (shared.store && curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, attachStore) == CURLE_OK) {
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, shared.store);
@@ -92,4 +100,39 @@ void joinSharedState(CURL* curl, const QString& caFile) {
         return;
     }
     if (!file.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, file.constData());
+}
+
+CURL* takeHandle(const QString& caFile) {
+    const QByteArray file = caFile.toLocal8Bit();
+    CURL* curl = nullptr;
+    {
+        std::lock_guard lock(stateMutex);
+        Shared& shared = sharedFor(file);
+        if (!shared.idle.empty()) {
+            curl = shared.idle.back();
+            shared.idle.pop_back();
+            return curl;
+        }
+        curl = curl_easy_init();
+        if (curl) prepare(curl, file, shared);
+    }
+    return curl;
+}
+
+void returnHandle(CURL* curl, const QString& caFile, bool lastExchangeFailed) {
+    if (!curl) return;
+    const QByteArray file = caFile.toLocal8Bit();
+    if (!lastExchangeFailed) {
+        // A reset keeps cookies and the share: the one drops, the other is set again.
+        curl_easy_setopt(curl, CURLOPT_COOKIELIST, "ALL");
+        curl_easy_reset(curl);
+        std::lock_guard lock(stateMutex);
+        Shared& shared = sharedFor(file);
+        if (shared.idle.size() < kIdleLimit) {
+            prepare(curl, file, shared);
+            shared.idle.push_back(curl);
+            return;
+        }
+    }
+    curl_easy_cleanup(curl);
 }

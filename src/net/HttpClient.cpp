@@ -109,11 +109,10 @@ size_t collectHeader(char* data, size_t size, size_t count, void* target) {
 }  // namespace
 
 struct HttpClient::Handle {
-    CURL* curl = nullptr;
-    Handle() : curl(curl_easy_init()) {}
-    ~Handle() {
-        if (curl) curl_easy_cleanup(curl);
-    }
+    QString caFile = defaultCaFile();
+    CURL* curl = takeHandle(caFile);
+    bool failed = false;
+    ~Handle() { returnHandle(curl, caFile, failed); }
 };
 
 QByteArray HttpResponse::header(const QByteArray& name) const {
@@ -130,9 +129,6 @@ HttpClient::HttpClient() {
     ensureGlobalInit();
     handle_ = std::make_unique<Handle>();
     if (!handle_->curl) throw HttpError(QStringLiteral("libcurl could not be initialised"));
-    // An empty cookie file switches the in-memory cookie store on for this handle.
-    curl_easy_setopt(handle_->curl, CURLOPT_COOKIEFILE, "");
-    joinSharedState(handle_->curl, defaultCaFile());
 }
 
 HttpClient::~HttpClient() = default;
@@ -182,6 +178,7 @@ HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
     const CURLcode code = curl_easy_perform(c);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    handle_->failed = code != CURLE_OK;
     if (code != CURLE_OK) throw HttpError(failureText(code, errorBuffer, sink, watch));
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

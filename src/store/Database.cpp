@@ -21,6 +21,7 @@ Database::Database(ConnectionStringSource source, QString baseDir)
     : source_(std::move(source)), baseDir_(std::move(baseDir)), name_(uniqueConnectionName()) {}
 
 Database::~Database() {
+    statements_.clear();
     if (QSqlDatabase::contains(name_)) {
         QSqlDatabase::database(name_, false).close();
         QSqlDatabase::removeDatabase(name_);
@@ -34,6 +35,7 @@ const SqlDialect& Database::dialect() const { return dialect_ ? *dialect_ : SqlD
 void Database::ensureOpen() {
     if (open_) return;
     const ConnectionTarget target = translateConnectionString(source_(), baseDir_);
+    statements_.clear();
     if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
     const bool odbc = target.kind == ConnectionTarget::Kind::Odbc;
     QSqlDatabase db = QSqlDatabase::addDatabase(
@@ -55,11 +57,12 @@ void Database::ensureOpen() {
     sqliteFile_ = odbc ? QString() : target.databaseName;
     open_ = true;
     if (!odbc) {
-        // Readers (the front office, report tools) are not blocked by our writes,
-        // and a commit does not wait for the disk on every marked row.
+        // Readers (the front office, report tools) are not blocked by our writes.
+        // Every commit reaches the disk: a mark lost to a power cut would send
+        // its message again. A message's writes are one commit.
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     }
 }
 
@@ -80,9 +83,27 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& values) {
 }
 
 int Database::execute(const QString& sql, const QVariantList& values) {
+    if (!values.isEmpty()) return executePrepared(sql, values);
     QSqlQuery query = run(sql, values);
     const int changed = query.numRowsAffected();
     query.finish();
+    return changed;
+}
+
+int Database::executePrepared(const QString& sql, const QVariantList& values) {
+    ensureOpen();
+    QSqlError error;
+    QSqlQuery* query = statements_.prepared(connection(), sql, error);
+    if (!query) RaiseError(driverErrorText(error));
+    for (int i = 0; i < values.size(); ++i) query->bindValue(i, values[i]);
+    if (!query->exec()) {
+        const QString text = driverErrorText(query->lastError());
+        query->finish();
+        statements_.forget(sql);
+        RaiseError(text);
+    }
+    const int changed = query->numRowsAffected();
+    query->finish();
     return changed;
 }
 

@@ -8,6 +8,7 @@
 
 #include "store/ConnectionString.h"
 #include "store/SqlDialect.h"
+#include "store/StatementCache.h"
 
 // The one connection `DB`. It opens on first use and stays open; before every
 // attempt the connection string is asked for anew, so a corrected string
@@ -31,7 +32,9 @@ public:
     const QString& sqliteFile() const { return sqliteFile_; }
 
     // Runs one statement and discards any result; values are bound in order.
-    // Returns the rows it changed, -1 where the driver cannot tell.
+    // Returns the rows it changed, -1 where the driver cannot tell. A
+    // statement with values is prepared once and kept for the next run of the
+    // same text; one without goes to the server as it stands.
     int execute(const QString& sql, const QVariantList& values = {});
     // Raises unless the database takes a write now: a transaction that takes
     // the write lock runs `probe` (a statement that changes nothing) and is
@@ -45,6 +48,7 @@ public:
 
 private:
     QSqlQuery run(const QString& sql, const QVariantList& values);
+    int executePrepared(const QString& sql, const QVariantList& values);
 
     ConnectionStringSource source_;
     QString baseDir_;
@@ -52,6 +56,7 @@ private:
     bool open_ = false;
     QString sqliteFile_;
     const SqlDialect* dialect_ = nullptr;
+    StatementCache statements_;
 };
 
 // The driver's own text for a failed operation.
