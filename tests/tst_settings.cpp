@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +20,8 @@ private slots:
     void unwritablePlaceShowsErrorAndReturnsDefault();
     void firstStartWritesKeysInLoadOrder();
     void updateTableDefaultsOnlyWhileMissing();
+    void editWhileRunningIsSeen_data();
+    void editWhileRunningIsSeen();
 
 private:
     QString path() const { return dir_->filePath(QStringLiteral("Telvora.Ini")); }
@@ -123,6 +126,37 @@ void TestSettings::updateTableDefaultsOnlyWhileMissing() {
     QCOMPARE(s.tableName, QStringLiteral("MESAJLAR"));
     QCOMPARE(s.updateTableName, QString());  // present and empty: marking in place
     QVERIFY(s.urlPostActive);
+}
+
+// Settings are read for every message from a cache of the parsed file; an
+// edit of the same size must still be seen, however soon it comes and even
+// when the editor puts the modification time back.
+void TestSettings::editWhileRunningIsSeen_data() {
+    QTest::addColumn<bool>("stillFirst");  // the file unchanged for a while before the edit
+    QTest::addColumn<bool>("timeRestored");
+    QTest::newRow("at once") << false << false;
+    QTest::newRow("after a still moment") << true << false;
+    QTest::newRow("after a still moment, time put back") << true << true;
+}
+
+void TestSettings::editWhileRunningIsSeen() {
+    QFETCH(bool, stillFirst);
+    QFETCH(bool, timeRestored);
+    const auto read = [&] {
+        return ReadSetting(path(), QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d"));
+    };
+    writeBytes(path(), "[S]\nK=1\n");
+    if (stillFirst) QTest::qWait(1200);
+    QCOMPARE(read(), QStringLiteral("1"));
+    QCOMPARE(read(), QStringLiteral("1"));
+    const QDateTime modified = QFileInfo(path()).lastModified();
+    {
+        QFile f(path());  // in place: same file, same size
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.write("[S]\nK=2\n");
+        if (timeRestored) QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(read(), QStringLiteral("2"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -6,7 +6,7 @@
 
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
-#include "settings/IniFile.h"
+#include "settings/IniCache.h"
 
 namespace {
 const QString kMissingMarker = QStringLiteral("xyz123");
@@ -20,7 +20,7 @@ QString resolveSettingsPath(const QString& fileName) {
 QString ReadSetting(const QString& fileName, const QString& section, const QString& key,
                     const QString& defaultValue) {
     try {
-        IniFile ini = IniFile::load(resolveSettingsPath(fileName));
+        IniFile ini = loadCachedIni(resolveSettingsPath(fileName));
         const auto value = ini.value(section, key);
         if (value && *value != kMissingMarker) return *value;
         ini.setValue(section, key, defaultValue);
@@ -34,7 +34,7 @@ QString ReadSetting(const QString& fileName, const QString& section, const QStri
 void WriteSetting(const QString& fileName, const QString& section, const QString& key,
                   const QString& value) {
     try {
-        IniFile ini = IniFile::load(resolveSettingsPath(fileName));
+        IniFile ini = loadCachedIni(resolveSettingsPath(fileName));
         ini.setValue(section, key, value);
         ini.save();
     } catch (const std::exception&) {
@@ -56,7 +56,7 @@ void writeSetting(const QString& fileName, const SettingKey& key, const QString&
 
 QString peekSetting(const QString& fileName, const QString& section, const QString& key) {
     try {
-        return IniFile::load(resolveSettingsPath(fileName)).value(section, key).value_or(QString());
+        return loadCachedIni(resolveSettingsPath(fileName)).value(section, key).value_or(QString());
     } catch (const std::exception&) {
         return {};
     }
