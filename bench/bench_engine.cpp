@@ -136,8 +136,7 @@ void benchScheme(ProviderSim::Mode mode, const std::vector<int>& sizes) {
     sim.setRecording(false);  // the figures are the engine's, not the simulator's log
     const QTemporaryDir dir;
     HttpClient::setDefaultCaFile(https ? trustStoreWith(dir, sim.caFile()) : QString());
-    std::printf("\n%s, CPU of the engine's thread per message in us:\n",
-                https ? "HTTPS" : "HTTP");
+    std::printf("\n%s, CPU of the engine's thread per message in us:\n", https ? "HTTPS" : "HTTP");
     std::printf(
         "  pending  already sent     sent   send+mark       poll      total   wall s   RSS MiB  "
         "peak MiB\n");

@@ -34,8 +34,9 @@ void TestDatabase::preparedStatementRunsAgain() {
     QCOMPARE(fdm->DB.execute(kSetText, {"y", 2}), 1);
     QCOMPARE(fdm->DB.execute(kSetText, {"z", 3}), 0);
     s.exec("ALTER TABLE SMS ADD COLUMN EK text");
-    s.exec("CREATE TRIGGER dolu BEFORE UPDATE ON SMS WHEN NEW.MESAJ='!' BEGIN "
-           "SELECT RAISE(FAIL, 'dolu'); END");
+    s.exec(
+        "CREATE TRIGGER dolu BEFORE UPDATE ON SMS WHEN NEW.MESAJ='!' BEGIN "
+        "SELECT RAISE(FAIL, 'dolu'); END");
     QVERIFY_THROWS_EXCEPTION(EException, fdm->DB.execute(kSetText, {"!", 1}));
     QCOMPARE(fdm->DB.execute(kSetText, {"w", 1}), 1);
     QCOMPARE(texts(s), QStringLiteral("w,y"));

@@ -63,8 +63,8 @@ Shared makeShared(const QByteArray& caFile) {
     if (s.share) {
         curl_share_setopt(s.share, CURLSHOPT_LOCKFUNC, lockShare);
         curl_share_setopt(s.share, CURLSHOPT_UNLOCKFUNC, unlockShare);
-        for (curl_lock_data d : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION,
-                                 CURL_LOCK_DATA_DNS})
+        for (curl_lock_data d :
+             {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS})
             curl_share_setopt(s.share, CURLSHOPT_SHARE, d);
     }
     s.store = loadStore(caFile.isEmpty() ? builtInCa(CURLINFO_CAINFO) : caFile,

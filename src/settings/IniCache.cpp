@@ -17,7 +17,7 @@ struct Signature {
 qint64 nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 std::optional<Signature> signatureOf(const QString& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
     return Signature{qint64(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim),
                      qint64(st.st_ino), qint64(st.st_dev)};

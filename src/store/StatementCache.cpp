@@ -2,8 +2,7 @@
 
 #include <QSqlError>
 
-QSqlQuery* StatementCache::prepared(const QSqlDatabase& db, const QString& sql,
-                                    QSqlError& error) {
+QSqlQuery* StatementCache::prepared(const QSqlDatabase& db, const QString& sql, QSqlError& error) {
     if (const auto it = queries_.find(sql); it != queries_.end()) return &it.value();
     QSqlQuery query(db);
     query.setForwardOnly(true);

@@ -1,18 +1,17 @@
 #include "ProviderSim.h"
 
-#include <httplib.h>
-
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <limits>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -205,7 +204,8 @@ void listenOptions(int socket) {
 // library would otherwise wait out its keep-alive time on each when stopping.
 void endKeptConnections(int port) {
     const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& name : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString& name :
+         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         bool number = false;
         const int fd = name.toInt(&number);
         sockaddr_in local{};
@@ -239,9 +239,8 @@ ProviderSim::ProviderSim(Mode mode, int port) : d(std::make_unique<Impl>()) {
     setKeepAliveLimit(0);
     if (port > 0) {
         if (!d->server->bind_to_port("127.0.0.1", port))
-            throw std::runtime_error(
-                "cannot listen on 127.0.0.1:" + std::to_string(port) +
-                ": the port is in use by another program (or not allowed)");
+            throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) +
+                                     ": the port is in use by another program (or not allowed)");
         d->port = port;
     } else {
         d->port = d->server->bind_to_any_port("127.0.0.1");

@@ -15,7 +15,7 @@ struct SimRequest {
     QByteArray version;  // "HTTP/1.0" or "HTTP/1.1"
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    QString operation;  // SOAP operation (body's first child), empty for plain posts
+    QString operation;    // SOAP operation (body's first child), empty for plain posts
     int remotePort = -1;  // the client's port: one per TCP connection
 
     QByteArray header(const QByteArray& name) const;
