@@ -5,8 +5,7 @@
 // columns, the mark and the log row) and for the delivery poll, over HTTP and
 // over HTTPS; start-up and memory besides.
 //
-//   build/bench_engine [--http | --https] [ROWS ...]
-//   (default: 1000 10000 100000 over HTTP, 1000 10000 over HTTPS)
+//   build/bench_engine [--http | --https] [ROWS ...]      (default: 1000 10000 100000)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -113,7 +112,7 @@ void benchCycle(const ProviderSim& sim, int rows, int alreadySent = 0) {
     const auto [rss, hwm] = memoryMiB();
     const double perCycle = sent > 0 ? cycleCpu / sent : 0.0;
     const double perPoll = sent > 0 ? pollCpu / sent : 0.0;
-    std::printf("%9d  %12d  %7d  %9.0f  %9.0f  %9.0f  %7.1f  %8.1f  %8.1f\n", rows, alreadySent,
+    std::printf("%7d  %12d  %7d  %9.0f  %9.0f  %9.0f  %7.1f  %8.1f  %8.1f\n", rows, alreadySent,
                 sent, perCycle, perPoll, perCycle + perPoll, seconds, rss, hwm);
     std::fflush(stdout);
 }
@@ -130,22 +129,39 @@ QString trustStoreWith(const QTemporaryDir& dir, const QString& certFile) {
     return path;
 }
 
-void benchScheme(ProviderSim::Mode mode, const std::vector<int>& sizes) {
-    const bool https = mode == ProviderSim::Mode::Https;
-    ProviderSim sim(mode);
-    sim.setRecording(false);  // the figures are the engine's, not the simulator's log
-    const QTemporaryDir dir;
-    HttpClient::setDefaultCaFile(https ? trustStoreWith(dir, sim.caFile()) : QString());
-    std::printf("\n%s, CPU of the engine's thread per message in us:\n", https ? "HTTPS" : "HTTP");
-    std::printf(
-        "  pending  already sent     sent   send+mark       poll      total   wall s   RSS MiB  "
-        "peak MiB\n");
-    // Memory must not follow the rows already sent: the smallest list twice.
-    const int small = *std::min_element(sizes.begin(), sizes.end());
-    benchCycle(sim, small, 0);
-    benchCycle(sim, small, 100000);
-    for (int rows : sizes) benchCycle(sim, rows);
+// A simulator of each scheme; the HTTPS one's certificate trusted by its runs only.
+struct Scheme {
+    const char* name;
+    ProviderSim sim;
+    QTemporaryDir dir;
+    QString caFile;
+
+    Scheme(const char* label, ProviderSim::Mode mode) : name(label), sim(mode) {
+        sim.setRecording(false);  // the figures are the engine's, not the simulator's log
+        if (mode == ProviderSim::Mode::Https) caFile = trustStoreWith(dir, sim.caFile());
+    }
+};
+
+void benchRun(Scheme& scheme, int rows, int alreadySent) {
+    HttpClient::setDefaultCaFile(scheme.caFile);
+    std::printf("%-6s  ", scheme.name);
+    benchCycle(scheme.sim, rows, alreadySent);
     HttpClient::setDefaultCaFile(QString());
+}
+
+// Sizes grow across both schemes, so the memory columns (the process's) of
+// one row compare with those of the row above.
+void benchSchemes(const std::vector<Scheme*>& schemes, std::vector<int> sizes) {
+    std::sort(sizes.begin(), sizes.end());
+    std::printf("\nCPU of the engine's thread per message in us:\n");
+    std::printf(
+        "scheme  pending  already sent     sent   send+mark       poll      total   wall s   RSS "
+        "MiB  peak MiB\n");
+    // Memory must not follow the rows already sent: the smallest list twice.
+    for (Scheme* s : schemes) benchRun(*s, sizes.front(), 0);
+    for (Scheme* s : schemes) benchRun(*s, sizes.front(), 100000);
+    for (int rows : sizes)
+        for (Scheme* s : schemes) benchRun(*s, rows, 0);
 }
 
 void benchStartup() {
@@ -181,10 +197,11 @@ int main(int argc, char* argv[]) {
         }
     }
     benchStartup();
-    if (http)
-        benchScheme(ProviderSim::Mode::Http,
-                    sizes.empty() ? std::vector{1000, 10000, 100000} : sizes);
-    if (https)
-        benchScheme(ProviderSim::Mode::Https, sizes.empty() ? std::vector{1000, 10000} : sizes);
+    Scheme plain("HTTP", ProviderSim::Mode::Http);
+    Scheme tls("HTTPS", ProviderSim::Mode::Https);
+    std::vector<Scheme*> schemes;
+    if (http) schemes.push_back(&plain);
+    if (https) schemes.push_back(&tls);
+    benchSchemes(schemes, sizes.empty() ? std::vector{1000, 10000, 100000} : sizes);
     return 0;
 }
