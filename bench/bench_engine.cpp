@@ -1,14 +1,18 @@
-// Engine figures on SQLite with the provider simulator in-process and no pause
-// between rows: engine time per row (the provider's answer time taken out) for
-// growing lists, the delivery poll, start-up, and memory.
+// What a message costs Telvora, on SQLite with the provider simulator
+// in-process and no pause between rows: CPU time of the engine's own thread
+// (the simulator's threads are not counted) for the send cycle (reading the
+// list, the provider call with its envelope, HTTP and parsing, the answer
+// columns, the mark and the log row) and for the delivery poll, over HTTP and
+// over HTTPS; start-up and memory besides.
 //
-//   build/bench_engine [ROWS ...]      (default: 1000 10000 100000)
+//   build/bench_engine [--http | --https] [ROWS ...]      (default: 1000 10000 100000)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "BenchMemory.h"
@@ -17,10 +21,13 @@
 #include "engine/DeliveryPoll.h"
 #include "engine/Engine.h"
 #include "gateways/GatewayRegistry.h"
+#include "net/HttpClient.h"
 #include "settings/Settings.h"
 #include "store/FDM.h"
 
 namespace {
+constexpr const char* kSystemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
+
 class QuietPanel : public OperatorPanel {
 public:
     void setStatusText(const QString&) override {}
@@ -32,6 +39,13 @@ public:
         std::fprintf(stderr, "error: %s\n", qPrintable(text));
     }
 };
+
+// CPU time of the calling thread, in microseconds.
+double threadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
 
 struct Site {
     QTemporaryDir dir;
@@ -49,22 +63,18 @@ struct Site {
     }
 };
 
+// Rows already sent carry a result, so the poll leaves them alone.
 void insertRows(FDM& fdm, int rows, int status) {
     fdm.DB.execute(
         QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n < %1) "
-                       "INSERT INTO SMS (TEL, MESAJ, DURUM, OPERATORSMSID) SELECT '53200' || n, "
-                       "'Sayın misafirimiz, "
-                       "rezervasyonunuz onaylandı. ' || n, %2, 'ID-' || n FROM c")
+                       "INSERT INTO SMS (TEL, MESAJ, DURUM, OPERATORSMSID, OPERATORSMSRESULT) "
+                       "SELECT '53200' || n, 'Sayın misafirimiz, rezervasyonunuz onaylandı. ' || "
+                       "n, %2, 'ID-' || n, CASE WHEN %2=1 THEN '1' END FROM c")
             .arg(rows)
             .arg(status));
 }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
+// One send cycle over `rows` pending rows, then the poll over what it sent.
 void benchCycle(const ProviderSim& sim, int rows, int alreadySent = 0) {
     Site site(sim);
     FDM fdm(site.ini);
@@ -75,44 +85,72 @@ void benchCycle(const ProviderSim& sim, int rows, int alreadySent = 0) {
     engine.cycle().setRowWait(std::chrono::milliseconds(0));
     engine.setSendingOn(true);
     engine.btnTaramaClick();
-    std::vector<double> engineMicros;
-    engineMicros.reserve(size_t(rows));
-    double engineTotal = 0;
-    engine.cycle().setRowDone([&](const SendCycle::RowTiming& t) {
-        const double us = double((t.total - t.provider).count()) / 1000.0;
-        engineMicros.push_back(us);
-        engineTotal += us;
-    });
     QElapsedTimer wall;
     wall.start();
+    const double cycleStart = threadCpuMicros();
     const int sent = engine.cycle().LBAktarClick();
+    const double cycleCpu = threadCpuMicros() - cycleStart;
+    const double pollStart = threadCpuMicros();
+    PollDeliveryStatus(fdm);
+    const double pollCpu = threadCpuMicros() - pollStart;
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
     const auto [rss, hwm] = memoryMiB();
-    const double maxMs = engineMicros.empty()
-                             ? 0.0
-                             : *std::max_element(engineMicros.begin(), engineMicros.end()) / 1000.0;
-    std::printf("%9d  %12d  %7d  %10.1f  %10.1f  %13.0f  %6.1f  %9.1f  %8.1f\n", rows, alreadySent,
-                sent, median(engineMicros), maxMs,
-                engineTotal > 0 ? sent / (engineTotal / 1e6) : 0.0, seconds, rss, hwm);
+    const double perCycle = sent > 0 ? cycleCpu / sent : 0.0;
+    const double perPoll = sent > 0 ? pollCpu / sent : 0.0;
+    std::printf("%7d  %12d  %7d  %9.0f  %9.0f  %9.0f  %7.1f  %8.1f  %8.1f\n", rows, alreadySent,
+                sent, perCycle, perPoll, perCycle + perPoll, seconds, rss, hwm);
     std::fflush(stdout);
 }
 
-void benchPoll(const ProviderSim& sim, int rows) {
-    Site site(sim);
-    FDM fdm(site.ini);
-    fdm.DataModuleCreate();
-    insertRows(fdm, rows, 1);
-    QElapsedTimer wall;
-    wall.start();
-    PollDeliveryStatus(fdm);
-    const double ms = double(wall.nsecsElapsed()) / 1e6;
-    std::printf(
-        "poll over %d eligible rows: %.0f ms in all, %.0f us per row (provider round trip "
-        "included)\n",
-        rows, ms, ms * 1000.0 / rows);
+// The system's trust store plus the simulator's certificate, for this run
+// only: a client loads as many certificates as it does in production.
+QString trustStoreWith(const QTemporaryDir& dir, const QString& certFile) {
+    const QString path = dir.filePath(QStringLiteral("trusted.pem"));
+    QFile out(path), system(QString::fromLatin1(kSystemCaBundle)), cert(certFile);
+    if (!out.open(QIODevice::WriteOnly) || !system.open(QIODevice::ReadOnly) ||
+        !cert.open(QIODevice::ReadOnly))
+        qFatal("cannot build the trust store for the HTTPS run");
+    out.write(system.readAll() + '\n' + cert.readAll());
+    return path;
 }
 
-void benchStartup(const ProviderSim& sim) {
+// A simulator of each scheme; the HTTPS one's certificate trusted by its runs only.
+struct Scheme {
+    const char* name;
+    ProviderSim sim;
+    QTemporaryDir dir;
+    QString caFile;
+
+    Scheme(const char* label, ProviderSim::Mode mode) : name(label), sim(mode) {
+        sim.setRecording(false);  // the figures are the engine's, not the simulator's log
+        if (mode == ProviderSim::Mode::Https) caFile = trustStoreWith(dir, sim.caFile());
+    }
+};
+
+void benchRun(Scheme& scheme, int rows, int alreadySent) {
+    HttpClient::setDefaultCaFile(scheme.caFile);
+    std::printf("%-6s  ", scheme.name);
+    benchCycle(scheme.sim, rows, alreadySent);
+    HttpClient::setDefaultCaFile(QString());
+}
+
+// Sizes grow across both schemes, so the memory columns (the process's) of
+// one row compare with those of the row above.
+void benchSchemes(const std::vector<Scheme*>& schemes, std::vector<int> sizes) {
+    std::sort(sizes.begin(), sizes.end());
+    std::printf("\nCPU of the engine's thread per message in us:\n");
+    std::printf(
+        "scheme  pending  already sent     sent   send+mark       poll      total   wall s   RSS "
+        "MiB  peak MiB\n");
+    // Memory must not follow the rows already sent: the smallest list twice.
+    for (Scheme* s : schemes) benchRun(*s, sizes.front(), 0);
+    for (Scheme* s : schemes) benchRun(*s, sizes.front(), 100000);
+    for (int rows : sizes)
+        for (Scheme* s : schemes) benchRun(*s, rows, 0);
+}
+
+void benchStartup() {
+    ProviderSim sim;
     Site site(sim);
     for (const char* which : {"first start (file and schema created)", "later start"}) {
         QElapsedTimer t;
@@ -128,22 +166,27 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QuietPanel panel;
     ScopedOperatorPanel scope(panel);
+    bool http = true, https = true;
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty()) sizes = {1000, 10000, 100000};
-
-    ProviderSim sim;
-    sim.setRecording(false);  // the figures are the engine's, not the simulator's log
-    benchStartup(sim);
-    std::printf(
-        "\n  pending  already sent     sent  engine us  max row ms  engine rows/s  wall s    RSS "
-        "MiB  peak MiB\n");
-    std::printf("                                 (median, provider time excluded)\n");
-    // Memory must not follow the rows already sent: the same small list twice.
-    benchCycle(sim, 1000, 0);
-    benchCycle(sim, 1000, 100000);
-    for (int rows : sizes) benchCycle(sim, rows);
-    std::printf("\n");
-    benchPoll(sim, 10000);
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--http") {
+            https = false;
+        } else if (arg == "--https") {
+            http = false;
+        } else if (const int n = arg.toInt(); n > 0) {
+            sizes.push_back(n);
+        } else {
+            std::fprintf(stderr, "usage: bench_engine [--http | --https] [ROWS ...]\n");
+            return 2;
+        }
+    }
+    benchStartup();
+    Scheme plain("HTTP", ProviderSim::Mode::Http);
+    Scheme tls("HTTPS", ProviderSim::Mode::Https);
+    std::vector<Scheme*> schemes;
+    if (http) schemes.push_back(&plain);
+    if (https) schemes.push_back(&tls);
+    benchSchemes(schemes, sizes.empty() ? std::vector{1000, 10000, 100000} : sizes);
     return 0;
 }

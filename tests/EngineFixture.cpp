@@ -4,7 +4,9 @@
 
 #include "core/Errors.h"
 
-EngineFixture::EngineFixture(const QString& selector, const QList<QPair<QString, QString>>& sms) {
+EngineFixture::EngineFixture(const QString& selector, const QList<QPair<QString, QString>>& sms,
+                             ProviderSim::Mode mode)
+    : sim(mode) {
     set("SMS", "SMS Username", "otel");
     set("SMS", "SMS Password", "gizli");
     set("SMS", "SMS Sender", "OTEL");

@@ -20,7 +20,8 @@ public:
 class EngineFixture {
 public:
     explicit EngineFixture(const QString& selector = QStringLiteral("1"),
-                           const QList<QPair<QString, QString>>& sms = {});
+                           const QList<QPair<QString, QString>>& sms = {},
+                           ProviderSim::Mode mode = ProviderSim::Mode::Http);
 
     // Start-up and an engine with sending on and no pause between rows.
     void start();

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "EngineFixture.h"
+#include "core/StopRequest.h"
 #include "engine/DeliveryPoll.h"
 
 // The delivery poll over the configured message table.
@@ -18,6 +19,8 @@ private slots:
     void selectorsWithoutPoll_data();
     void selectorsWithoutPoll();
     void errorAtSecondOfThreeRows();
+    void answersAreKeptAcrossBatchesAndAStop_data();
+    void answersAreKeptAcrossBatchesAndAStop();
     void dataportErrorIsStored();
 };
 
@@ -177,6 +180,46 @@ void TestPoll::errorAtSecondOfThreeRows() {
     QCOMPARE(f.panel.messages.size(), 1);
     QVERIFY(f.panel.messages.first().startsWith(u"Service Unavailable (503)"));
     QCOMPARE(results(f), QStringLiteral("ILETILDI,,-,TAMAM,-,-,-"));
+}
+
+// Answers are written a batch at a time: every row answered is stored, and a
+// stop (which also ends the call it meets) keeps what was answered before it.
+void TestPoll::answersAreKeptAcrossBatchesAndAStop_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("stopAtRequest");  // 0: none
+    QTest::addColumn<int>("stored");
+    QTest::newRow("several batches") << 130 << 0 << 130;
+    QTest::newRow("stop in the first batch") << 130 << 3 << 2;
+    QTest::newRow("stop in the third batch") << 130 << 121 << 120;
+}
+
+void TestPoll::answersAreKeptAcrossBatchesAndAStop() {
+    QFETCH(int, rows);
+    QFETCH(int, stopAtRequest);
+    QFETCH(int, stored);
+    EngineFixture f("TTMesaj");
+    f.start();
+    for (int i = 1; i <= rows; ++i)
+        f.store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID) "
+                                    "VALUES ('1', 'a', 1, datetime('now','localtime'), 'ID-%1')")
+                         .arg(i));
+    if (stopAtRequest > 0) {
+        // The stop comes while that request waits for its answer.
+        std::vector<SimAnswer> answers(size_t(stopAtRequest - 1), SimAnswer::providerDefault());
+        answers.push_back(SimAnswer::delayed(5000));
+        f.sim.sim.script(ProviderSim::kTTMesaj, answers);
+    }
+    int requests = 0;
+    f.sim.sim.onRequest([&](const SimRequest&) {
+        if (++requests == stopAtRequest) requestProcessStop();
+    });
+    PollDeliveryStatus(*f.fdm);
+    clearProcessStopRequest();
+    f.sim.sim.onRequest(nullptr);
+    QCOMPARE(f.panel.messages.size(), stopAtRequest > 0 ? 1 : 0);
+    QCOMPARE(f.store.scalar("SELECT count(*) FROM SMS WHERE OPERATORSMSRESULT='ILETILDI'").toInt(),
+             stored);
+    QCOMPARE(int(f.sim.sim.requests().size()), stopAtRequest > 0 ? stopAtRequest : rows);
 }
 
 void TestPoll::dataportErrorIsStored() {

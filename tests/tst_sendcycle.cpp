@@ -17,7 +17,8 @@ private slots:
     void markingByStatementWritesLogRow();
     void markingInPlace_data();
     void markingInPlace();
-    void missingLogTableShowsMessagePerRow();
+    void failingLogRowShowsMessagePerRow_data();
+    void failingLogRowShowsMessagePerRow();
     void faultsAndOutages_data();
     void faultsAndOutages();
     void badNamesSendNothing_data();
@@ -215,16 +216,33 @@ void TestSendCycle::markingInPlace() {
         QCOMPARE(QDateTime::fromString(date, Qt::ISODate).date(), QDate::currentDate());
 }
 
-void TestSendCycle::missingLogTableShowsMessagePerRow() {
-    EngineFixture f;
+void TestSendCycle::failingLogRowShowsMessagePerRow_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no LOG table") << "DROP TABLE LOG"
+                                  << "no such table: LOG";
+    // RAISE(FAIL) keeps what the statement wrote so far: only the savepoint undoes it.
+    QTest::newRow("insert fails after writing")
+        << "CREATE TRIGGER log_dolu AFTER INSERT ON LOG BEGIN SELECT RAISE(FAIL, 'log dolu'); END"
+        << "log dolu";
+}
+
+void TestSendCycle::failingLogRowShowsMessagePerRow() {
+    QFETCH(QString, fault);
+    QFETCH(QString, text);
+    EngineFixture f("ttmesaj");
     f.start();
-    f.store.exec("DROP TABLE LOG");
+    f.store.exec(fault);
     f.addPending(2);
     QCOMPARE(f.cycle(), 2);
     QCOMPARE(f.panel.messages.size(), 2);
-    QVERIFY(f.panel.messages.first().contains(u"no such table: LOG"));
+    QVERIFY2(f.panel.messages.first().contains(text), qPrintable(f.panel.messages.first()));
     QVERIFY(f.panel.messages.first().startsWith(u"Kayıt 1 gönderildi ve işaretlendi, LOG"));
     QCOMPARE(f.pendingCount(), 0);
+    QCOMPARE(f.store.scalar("SELECT count(*) FROM SMS WHERE OPERATORSMSID<>''").toInt(), 2);
+    const bool logTable =
+        f.store.scalar("SELECT count(*) FROM sqlite_master WHERE name='LOG'").toInt() == 1;
+    if (logTable) QCOMPARE(f.store.scalar("SELECT count(*) FROM LOG").toInt(), 0);
 }
 
 void TestSendCycle::faultsAndOutages_data() {
@@ -390,6 +408,8 @@ void TestSendCycle::failedMarkIsNeverSentAgain() {
     QVERIFY2(f.panel.messages.first().startsWith(u"Kayıt 1 gönderildi ama"),
              qPrintable(f.panel.messages.first()));
     QCOMPARE(f.engine->cycle().sentNotMarked(), QList<QString>{"1"});
+    // The answer columns went back with the failed mark: one transaction.
+    QCOMPARE(f.column(1, "OPERATORSMSID"), QStringLiteral("<null>"));
 
     f.cycle();  // the mark fails again: not sent, not said again
     QCOMPARE(sends(), size_t(1));

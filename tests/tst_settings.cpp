@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +25,8 @@ private slots:
     void settingsPlace_data();
     void settingsPlace();
     void languageFileLookup();
+    void editWhileRunningIsSeen_data();
+    void editWhileRunningIsSeen();
 
 private:
     QString path() const { return dir_->filePath(QStringLiteral("Telvora.Ini")); }
@@ -183,6 +186,37 @@ void TestSettings::languageFileLookup() {
     QCOMPARE(languageFilePath(name), beside + "/" + name + ".lng");
     QFile::remove(beside + "/" + name + ".lng");
     QDir().rmdir(beside);
+}
+
+// Settings are read for every message from a cache of the parsed file; an
+// edit of the same size must still be seen, however soon it comes and even
+// when the editor puts the modification time back.
+void TestSettings::editWhileRunningIsSeen_data() {
+    QTest::addColumn<bool>("stillFirst");  // the file unchanged for a while before the edit
+    QTest::addColumn<bool>("timeRestored");
+    QTest::newRow("at once") << false << false;
+    QTest::newRow("after a still moment") << true << false;
+    QTest::newRow("after a still moment, time put back") << true << true;
+}
+
+void TestSettings::editWhileRunningIsSeen() {
+    QFETCH(bool, stillFirst);
+    QFETCH(bool, timeRestored);
+    const auto read = [&] {
+        return ReadSetting(path(), QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d"));
+    };
+    writeBytes(path(), "[S]\nK=1\n");
+    if (stillFirst) QTest::qWait(1200);
+    QCOMPARE(read(), QStringLiteral("1"));
+    QCOMPARE(read(), QStringLiteral("1"));
+    const QDateTime modified = QFileInfo(path()).lastModified();
+    {
+        QFile f(path());  // in place: same file, same size
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.write("[S]\nK=2\n");
+        if (timeRestored) QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(read(), QStringLiteral("2"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

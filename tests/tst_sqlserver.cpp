@@ -129,7 +129,8 @@ void TestSqlServer::closedPortFailsWithDriverError() {
         QVERIFY2(e.message().contains(u"Unable to connect"), qPrintable(e.message()));
         QVERIFY(!e.message().contains(u"Gizli99"));
     }
-    QCOMPARE(ReadSetting(ini, "Guncelleme", "Tablolar Yaratıldı", "?"), QStringLiteral("1"));
+    // The tables were not made on the server: the next start tries again.
+    QCOMPARE(ReadSetting(ini, "Guncelleme", "Tablolar Yaratıldı", "?"), QStringLiteral("0"));
     // No dialect while closed: asking for one makes a new attempt.
     QVERIFY_THROWS_EXCEPTION(EException, fdm.DB.dialect());
 }

@@ -2,6 +2,8 @@
 
 #include <QSqlRecord>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
@@ -12,10 +14,20 @@
 #include "settings/Settings.h"
 #include "store/FDM.h"
 #include "store/Identifiers.h"
+#include "store/Transaction.h"
 
 namespace {
 const QString kProviderId = QStringLiteral("OPERATORSMSID");
 const QString kResult = QStringLiteral("OPERATORSMSRESULT");
+
+// Answers are written this many at a time, each batch one transaction (one
+// sync of the disk); no write lock is held while the provider is asked.
+constexpr size_t kBatch = 50;
+
+struct Answer {
+    int row;
+    QString text;
+};
 
 using Question = std::function<QString(const QString& providerId)>;
 
@@ -61,6 +73,27 @@ void openStatusQuery(FDM& fdm) {
     q.setWriteTarget(table, s.keyField);
     q.open();
 }
+
+// Leaves the query on the row it was on.
+void storeAnswers(Dataset& q, Database& db, std::vector<Answer> answers) {
+    if (answers.empty()) return;
+    const int current = q.recNo();
+    const bool atEnd = q.eof();
+    try {
+        inTransaction(db, [&] {
+            for (const Answer& a : answers) {
+                q.moveTo(a.row);
+                q.edit();
+                q.setValue(kResult, q.fitToField(kResult, a.text));
+                q.post();
+            }
+        });
+    } catch (...) {
+        q.cancel();
+        throw;
+    }
+    if (!atEnd) q.moveTo(current);
+}
 }  // namespace
 
 QString fastApiStatus(const QString& answer) {
@@ -78,15 +111,24 @@ void PollDeliveryStatus(FDM& fdm, const bool* stopRequested) {
     openStatusQuery(fdm);
     Dataset& q = fdm.q;
     if (q.recordCount() <= 0) return;
+    std::vector<Answer> answers;
+    const auto store = [&] { storeAnswers(q, fdm.DB, std::exchange(answers, {})); };
     try {
         const Question ask = questionFor(s);
         for (q.first(); !q.eof(); q.next()) {
             if ((stopRequested && *stopRequested) || processStopRequested()) break;
-            q.edit();
-            q.setValue(kResult, q.fitToField(kResult, ask(q.asString(kProviderId))));
-            q.post();
+            answers.push_back({q.recNo(), ask(q.asString(kProviderId))});
+            if (answers.size() >= kBatch) store();
         }
+        store();
     } catch (const std::exception& e) {
-        OperatorPanel::current().showMessage(errorText(e));
+        // The answers had before a provider error are kept.
+        QString text = errorText(e);
+        try {
+            store();
+        } catch (const std::exception& again) {
+            text += u'\n' + errorText(again);
+        }
+        OperatorPanel::current().showMessage(text);
     }
 }

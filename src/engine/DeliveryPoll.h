@@ -5,8 +5,10 @@
 class FDM;
 
 // Asks the provider about every message of the last day that has a provider
-// id but no result, and stores the answers. Errors while opening the status
-// query reach the caller; errors of the walk are shown and end the poll.
+// id but no result, and stores the answers, a batch of rows per transaction;
+// the answers had before an error or a stop are stored too. Errors while
+// opening the status query reach the caller; errors of the walk are shown and
+// end the poll.
 // `stopRequested`, when given, ends the walk after the current row.
 void PollDeliveryStatus(FDM& fdm, const bool* stopRequested = nullptr);
 

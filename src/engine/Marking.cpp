@@ -6,21 +6,23 @@
 #include "engine/Texts.h"
 #include "store/FDM.h"
 #include "store/Identifiers.h"
+#include "store/Transaction.h"
 
 namespace {
 const QString kLogInsert = QStringLiteral(
     "INSERT INTO LOG (TARIH,SAAT,[TABLE],[USER],ISLEM,KAYITNO,DEGISIKLIK) VALUES  (?,?,?,?,?,?,?)");
 
+// In a savepoint of the mark's transaction: a failing log row is undone
+// alone and shown, and the row still counts as marked.
 void insertLogRow(FDM& fdm, const QString& key) {
     const QDateTime now = QDateTime::currentDateTime();
-    try {
+    const std::optional<QString> failure = tryInSavepoint(fdm.DB, QStringLiteral("LOGROW"), [&] {
         fdm.DB.execute(kLogInsert,
                        {sqlDateText(now.date()), Texts::longTime(now.time()), QStringLiteral("RES"),
                         QStringLiteral("SMS"), QStringLiteral("SMSGONDER"), key,
                         QStringLiteral("GONDERILDI")});
-    } catch (const std::exception& e) {
-        OperatorPanel::current().showMessage(Texts::logRowFailed(key, errorText(e)));
-    }
+    });
+    if (failure) OperatorPanel::current().showMessage(Texts::logRowFailed(key, *failure));
 }
 
 bool inPlace(const AppSettings& s) { return s.updateTableName.isEmpty(); }
@@ -103,9 +105,11 @@ void checkMarkingReady(FDM& fdm) {
 }
 
 void storeAndMark(FDM& fdm, const StepAnswer& answer, const QString& rowId) {
-    storeDeliveryResult(fdm, answer, rowId);
-    if (inPlace(fdm.settings()))
-        markInPlace(fdm, answer);
-    else
-        markByStatement(fdm, answer);
+    inTransaction(fdm.DB, [&] {
+        storeDeliveryResult(fdm, answer, rowId);
+        if (inPlace(fdm.settings()))
+            markInPlace(fdm, answer);
+        else
+            markByStatement(fdm, answer);
+    });
 }

@@ -17,9 +17,10 @@ QString sqlDateText(const QDate& date);
 void checkMarkingReady(FDM& fdm);
 
 // Writes what the provider answered onto the message list's current row and
-// marks it sent: by statement on the status-update table plus one LOG row, or
-// in place when that setting is empty. Raises when anything but the LOG row
-// fails, a write that changes no row included; the row then stays in edit
-// state for the caller to cancel. A failing LOG insert is shown to the
-// operator and does not stop the row.
+// marks it sent, all in one transaction: by statement on the status-update
+// table plus one LOG row, or in place when that setting is empty. Raises when
+// anything but the LOG row fails, a write that changes no row included; the
+// transaction is then rolled back and the row may stay in edit state for the
+// caller to cancel. A failing LOG insert is undone alone, shown to the
+// operator, and does not stop the row.
 void storeAndMark(FDM& fdm, const StepAnswer& answer, const QString& rowId);

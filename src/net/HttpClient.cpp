@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "core/StopRequest.h"
+#include "net/CurlShare.h"
 #include "net/TextDecoding.h"
 
 namespace {
@@ -108,11 +109,10 @@ size_t collectHeader(char* data, size_t size, size_t count, void* target) {
 }  // namespace
 
 struct HttpClient::Handle {
-    CURL* curl = nullptr;
-    Handle() : curl(curl_easy_init()) {}
-    ~Handle() {
-        if (curl) curl_easy_cleanup(curl);
-    }
+    QString caFile = defaultCaFile();
+    CURL* curl = takeHandle(caFile);
+    bool failed = false;
+    ~Handle() { returnHandle(curl, caFile, failed); }
 };
 
 QByteArray HttpResponse::header(const QByteArray& name) const {
@@ -125,12 +125,10 @@ QString HttpResponse::text() const { return decodeBody(body, contentType()); }
 
 void HttpClient::setDefaultCaFile(const QString& path) { defaultCaFile() = path; }
 
-HttpClient::HttpClient() : caFile_(defaultCaFile()) {
+HttpClient::HttpClient() {
     ensureGlobalInit();
     handle_ = std::make_unique<Handle>();
     if (!handle_->curl) throw HttpError(QStringLiteral("libcurl could not be initialised"));
-    // An empty cookie file switches the in-memory cookie store on for this handle.
-    curl_easy_setopt(handle_->curl, CURLOPT_COOKIEFILE, "");
 }
 
 HttpClient::~HttpClient() = default;
@@ -141,7 +139,6 @@ HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
     HttpResponse response;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray urlBytes = url.toUtf8();
-    const QByteArray ca = caFile_.toLocal8Bit();
 
     Slist list;
     for (const auto& [name, value] : headers)
@@ -170,8 +167,6 @@ HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    // Without a file of our own, libcurl's default bundle (the system store) stays in force.
-    if (!ca.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
     curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent_.isEmpty() ? nullptr : userAgent_.constData());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collectBody);
     BodySink sink{&response.body};
@@ -183,6 +178,7 @@ HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
     const CURLcode code = curl_easy_perform(c);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    handle_->failed = code != CURLE_OK;
     if (code != CURLE_OK) throw HttpError(failureText(code, errorBuffer, sink, watch));
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

@@ -34,8 +34,10 @@ struct HttpResponse {
 // and the body would otherwise be held, parsed and stored whole.
 inline constexpr qsizetype kMaxAnswerBytes = 4 * 1024 * 1024;
 
-// One blocking HTTP client over a libcurl easy handle. The handle lives as
-// long as the client, and so do its open connection and its cookies.
+// One blocking HTTP client over a libcurl easy handle. Its cookies live as
+// long as the client; open connections go back to a pool the whole process
+// shares (net/CurlShare.h), so the next client to the same address goes on
+// without connecting again. A failed exchange closes its connection.
 // Redirects are never followed; certificates and host names are checked. A
 // process stop request (core/StopRequest.h) ends a waiting exchange within
 // about a second.
@@ -58,6 +60,7 @@ public:
     HttpResponse post(const QString& url, const QByteArray& body, const HttpHeaders& headers);
 
     // CA file for every client made from now on; empty restores the system store.
+    // Clients of different CA files never share a connection.
     static void setDefaultCaFile(const QString& path);
 
 private:
@@ -68,5 +71,4 @@ private:
     int receiveTimeoutMs_ = 0;
     bool http10_ = false;
     QByteArray userAgent_;
-    QString caFile_;
 };

@@ -6,7 +6,7 @@
 
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
-#include "settings/IniFile.h"
+#include "settings/IniCache.h"
 
 namespace {
 const QString kMissingMarker = QStringLiteral("xyz123");
@@ -46,7 +46,7 @@ QString ReadSetting(const QString& fileName, const QString& section, const QStri
     if (activeOverlay)
         if (const QString* kept = activeOverlay->find(section, key)) return *kept;
     try {
-        IniFile ini = IniFile::load(resolveSettingsPath(fileName));
+        IniFile ini = loadCachedIni(resolveSettingsPath(fileName));
         const auto value = ini.value(section, key);
         if (value && *value != kMissingMarker) return *value;
         if (activeOverlay) {
@@ -68,7 +68,7 @@ void WriteSetting(const QString& fileName, const QString& section, const QString
         return;
     }
     try {
-        IniFile ini = IniFile::load(resolveSettingsPath(fileName));
+        IniFile ini = loadCachedIni(resolveSettingsPath(fileName));
         ini.setValue(section, key, value);
         ini.save();
     } catch (const std::exception&) {
@@ -92,7 +92,7 @@ QString peekSetting(const QString& fileName, const QString& section, const QStri
     if (activeOverlay)
         if (const QString* kept = activeOverlay->find(section, key)) return *kept;
     try {
-        return IniFile::load(resolveSettingsPath(fileName)).value(section, key).value_or(QString());
+        return loadCachedIni(resolveSettingsPath(fileName)).value(section, key).value_or(QString());
     } catch (const std::exception&) {
         return {};
     }

@@ -39,6 +39,8 @@ const SqlDialect& Database::dialect() {
 }
 
 void Database::close() {
+    // Prepared statements belong to the connection that goes.
+    statements_.clear();
     if (QSqlDatabase::contains(name_)) {
         QSqlDatabase::database(name_, false).close();
         QSqlDatabase::removeDatabase(name_);
@@ -78,6 +80,7 @@ void Database::ensureOpen() {
     if (open_) return;
     const ConnectionTarget target =
         translateConnectionString(source_(), QFileInfo(settingsPath_).absolutePath());
+    statements_.clear();
     if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
     const bool odbc = target.kind == ConnectionTarget::Kind::Odbc;
     QSqlDatabase db = QSqlDatabase::addDatabase(
@@ -102,11 +105,12 @@ void Database::ensureOpen() {
     if (!odbc) {
         // Another writer's lock is waited for 10 s, or until a stop request.
         waitForSqliteLocks(db, kSqliteBusyTimeoutMs);
-        // Readers (the front office, report tools) are not blocked by our writes,
-        // and a commit does not wait for the disk on every marked row.
+        // Readers (the front office, report tools) are not blocked by our writes.
+        // Every commit reaches the disk: a mark lost to a power cut would send
+        // its message again. A message's writes are one commit.
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     }
 }
 
@@ -147,9 +151,27 @@ void Database::executeBatch(const QString& sql) {
 }
 
 int Database::execute(const QString& sql, const QVariantList& values) {
+    if (!values.isEmpty()) return executePrepared(sql, values);
     QSqlQuery query = run(sql, values);
     const int changed = query.numRowsAffected();
     query.finish();
+    return changed;
+}
+
+int Database::executePrepared(const QString& sql, const QVariantList& values) {
+    ensureOpen();
+    QSqlError error;
+    QSqlQuery* query = statements_.prepared(connection(), sql, error);
+    if (!query) RaiseError(driverErrorText(error));
+    for (int i = 0; i < values.size(); ++i) query->bindValue(i, values[i]);
+    if (!query->exec()) {
+        const QString text = driverErrorText(query->lastError());
+        query->finish();
+        statements_.forget(sql);
+        RaiseError(text);
+    }
+    const int changed = query->numRowsAffected();
+    query->finish();
     return changed;
 }
 

@@ -8,6 +8,7 @@
 
 #include "store/ConnectionString.h"
 #include "store/SqlDialect.h"
+#include "store/StatementCache.h"
 
 // The one connection `DB`. It opens on first use and stays open until a
 // statement fails because the connection itself is lost; before every attempt
@@ -35,7 +36,9 @@ public:
     void close();
 
     // Runs one statement and discards any result; values are bound in order.
-    // Returns the rows it changed, -1 where the driver cannot tell.
+    // Returns the rows it changed, -1 where the driver cannot tell. A
+    // statement with values is prepared once and kept for the next run of the
+    // same text; one without goes to the server as it stands.
     int execute(const QString& sql, const QVariantList& values = {});
     // Runs a text as SQL Server runs a batch; on SQLite every statement of the
     // text in turn. An empty text does nothing.
@@ -52,6 +55,7 @@ public:
 
 private:
     QSqlQuery run(const QString& sql, const QVariantList& values);
+    int executePrepared(const QString& sql, const QVariantList& values);
 
     void openSqliteFile(const QString& path) const;
     const SqlDialect& chooseDialect(const ConnectionTarget& target) const;
@@ -62,6 +66,7 @@ private:
     bool open_ = false;
     QString sqliteFile_;
     const SqlDialect* dialect_ = nullptr;
+    StatementCache statements_;
 };
 
 // The driver's own text for a failed operation; Qt's text where the driver's

@@ -187,6 +187,18 @@ public:
         return {QStringLiteral("ROLLBACK TRANSACTION"), QStringLiteral("SET LOCK_TIMEOUT -1")};
     }
 
+    // A failed statement can end the transaction on the server already.
+    const TransactionTexts& transactionTexts() const override {
+        static const TransactionTexts texts{
+            QStringLiteral("BEGIN TRANSACTION"),
+            QStringLiteral("COMMIT TRANSACTION"),
+            QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"),
+            QStringLiteral("SAVE TRANSACTION %1"),
+            {QStringLiteral("ROLLBACK TRANSACTION %1")},
+            {}};
+        return texts;
+    }
+
     QString pollStatement(const QString& table, const QString& statusField,
                           const QString& dateField) const override {
         const QString lastDay =
@@ -240,6 +252,19 @@ public:
     // Takes the database's write lock now (within the busy time-out).
     QStringList beginWriteCheck() const override { return {QStringLiteral("BEGIN IMMEDIATE")}; }
     QStringList endWriteCheck() const override { return {QStringLiteral("ROLLBACK")}; }
+
+    // IMMEDIATE: a transaction that starts reading could not always take the
+    // write lock later without failing at once.
+    const TransactionTexts& transactionTexts() const override {
+        static const TransactionTexts texts{
+            QStringLiteral("BEGIN IMMEDIATE"),
+            QStringLiteral("COMMIT"),
+            QStringLiteral("ROLLBACK"),
+            QStringLiteral("SAVEPOINT %1"),
+            {QStringLiteral("ROLLBACK TO SAVEPOINT %1"), QStringLiteral("RELEASE SAVEPOINT %1")},
+            QStringLiteral("RELEASE SAVEPOINT %1")};
+        return texts;
+    }
 
     // datetime() reads both "YYYY-MM-DD HH:MM:SS" and the ISO "T" form alike.
     QString pollStatement(const QString& table, const QString& statusField,

@@ -14,6 +14,17 @@ struct SchemaStatement {
 
 enum class SchemaView { ResSms, SmsRapor };
 
+// How one transaction, and a savepoint inside it, are written; "%1" in the
+// savepoint texts is the savepoint's name.
+struct TransactionTexts {
+    QString begin;  // takes the write lock at once where the database can
+    QString commit;
+    QString rollback;
+    QString savepoint;
+    QStringList rollbackToSavepoint;  // undoes its writes and ends it
+    QString releaseSavepoint;         // empty: nothing to end
+};
+
 // The statements that differ between SQL Server (the reference) and SQLite.
 class SqlDialect {
 public:
@@ -37,6 +48,7 @@ public:
     // write lock (waiting a short while at most), and end it again.
     virtual QStringList beginWriteCheck() const = 0;
     virtual QStringList endWriteCheck() const = 0;
+    virtual const TransactionTexts& transactionTexts() const = 0;
 
     // A result column's name made safe for write-back statements.
     virtual QString quoteIdentifier(const QString& name) const = 0;

@@ -1,11 +1,17 @@
 #include "ProviderSim.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -166,6 +172,7 @@ struct ProviderSim::Impl {
             req.headers.append({QByteArray::fromStdString(k), QByteArray::fromStdString(v)});
         req.body = QByteArray::fromStdString(in.body);
         req.operation = inspectSoapRequest(req.body).operation;
+        req.remotePort = in.remote_port;
         std::function<void(const SimRequest&)> cb;
         {
             std::lock_guard lock(mutex);
@@ -185,6 +192,38 @@ struct ProviderSim::Impl {
     }
 };
 
+namespace {
+// The library's own choice, SO_REUSEPORT, lets a second server bind a port
+// already in use and split its connections with the first.
+void listenOptions(int socket) {
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    // Answers go out at once rather than waiting for the client's delayed ACK.
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+}
+
+// Ends the connections clients keep open to this port (they pool them): the
+// library would otherwise wait out its keep-alive time on each when stopping.
+void endKeptConnections(int port) {
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name :
+         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int fd = name.toInt(&number);
+        sockaddr_in local{};
+        socklen_t size = sizeof(local);
+        if (!number || getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != port ||
+            local.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
+            continue;
+        int listening = 0;
+        size = sizeof(listening);
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && !listening)
+            shutdown(fd, SHUT_RDWR);
+    }
+}
+}  // namespace
+
 ProviderSim::ProviderSim(Mode mode, int port) : d(std::make_unique<Impl>()) {
     d->mode = mode;
     if (mode == Mode::Https) {
@@ -197,9 +236,13 @@ ProviderSim::ProviderSim(Mode mode, int port) : d(std::make_unique<Impl>()) {
     d->server->Post(R"(.*)", [this](const httplib::Request& in, httplib::Response& out) {
         d->handle(in, out);
     });
+    d->server->set_socket_options(listenOptions);
+    d->server->set_tcp_nodelay(true);
+    setKeepAliveLimit(0);
     if (port > 0) {
         if (!d->server->bind_to_port("127.0.0.1", port))
-            throw std::runtime_error("cannot bind the port");
+            throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) +
+                                     ": the port is in use by another program (or not allowed)");
         d->port = port;
     } else {
         d->port = d->server->bind_to_any_port("127.0.0.1");
@@ -218,6 +261,7 @@ ProviderSim::~ProviderSim() {
     }
     d->stopping.notify_all();
     d->server->stop();
+    endKeptConnections(d->port);
     if (d->thread.joinable()) d->thread.join();
 }
 
@@ -253,6 +297,11 @@ void ProviderSim::clearRequests() {
 void ProviderSim::setRecording(bool on) {
     std::lock_guard lock(d->mutex);
     d->recording = on;
+}
+
+void ProviderSim::setKeepAliveLimit(int requests) {
+    d->server->set_keep_alive_max_count(requests > 0 ? size_t(requests)
+                                                     : std::numeric_limits<size_t>::max());
 }
 
 void ProviderSim::script(const QByteArray& path, std::vector<SimAnswer> answers) {

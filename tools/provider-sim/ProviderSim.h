@@ -15,7 +15,8 @@ struct SimRequest {
     QByteArray version;  // "HTTP/1.0" or "HTTP/1.1"
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    QString operation;  // SOAP operation (body's first child), empty for plain posts
+    QString operation;    // SOAP operation (body's first child), empty for plain posts
+    int remotePort = -1;  // the client's port: one per TCP connection
 
     QByteArray header(const QByteArray& name) const;
 };
@@ -58,7 +59,7 @@ class ProviderSim {
 public:
     enum class Mode { Http, Https };
 
-    // port 0 picks a free port.
+    // port 0 picks a free port. A port another program listens on raises.
     explicit ProviderSim(Mode mode = Mode::Http, int port = 0);
     ~ProviderSim();
     ProviderSim(const ProviderSim&) = delete;
@@ -78,6 +79,10 @@ public:
     void clearRequests();
     // Keep a record of every request (on by default; long benchmark runs turn it off).
     void setRecording(bool on);
+    // Requests one connection serves before the simulator closes it (0: no
+    // limit, the default, as the providers' servers keep connections open).
+    // Set before the first request.
+    void setKeepAliveLimit(int requests);
 
     // The next requests on `path` (without query) get these answers, in order;
     // later ones get the default again.

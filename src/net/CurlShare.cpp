@@ -1,0 +1,138 @@
+#include "net/CurlShare.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace {
+struct Shared {
+    CURLSH* share = nullptr;
+    X509_STORE* store = nullptr;  // null: libcurl loads the CA file itself
+    std::vector<CURL*> idle;      // guarded by stateMutex
+};
+
+// A handle keeps its own set-up (a wake-up socket pair among others), so one
+// taken back saves building that again for every message.
+constexpr size_t kIdleLimit = 8;
+
+std::mutex stateMutex;
+
+std::mutex shareLocks[CURL_LOCK_DATA_LAST];
+
+void lockShare(CURL*, curl_lock_data data, curl_lock_access, void*) { shareLocks[data].lock(); }
+void unlockShare(CURL*, curl_lock_data data, void*) { shareLocks[data].unlock(); }
+
+// The CA file and folder libcurl would load by default.
+QByteArray builtInCa(CURLINFO which) {
+    CURL* probe = curl_easy_init();
+    char* path = nullptr;
+    if (probe) curl_easy_getinfo(probe, which, &path);
+    const QByteArray out = path ? QByteArray(path) : QByteArray();
+    if (probe) curl_easy_cleanup(probe);
+    return out;
+}
+
+bool libcurlUsesOpenSsl() {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    return info && info->ssl_version && QByteArray(info->ssl_version).startsWith("OpenSSL/");
+}
+
+// The store libcurl would build for every connection, with the same flags;
+// null when a file does not load, so that libcurl reports it as it always has.
+X509_STORE* loadStore(const QByteArray& file, const QByteArray& folder) {
+    if (!libcurlUsesOpenSsl()) return nullptr;
+    X509_STORE* store = X509_STORE_new();
+    if (!store) return nullptr;
+    const bool ok = (file.isEmpty() || X509_STORE_load_file(store, file.constData()) == 1) &&
+                    (folder.isEmpty() || X509_STORE_load_path(store, folder.constData()) == 1);
+    if (!ok || (file.isEmpty() && folder.isEmpty())) {
+        X509_STORE_free(store);
+        return nullptr;
+    }
+    X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+    return store;
+}
+
+Shared makeShared(const QByteArray& caFile) {
+    Shared s;
+    s.share = curl_share_init();
+    if (s.share) {
+        curl_share_setopt(s.share, CURLSHOPT_LOCKFUNC, lockShare);
+        curl_share_setopt(s.share, CURLSHOPT_UNLOCKFUNC, unlockShare);
+        for (curl_lock_data d :
+             {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS})
+            curl_share_setopt(s.share, CURLSHOPT_SHARE, d);
+    }
+    s.store = loadStore(caFile.isEmpty() ? builtInCa(CURLINFO_CAINFO) : caFile,
+                        builtInCa(CURLINFO_CAPATH));
+    return s;
+}
+
+// Kept for the life of the process: handles may outlive any owner. The
+// caller holds stateMutex.
+Shared& sharedFor(const QByteArray& caFile) {
+    static std::map<QByteArray, Shared> byCaFile;
+    auto it = byCaFile.find(caFile);
+    if (it == byCaFile.end()) it = byCaFile.emplace(caFile, makeShared(caFile)).first;
+    return it->second;
+}
+
+CURLcode attachStore(CURL*, void* sslContext, void* store) {
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
+}
+}  // namespace
+
+// Options every handle starts from, set again after a reset.
+void prepare(CURL* curl, const QByteArray& file, const Shared& shared) {
+    // An empty cookie file switches the in-memory cookie store on for this handle.
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    if (shared.share) curl_easy_setopt(curl, CURLOPT_SHARE, shared.share);
+    if (shared.store && curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, attachStore) == CURLE_OK) {
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, shared.store);
+        // Nothing for libcurl to parse again: the store above replaces it.
+        curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+        return;
+    }
+    if (!file.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, file.constData());
+}
+
+CURL* takeHandle(const QString& caFile) {
+    const QByteArray file = caFile.toLocal8Bit();
+    CURL* curl = nullptr;
+    {
+        std::lock_guard lock(stateMutex);
+        Shared& shared = sharedFor(file);
+        if (!shared.idle.empty()) {
+            curl = shared.idle.back();
+            shared.idle.pop_back();
+            return curl;
+        }
+        curl = curl_easy_init();
+        if (curl) prepare(curl, file, shared);
+    }
+    return curl;
+}
+
+void returnHandle(CURL* curl, const QString& caFile, bool lastExchangeFailed) {
+    if (!curl) return;
+    const QByteArray file = caFile.toLocal8Bit();
+    if (!lastExchangeFailed) {
+        // A reset keeps cookies and the share: the one drops, the other is set again.
+        curl_easy_setopt(curl, CURLOPT_COOKIELIST, "ALL");
+        curl_easy_reset(curl);
+        std::lock_guard lock(stateMutex);
+        Shared& shared = sharedFor(file);
+        if (shared.idle.size() < kIdleLimit) {
+            prepare(curl, file, shared);
+            shared.idle.push_back(curl);
+            return;
+        }
+    }
+    curl_easy_cleanup(curl);
+}

@@ -1,0 +1,35 @@
+#include "store/Transaction.h"
+
+#include "core/Errors.h"
+#include "store/Database.h"
+
+void inTransaction(Database& db, const std::function<void()>& work) {
+    db.ensureOpen();
+    const TransactionTexts& t = db.dialect().transactionTexts();
+    db.execute(t.begin);
+    try {
+        work();
+        db.execute(t.commit);
+    } catch (...) {
+        try {
+            db.execute(t.rollback);
+        } catch (const std::exception&) {
+            // The first error is the one worth showing.
+        }
+        throw;
+    }
+}
+
+std::optional<QString> tryInSavepoint(Database& db, const QString& name,
+                                      const std::function<void()>& work) {
+    const TransactionTexts& t = db.dialect().transactionTexts();
+    db.execute(t.savepoint.arg(name));
+    try {
+        work();
+    } catch (const std::exception& e) {
+        for (const QString& sql : t.rollbackToSavepoint) db.execute(sql.arg(name));
+        return errorText(e);
+    }
+    if (!t.releaseSavepoint.isEmpty()) db.execute(t.releaseSavepoint.arg(name));
+    return std::nullopt;
+}
