@@ -31,7 +31,6 @@ QString rowIdOf(const Dataset& list) {
 
 struct SendCycle::Tally {
     int sent = 0;
-    int refused = 0;
     QSet<QString> refusedKeys;
     int sameFaultRun = 0;
     QString lastFault;
@@ -104,7 +103,7 @@ int SendCycle::rowLoop() {
     }
     refused_ = tally.refusedKeys;
     QString status = Texts::stamp() + Texts::totalSent(tally.sent);
-    if (tally.refused > 0) status += Texts::refusedCount(tally.refused);
+    if (!tally.refusedKeys.isEmpty()) status += Texts::refusedCount(int(tally.refusedKeys.size()));
     panel.setStatusText(status);
     return tally.sent;
 }
@@ -119,7 +118,6 @@ bool SendCycle::sendRow(RowContext& row, ProviderStep step, const QString& key, 
     try {
         answer = step(row);
     } catch (const soap::SoapFault& fault) {
-        ++tally.refused;
         tally.refusedKeys.insert(key);
         tally.sameFaultRun = fault.message() == tally.lastFault ? tally.sameFaultRun + 1 : 1;
         tally.lastFault = fault.message();
