@@ -226,5 +226,7 @@ void SendCycle::pause() const {
             std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
         if (left.count() <= 0) return;
         QThread::msleep(std::min<qint64>(left.count(), 20));
+        // The window stays responsive; the timer is off, so no tick can start.
+        OperatorPanel::current().processEvents();
     }
 }
