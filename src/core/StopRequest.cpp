@@ -1,13 +1,57 @@
 #include "core/StopRequest.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 
 namespace {
 // Lock-free, so setting it is safe inside a signal handler.
 std::atomic<bool> stopFlag{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Made before main() runs, so a handler installed at any time finds it.
+struct StopPipe {
+    int fds[2] = {-1, -1};
+    StopPipe() { (void)::pipe2(fds, O_CLOEXEC | O_NONBLOCK); }
+};
+StopPipe& stopPipe() {
+    static StopPipe pipe;
+    return pipe;
+}
+[[maybe_unused]] const StopPipe& kInit = stopPipe();
 }  // namespace
 
-void requestProcessStop() noexcept { stopFlag.store(true); }
+void requestProcessStop() noexcept {
+    // One byte keeps the pipe readable for every waiter until the request is cleared.
+    if (!stopFlag.exchange(true)) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(stopPipe().fds[1], &byte, 1);
+    }
+}
+
 bool processStopRequested() noexcept { return stopFlag.load(); }
-void clearProcessStopRequest() noexcept { stopFlag.store(false); }
+
+void clearProcessStopRequest() noexcept {
+    char buffer[64];
+    while (::read(stopPipe().fds[0], buffer, sizeof buffer) > 0) {
+    }
+    stopFlag.store(false);
+}
+
+bool waitForProcessStop(std::chrono::milliseconds timeout) noexcept {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + timeout;
+    while (!processStopRequested()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd fd{stopPipe().fds[0], POLLIN, 0};
+        const int ready = ::poll(&fd, 1, int(std::min<long long>(left.count(), 1 << 30)));
+        if (ready < 0 && errno != EINTR) return processStopRequested();
+    }
+    return true;
+}
+
+int processStopFd() noexcept { return stopPipe().fds[0]; }
