@@ -84,7 +84,7 @@ void benchCycle(const ProviderSim& sim, int rows, int alreadySent = 0) {
     Engine engine(fdm);
     engine.cycle().setRowWait(std::chrono::milliseconds(0));
     engine.setSendingOn(true);
-    engine.btnTaramaClick();
+    engine.applySendingState();
     QElapsedTimer wall;
     wall.start();
     const double cycleStart = threadCpuMicros();

@@ -15,7 +15,7 @@
 #include "console/FMain.h"
 #include "console/GridView.h"
 #include "console/MessageBox.h"
-#include "engine/Engine.h"
+#include "engine/EngineThread.h"
 #include "settings/Settings.h"
 #include "store/FDM.h"
 
@@ -38,7 +38,7 @@ void benchList(int rows) {
     FDM fdm(ini);
     fdm.DataModuleCreate();
     fill(fdm, rows);
-    Engine engine(fdm);
+    EngineThread engine;  // not started: the list alone is measured
     FMain window(fdm, engine);
     window.show();
     QApplication::processEvents();

@@ -23,7 +23,7 @@ void EngineFixture::start() {
     engine->cycle().setRowWait(std::chrono::milliseconds(0));
     engine->setSendingOn(true);
     try {
-        engine->btnTaramaClick();
+        engine->applySendingState();
     } catch (const EException&) {
         // Tests of the credentials check look at the refusal themselves.
     }

@@ -17,6 +17,12 @@ StoreFixture::~StoreFixture() {
     QSqlDatabase::removeDatabase(connection_);
 }
 
+void StoreFixture::reopen() {
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    db.close();
+    if (!db.open()) qFatal("cannot open test database");
+}
+
 std::unique_ptr<FDM> StoreFixture::start(QString* error) {
     auto fdm = std::make_unique<FDM>(iniPath());
     try {

@@ -16,6 +16,8 @@ public:
     ~StoreFixture();
 
     QString iniPath() const { return dir_.filePath(QStringLiteral("Telvora.Ini")); }
+    // The test's own connection opens the file at the path again (after a test replaced it).
+    void reopen();
     QString dbPath() const { return dir_.filePath(QStringLiteral("Telvora.db")); }
     QString dirPath() const { return dir_.path(); }
 

@@ -15,7 +15,7 @@
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
 #include "console/Skins.h"
-#include "engine/Engine.h"
+#include "engine/EngineThread.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 
@@ -39,7 +39,7 @@ const QString kPassword = QStringLiteral("Şifre-1");
 const QString kRefused = QStringLiteral("Yetki Şifreniz Hatalı.");
 
 struct Window {
-    Window() : fdm(store.start()), engine(*fdm), window(*fdm, engine) {}
+    Window() : fdm(store.start()), window(*fdm, engine) {}
     Ribbon& ribbon() { return *window.ribbon(); }
     // The prompt's answers, in order; each prompt takes the next (null: "Vazgeç").
     void answerPrompts(QStringList answers) {
@@ -61,7 +61,7 @@ struct Window {
 
     StoreFixture store;
     std::unique_ptr<FDM> fdm;
-    Engine engine;
+    EngineThread engine;  // not started: the window alone is tested
     FMain window;
     int prompts = 0;
 };

@@ -1,5 +1,8 @@
 #include <QAction>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
@@ -15,7 +18,10 @@
 #include "console/GridView.h"
 #include "console/MessageBox.h"
 #include "core/Errors.h"
+#include "core/StopRequest.h"
+#include "console/MessagePane.h"
 #include "engine/Engine.h"
+#include "engine/EngineThread.h"
 #include "engine/Texts.h"
 #include "settings/Settings.h"
 
@@ -29,7 +35,11 @@ private slots:
     void showStep();
     void listPerTabAndF5();
     void tabGuardWhileSending();
-    void newRowDuringCycle();
+    void newRowIsPending();
+    void refusalGoesToThePane();
+    void repeatedErrorsFold();
+    void stopWhileProviderHangs();
+    void replacedDatabaseIsPickedUp();
     void editedCellReachesDatabase_data();
     void editedCellReachesDatabase();
     void saveWithNothingPendingDoesNothing();
@@ -65,12 +75,33 @@ struct Window {
                            .arg(i)
                            .arg(i < pending ? 0 : 1));
     }
+    // The engine starts on its thread as the program starts it; the window's
+    // list opens once the engine has set the database up.
     FMain& show() {
-        engine = std::make_unique<Engine>(*fdm);
-        engine->cycle().setRowWait(std::chrono::milliseconds(0));
+        for (const QString& key : serviceAddressKeys())
+            set("Servis Adresleri", key + " Adres", sim.url(SimFixture::path(key).toLatin1()));
+        engine = std::make_unique<EngineThread>();
         window = std::make_unique<FMain>(*fdm, *engine);
+        QObject::connect(engine.get(), &EngineThread::started, window.get(), &FMain::engineStarted);
+        bool started = false;
+        QObject::connect(engine.get(), &EngineThread::started, window.get(), [&started] { started = true; });
         window->show();
+        engine->start({store.iniPath(), false, false, false, [](Engine& e, FDM&) {
+                           e.cycle().setRowWait(std::chrono::milliseconds(0));
+                       }});
+        QDeadlineTimer deadline(10000);
+        while (!started && !deadline.hasExpired()) QTest::qWait(10);
+        if (!started) qFatal("the engine did not start");
         return *window;
+    }
+    const EngineState& state() const { return engine->state(); }
+    // The pane's lines, newest first.
+    QStringList paneLines(MessageLog::Level level) {
+        QStringList lines;
+        const MessageLog& log = window->messagePane()->log();
+        for (int row = 0; row < log.size(); ++row)
+            if (log.line(row).level == level) lines << log.line(row).text;
+        return lines;
     }
     int count(const char* where) {
         return store.scalar(QStringLiteral("SELECT count(*) FROM SMS WHERE %1").arg(where)).toInt();
@@ -83,8 +114,11 @@ struct Window {
     StoreFixture store;
     SimFixture sim;
     std::unique_ptr<FDM> fdm;
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<EngineThread> engine;  // ended before the window goes
     std::unique_ptr<FMain> window;
+    ~Window() {
+        if (engine) engine->shutdown(std::chrono::seconds(10));
+    }
 };
 
 QStringList errorTexts() {
@@ -96,6 +130,7 @@ QStringList errorTexts() {
 }  // namespace
 
 void TestFMain::init() {
+    clearProcessStopRequest();  // a window closed by the last test asked its engine to stop
     MessageBox::reset();
     MessageBox::setAutoAnswer(MessageBox::Ok);
 }
@@ -112,7 +147,8 @@ void TestFMain::showStep_data() {
         << true << "1" << true << Texts::kCaptionStop << Texts::kRunning << QStringList{};
     QTest::newRow("credentials, no auto-start")
         << true << "0" << false << Texts::kCaptionStart << Texts::kStopped << QStringList{};
-    // Refused: the button shows pressed, nothing runs, one box, the window stays.
+    // Refused: the button shows pressed, nothing runs, one line in the message
+    // pane and no box (nobody asked), the window stays.
     QTest::newRow("empty credentials, auto-start")
         << false << "1" << true << Texts::kCaptionStart << Texts::kStopped << QStringList{refused};
 }
@@ -130,11 +166,12 @@ void TestFMain::showStep() {
     QCOMPARE(f.command("btnTarama")->isChecked(), pressed);
     QCOMPARE(f.command("btnTarama")->text(), caption);
     QCOMPARE(w.progressText(), progress);
-    QCOMPARE(w.progressRunning(), w.progressText() == Texts::kRunning);
-    QCOMPARE(errorTexts(), errors);
+    QVERIFY(!w.progressRunning());  // the bar moves only while a cycle runs
+    QVERIFY(errorTexts().isEmpty());
+    QCOMPARE(f.paneLines(MessageLog::Level::Error), errors);
     QCOMPARE(w.findChild<QWidget*>("LBLSure")->property("text").toString(), "Süre : 7 sn.");
     QCOMPARE(f.command("btnStdAktif")->isChecked(), autoStart == "1");
-    QCOMPARE(f.engine->timer().isEnabled(), credentials && autoStart == "1");
+    QCOMPARE(f.state().ticking, credentials && autoStart == "1");
     QVERIFY(w.isVisible());
 }
 
@@ -142,11 +179,12 @@ void TestFMain::listPerTabAndF5() {
     Window f;
     f.addRows(2, 1);
     FMain& w = f.show();
-    QCOMPARE(w.listModel()->rowCount(), 0);  // not open until something needs it
+    QCOMPARE(w.listModel()->rowCount(), 2);  // opened once the engine has set the database up
+    f.store.exec("INSERT INTO SMS (TEL, DURUM) VALUES ('5558', 0)");
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(&w, Qt::Key_F5);
-    QCOMPARE(w.listModel()->rowCount(), 2);
+    QCOMPARE(w.listModel()->rowCount(), 3);
     w.tabDurum()->setCurrentIndex(1);
     QCOMPARE(w.statusText(), "Arşiv Açılıyor ...");
     QCOMPARE(w.listModel()->rowCount(), 1);
@@ -155,7 +193,7 @@ void TestFMain::listPerTabAndF5() {
     QCOMPARE(w.listModel()->rowCount(), 2);  // the sent rows again, not the pending ones
     w.tabDurum()->setCurrentIndex(0);
     QCOMPARE(w.statusText(), "Yeni Eklenen SMS Listesi Açıldı ...");
-    QCOMPARE(w.listModel()->rowCount(), 2);
+    QCOMPARE(w.listModel()->rowCount(), 3);
 }
 
 void TestFMain::tabGuardWhileSending() {
@@ -166,23 +204,98 @@ void TestFMain::tabGuardWhileSending() {
     QCOMPARE(w.tabDurum()->currentIndex(), 0);
     QCOMPARE(w.statusText(), Texts::kStopFirst);
     QCOMPARE(f.fdm->listPage(), FDM::ListPage::Pending);
-    QVERIFY(!f.fdm->tSMS.isOpen());
 }
 
-void TestFMain::newRowDuringCycle() {
+// "Yeni" stops sending and the new row is pending, so it goes out once
+// sending runs again.
+void TestFMain::newRowIsPending() {
     Window f(true, "1");
-    f.addRows(3);
-    FMain& w = f.show();
-    // Pressed at the first chance the cycle gives, after its first row.
-    QTimer::singleShot(0, &w, [&] { f.command("sbYeni")->trigger(); });
-    f.engine->runTick();
-    QCOMPARE(f.count("DURUM=1"), 1);
-    QVERIFY(!f.engine->sendingOn());
-    QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart);
+    f.show();
+    QVERIFY(f.state().sendingOn);
+    f.command("sbYeni")->trigger();
     QCOMPARE(f.fdm->tSMS.state(), Dataset::State::Insert);
-    QCOMPARE(w.listModel()->rowCount(), 4);
-    QCOMPARE(f.count("TEL IS NULL"), 0);  // the cycle posted no half-filled row
+    QTRY_VERIFY(!f.state().sendingOn);
+    QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart);
+    f.fdm->tSMS.setValue("TEL", "5551234");
+    f.fdm->tSMS.setValue("MESAJ", "Yeni mesaj");
+    f.command("SBKaydet")->trigger();
+    QCOMPARE(f.count("DURUM=0 AND TEL='5551234'"), 1);
+    f.command("btnTarama")->trigger();
+    f.engine->runTick();
+    QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1 AND TEL='5551234'"), 1, 10000);
     QVERIFY(errorTexts().isEmpty());
+}
+
+// Nobody answers a box during a tick: the refusal is a line in the pane and
+// the rows behind it go out in the same cycle.
+void TestFMain::refusalGoesToThePane() {
+    Window f(true, "1");
+    f.addRows(5);
+    f.sim.sim.script(ProviderSim::kTTMesaj, {SimAnswer::fault(false, "Numara hatalı")});
+    f.show();
+    f.engine->runTick();
+    QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1"), 4, 10000);
+    QVERIFY(errorTexts().isEmpty());
+    QStringList refusals;
+    for (const QString& line : f.paneLines(MessageLog::Level::Warning))
+        if (line.contains("Numara hatalı")) refusals << line;
+    QCOMPARE(refusals.size(), 1);
+    QVERIFY(f.window->figuresText().contains("Numara hatalı"));
+}
+
+void TestFMain::repeatedErrorsFold() {
+    Window f(true, "1");
+    f.addRows(1);
+    f.sim.sim.always(ProviderSim::kTTMesaj, SimAnswer::httpStatus(503));
+    f.show();
+    f.engine->runTick();
+    f.engine->runTick();
+    const MessageLog& log = f.window->messagePane()->log();
+    QTRY_VERIFY_WITH_TIMEOUT(log.size() > 0 && log.line(0).count == 2, 10000);
+    QCOMPARE(log.line(0).level, MessageLog::Level::Warning);
+    QVERIFY(!f.window->messagePane()->isVisible());
+    QVERIFY(f.window->unseenErrorsText().contains("yeni hata"));
+    f.command("btnMesajlar")->trigger();
+    QVERIFY(f.window->messagePane()->isVisible());
+    QVERIFY(f.window->unseenErrorsText().isEmpty());
+    QCOMPARE(f.count("DURUM=0"), 1);
+}
+
+// The window's thread handles the stop click while the engine's call waits.
+void TestFMain::stopWhileProviderHangs() {
+    Window f(true, "1");
+    f.addRows(2);
+    f.sim.sim.always(ProviderSim::kTTMesaj, SimAnswer::delayed(20000));
+    f.show();
+    f.engine->runTick();
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.sim.sim.requests(ProviderSim::kTTMesaj).size()), 1, 10000);
+    QElapsedTimer clock;
+    clock.start();
+    f.command("btnTarama")->trigger();  // the operator's stop, while the call waits
+    QVERIFY(clock.elapsed() < 1000);  // handled at once: the window's thread was free
+    QTRY_VERIFY_WITH_TIMEOUT(!f.state().sendingOn, 10000);
+    QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart);
+    QCOMPARE(int(f.sim.sim.requests(ProviderSim::kTTMesaj).size()), 1);  // no further row
+    QCOMPARE(f.count("DURUM=1"), 0);
+}
+
+void TestFMain::replacedDatabaseIsPickedUp() {
+    Window f(true, "1");
+    f.show();
+    const QString file = f.store.dbPath();
+    QVERIFY(QFile::remove(file));
+    QFile::remove(file + "-wal");
+    QFile::remove(file + "-shm");
+    f.engine->runTick();  // the engine finds its file gone and makes it anew
+    QTRY_VERIFY_WITH_TIMEOUT(
+        f.paneLines(MessageLog::Level::Warning).join("\n").contains("yeniden açıldı"), 10000);
+    QTRY_VERIFY(QFile::exists(file));
+    f.store.reopen();
+    f.store.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5557', 'Yeni dosya', 0)");
+    f.engine->runTick();
+    QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1"), 1, 10000);
+    f.command("LBTemizle")->trigger();  // the window's list reads the new file too
+    QCOMPARE(f.window->listModel()->rowCount(), 0);
 }
 
 void TestFMain::editedCellReachesDatabase_data() {
@@ -260,7 +373,7 @@ void TestFMain::closeConfirmation() {
     QCOMPARE(shown[0].text, "Program kapatılacak ; Emin misiniz ?");
     QCOMPARE(shown[0].title, applicationTitle());
     QCOMPARE(w.isVisible(), !closes);
-    QCOMPARE(f.engine->sendingOn(), w.isVisible());
+    QCOMPARE(f.engine->isRunning(), !closes);
 }
 
 void TestFMain::connectionEditorWrites_data() {
@@ -336,12 +449,18 @@ void TestFMain::tickThroughTheWindowsTimer() {
     Window f(true, "1", "1");
     f.addRows(2);
     FMain& w = f.show();
+    // The window's list marks each row by key as the engine reports it.
+    int marked = 0;
+    QObject::connect(f.engine.get(), &EngineThread::rowMarked, &w, [&](const QString& key) {
+        const int row = f.fdm->tSMS.findRow("ID", key);
+        marked += row >= 0 && w.listModel()->isRowMarked(row);
+    });
     QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1"), 2, 15000);
+    QTRY_COMPARE(marked, 2);
     QTRY_VERIFY(w.figuresText().contains("Son: "));
     QTRY_VERIFY(w.statusText().contains(Texts::totalSent(2)));
     QVERIFY2(w.figuresText().contains("Bekleyen: 0") && w.figuresText().contains("Bugün: 2"),
              qPrintable(w.figuresText()));
-    QVERIFY(w.listModel()->isRowMarked(0) && w.listModel()->isRowMarked(1));
     QCOMPARE(f.count("OPERATORSMSID IS NOT NULL"), 2);
     QVERIFY(errorTexts().isEmpty());
 }

@@ -9,7 +9,7 @@
 #include "console/FMain.h"
 #include "console/HotKey.h"
 #include "console/MessageBox.h"
-#include "engine/Engine.h"
+#include "engine/EngineThread.h"
 
 // Print Screen brings the window forward; run under Xvfb (xvfb-run), skipped elsewhere.
 class TestHotKey : public QObject {
@@ -38,7 +38,7 @@ void TestHotKey::printScreenRestoresTheWindow() {
     MessageBox::setAutoAnswer(MessageBox::Ok);
     StoreFixture store;
     auto fdm = store.start();
-    Engine engine(*fdm);
+    EngineThread engine;
     FMain w(*fdm, engine);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

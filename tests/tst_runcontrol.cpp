@@ -29,7 +29,7 @@ void TestRunControl::showStepWithDefaults() {
     EngineFixture f;
     f.start();
     f.engine->setSendingOn(false);
-    f.engine->FormShow();
+    f.engine->startUp();
     QCOMPARE(f.engine->timer().interval(), 30000);
     QCOMPARE(f.engine->intervalLabel(), QStringLiteral("Süre : 30 sn."));
     QVERIFY(f.engine->autoStart());
@@ -61,13 +61,13 @@ void TestRunControl::interval() {
     f.set("Tarama", "Veritabanı Kontral Aralığı (Sn)", value);
     f.start();
     f.engine->setSendingOn(false);
-    f.engine->btnTaramaClick();
+    f.engine->applySendingState();
     if (raises) {
-        QVERIFY_THROWS_EXCEPTION(EException, f.engine->FormShow());
+        QVERIFY_THROWS_EXCEPTION(EException, f.engine->startUp());
         QCOMPARE(f.engine->intervalLabel(), QStringLiteral("Süre : 30 sn"));
         QVERIFY(!f.engine->sendingOn());  // auto-start not applied
     } else {
-        f.engine->FormShow();
+        f.engine->startUp();
         QVERIFY(f.engine->sendingOn());
     }
     QCOMPARE(f.engine->timer().interval(), intervalMs);
@@ -84,7 +84,7 @@ void TestRunControl::credentialsRefusal() {
     f.set("SMS", "SMS Password", "");
     f.start();
     try {
-        f.engine->FormShow();
+        f.engine->startUp();
         QFAIL("started without a password");
     } catch (const EException& e) {
         QCOMPARE(
@@ -100,10 +100,10 @@ void TestRunControl::credentialsRefusal() {
 void TestRunControl::autoStartToggleWritesAtOnce() {
     EngineFixture f;
     f.start();
-    f.engine->btnStdAktifClick(false);
+    f.engine->setAutoStart(false);
     QCOMPARE(ReadSetting(f.store.iniPath(), "Acilis", "Tarama Otomatik Aktif", "?"),
              QStringLiteral("0"));
-    f.engine->btnStdAktifClick(true);
+    f.engine->setAutoStart(true);
     QCOMPARE(ReadSetting(f.store.iniPath(), "Acilis", "Tarama Otomatik Aktif", "?"),
              QStringLiteral("1"));
 }
@@ -235,7 +235,7 @@ void TestRunControl::secondDispatcherWaitsAndTakesOver() {
     Engine other(*otherFdm);
     other.cycle().setRowWait(std::chrono::milliseconds(0));
     other.setSendingOn(true);
-    other.btnTaramaClick();
+    other.applySendingState();
 
     f.addPending(2);
     QVERIFY(f.engine->runTick());

@@ -1,101 +1,79 @@
 #include "app/HeadlessRun.h"
 
 #include <QCoreApplication>
-#include <QTimer>
-#include <csignal>
 
 #include "app/ServiceStatus.h"
-#include "core/Errors.h"
+#include "app/StopSignals.h"
 #include "core/HeadlessPanel.h"
-#include "core/StopRequest.h"
-#include "engine/Engine.h"
-#include "engine/Texts.h"
-#include "gateways/GatewayRegistry.h"
-#include "settings/AppSettings.h"
-#include "settings/Settings.h"
-#include "store/FDM.h"
+#include "engine/EngineThread.h"
+#include "core/Errors.h"
 
 namespace {
-// Seen by the pause between rows and by a provider call waiting for its answer.
-void onSignal(int) { requestProcessStop(); }
+// A provider call in flight gets its grace to answer; the rest of the stop is quick.
+constexpr std::chrono::milliseconds kStopWait{4500};
 
-// The show step with sending switched on. A bad interval is reported and the
-// engine keeps 5000 ms; without a window nobody could switch sending on later.
-void showStep(Engine& engine, OperatorPanel& panel) {
-    try {
-        engine.FormShow(true);
-    } catch (const std::exception& e) {
-        panel.showError(errorText(e));
-        panel.showMessage(QStringLiteral("\"Veritabanı Kontral Aralığı (Sn)\" bir tam sayı değil; "
-                                         "gönderim %1 ms aralıkla çalışıyor.")
-                              .arg(engine.timer().interval()));
-        engine.setSendingOn(true);
-        engine.btnTaramaClick();
+void showReport(HeadlessPanel& panel, ReportKind kind, const QString& text) {
+    switch (kind) {
+    case ReportKind::Status: panel.setStatusText(text); break;
+    case ReportKind::Progress: panel.progress(text); break;
+    case ReportKind::Message: panel.showMessage(text); break;
+    case ReportKind::Error: panel.showError(text); break;
     }
-    if (engine.timer().interval() <= 0)
-        panel.showMessage(
-            QStringLiteral("\"Veritabanı Kontral Aralığı (Sn)\" 0 veya daha küçük: "
-                           "gönderim açık görünür ama hiç çalışmaz."));
+}
+
+// The state's text and the interval's label, each printed when it changes.
+void followState(const EngineThread& engine, HeadlessPanel& panel) {
+    auto shown = std::make_shared<EngineState>();
+    QObject::connect(&engine, &EngineThread::stateChanged, &engine,
+                     [&panel, shown](const EngineState& s) {
+                         if (s.intervalLabel != shown->intervalLabel && !s.intervalLabel.isEmpty())
+                             panel.progress(s.intervalLabel);
+                         if (s.progressText != shown->progressText) panel.progress(s.progressText);
+                         *shown = s;
+                     });
 }
 }  // namespace
 
 int runHeadless(const Options& options) {
-    // Installed first, so a stop request during start-up is not lost.
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
+    // First, so a stop during start-up is not lost.
+    StopSignals stopSignals;
     HeadlessPanel panel;
-    ScopedOperatorPanel scope(panel);
     panel.progress(QStringLiteral("%1 başlıyor (başsız kip)").arg(applicationTitle()));
 
-    const QString iniPath = settingsFile(options);
-    FDM fdm(iniPath);
-    try {
-        fdm.DataModuleCreate();
-    } catch (const std::exception& e) {
-        panel.showError(errorText(e));
-    }
-    loadServiceAddresses(iniPath);
-    // The show step's keys, read here too so that a first start refused for
-    // missing credentials still leaves the complete template.
-    for (const SettingKey* key : {&Keys::TimerInterval, &Keys::AutoStart})
-        readSetting(iniPath, *key);
-    const AppSettings& s = fdm.settings();
-    if (s.userName.isEmpty() || s.password.isEmpty()) {
-        panel.showError(Texts::kCredentialsMissing);
-        return 2;
-    }
-
-    Engine engine(fdm);
-    QString shownState = engine.progressText();
-    QObject::connect(&engine, &Engine::sendingStateChanged, [&] {
-        if (engine.progressText() == shownState) return;
-        shownState = engine.progressText();
-        panel.progress(shownState);
+    EngineThread engine;
+    ServiceStatus service(panel);
+    int exitCode = 0;
+    QObject::connect(&engine, &EngineThread::report, &engine,
+                     [&](ReportKind kind, const QString& text) { showReport(panel, kind, text); });
+    QObject::connect(&engine, &EngineThread::commandFailed, &engine,
+                     [&](const QString& text) { panel.showError(text); });
+    followState(engine, panel);
+    QObject::connect(&engine, &EngineThread::rowMarked, &engine, [&] { service.rowSent(); });
+    QObject::connect(&engine, &EngineThread::started, &engine, [&](bool ok, int pending) {
+        if (!ok) {
+            exitCode = 2;
+            QCoreApplication::quit();
+            return;
+        }
+        service.ready(pending);
+        if (options.once) engine.runTick();
     });
-    QObject::connect(&engine, &Engine::intervalLabelChanged,
-                     [&](const QString& label) { panel.progress(label); });
-    // Checked whenever events are processed, between rows too.
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!processStopRequested()) return;
-        watch.stop();
-        engine.requestStop();
-        QCoreApplication::quit();
+    QObject::connect(&engine, &EngineThread::tickFinished, &engine, [&](bool, int pending) {
+        service.tickDone(pending, engine.state().standby);
+        if (options.once) QCoreApplication::quit();
     });
-    watch.start(100);
-    // Connected after the engine's own tick, so it sees the tick's outcome.
-    ServiceStatus service(fdm, engine, panel);
-    engine.cycle().setRowDone([&](const SendCycle::RowTiming&) { service.rowSent(); });
-    QObject::connect(&engine.timer(), &SendTimer::timeout, [&] { service.tickDone(); });
-    showStep(engine, panel);
-    service.ready(service.statusLine());
-    if (options.once) {
-        engine.runTick();
-        service.tickDone();
-        return panel.sawError() ? 1 : 0;
-    }
+    QObject::connect(&stopSignals, &StopSignals::received, &engine, [&] {
+        if (!options.once) QCoreApplication::quit();
+    });
+    engine.start({settingsFile(options), true, options.once, true, {}});
     QCoreApplication::exec();
-    service.stopping();
+
+    if (exitCode == 0 && !options.once) service.stopping();
+    engine.shutdown(kStopWait);
+    // What the engine said while it ended is printed before the last line.
+    QCoreApplication::sendPostedEvents();
+    if (exitCode != 0) return exitCode;
+    if (options.once) return panel.sawError() ? 1 : 0;
     panel.progress(QStringLiteral("Durduruldu"));
     return 0;
 }

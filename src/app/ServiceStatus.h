@@ -3,8 +3,6 @@
 #include <QDate>
 #include <QString>
 
-class Engine;
-class FDM;
 class HeadlessPanel;
 
 // What systemd shows for the headless dispatcher: sd_notify READY once
@@ -12,26 +10,24 @@ class HeadlessPanel;
 // notify socket (not started by systemd) the calls do nothing.
 class ServiceStatus {
 public:
-    ServiceStatus(FDM& fdm, const Engine& engine, const HeadlessPanel& panel);
+    explicit ServiceStatus(const HeadlessPanel& panel);
 
-    void ready(const QString& status);
+    void ready(int pending);
     // A row went out and was marked.
     void rowSent() { ++rowsThisTick_; }
     // After a tick: the counts, the pending rows and the tick's error, if any.
-    void tickDone();
+    void tickDone(int pending, bool standby);
     void stopping();
 
     // "last cycle: 2 sent; today: 15 sent; pending: 3" and "; error: …", or
     // "standing by (another Telvora is sending); ..." while on standby.
-    QString statusLine();
+    QString statusLine() const;
 
 private:
-    int pendingRows();
-
-    FDM& fdm_;
-    const Engine& engine_;
     const HeadlessPanel& panel_;
     bool ticked_ = false;
+    bool standby_ = false;
+    int pending_ = -1;
     int rowsThisTick_ = 0;
     int lastTick_ = 0;
     int today_ = 0;

@@ -1,26 +1,26 @@
 #include "app/WindowRun.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
+#include "app/StopSignals.h"
 #include "console/FMain.h"
-#include "console/MessageBox.h"
-#include "core/Errors.h"
-#include "engine/Engine.h"
-#include "gateways/GatewayRegistry.h"
+#include "engine/EngineThread.h"
 #include "store/FDM.h"
 
 int runWindow(const Options& options) {
+    // First, so a stop during start-up is not lost.
+    StopSignals stopSignals;
     const QString iniPath = settingsFile(options);
-    FDM fdm(iniPath);
-    try {
-        fdm.DataModuleCreate();
-    } catch (const std::exception& e) {
-        // As in headless mode: the step is reported and start-up goes on.
-        MessageBox::error(nullptr, applicationTitle(), standardErrorText(errorText(e)));
-    }
-    loadServiceAddresses(iniPath);
-    Engine engine(fdm);
+    FDM fdm(iniPath);  // the window's own lists and connection
+    EngineThread engine;
     FMain window(fdm, engine);
+    QObject::connect(&engine, &EngineThread::started, &window, &FMain::engineStarted);
+    // A signal or the end of the desktop session ends the program as a service ends.
+    QObject::connect(&stopSignals, &StopSignals::received, &window, &FMain::shutDown);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.shutDown(); });
     window.show();
+    engine.start({iniPath, false, false, false, {}});
     return QApplication::exec();
 }

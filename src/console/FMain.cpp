@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QUrl>
@@ -18,16 +19,17 @@
 #include "console/ConnectionEditor.h"
 #include "console/DatasetModel.h"
 #include "console/DefinitionsSetup.h"
+#include "console/DesktopNotifier.h"
 #include "console/GridView.h"
 #include "console/HotKey.h"
 #include "console/MessageBox.h"
+#include "console/MessagePane.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
 #include "core/Errors.h"
-#include "engine/Engine.h"
 #include "engine/Texts.h"
 #include "store/FDM.h"
-#include "store/Identifiers.h"
+#include "settings/AppSettings.h"
 
 // Resources of a static library are registered by hand.
 static void initIcons() { Q_INIT_RESOURCE(icons); }
@@ -63,6 +65,8 @@ constexpr CommandDef kCommands[] = {
      "media-playback-start", "start"},
     {"dxBarButton2", "grpFiltre", Kind::Small, u"SMS Durum Kontrol", u"SMS Durum Kontrol", "",
      "mail-send-receive", "poll"},
+    {"btnMesajlar", "grpProgram", Kind::LargeToggle, u"Mesajlar", u"Mesaj Paneli", "F9",
+     "dialog-information", "poll"},
     {"LBKapat", "grpProgram", Kind::Large, u"Kapat", u"Programı Kapatır", "F11", "application-exit",
      "exit"},
     {"SBAyar", "grpTanimlar", Kind::Large, u"Genel Ayarlar", u"Genel Ayarlar", "",
@@ -97,8 +101,17 @@ QIcon commandIcon(const char* theme, const char* fallback) {
                             QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(fallback))));
 }
 
-// The timer is on with an interval that ticks.
-bool ticking(Engine& engine) { return engine.timer().isEnabled() && engine.timer().interval() > 0; }
+const QString kHotKeyTaken =
+    QStringLiteral("Print Screen tuşu başka bir program tarafından tutuluyor; "
+                   "pencereyi öne getirme kısayolu çalışmıyor.");
+
+MessageLog::Level levelOf(ReportKind kind) {
+    switch (kind) {
+    case ReportKind::Error: return MessageLog::Level::Error;
+    case ReportKind::Message: return MessageLog::Level::Warning;
+    default: return MessageLog::Level::Information;
+    }
+}
 
 void OpenInNotepad(const QString& path) {
     // The desktop's editor for the file, not waited for; a failure is not reported.
@@ -106,7 +119,7 @@ void OpenInNotepad(const QString& path) {
 }
 }  // namespace
 
-FMain::FMain(FDM& fdm, Engine& engine, QWidget* parent)
+FMain::FMain(FDM& fdm, EngineThread& engine, QWidget* parent)
     : QMainWindow(parent), fdm_(fdm), engine_(engine) {
     initIcons();
     setObjectName(QStringLiteral("FMain"));
@@ -129,7 +142,9 @@ FMain::FMain(FDM& fdm, Engine& engine, QWidget* parent)
         raise();
         activateWindow();
     });
-    hotKey_->grab();
+    // Said once: otherwise nothing tells the operator the key is dead.
+    if (!hotKey_->grab() && QGuiApplication::platformName() == u"xcb")
+        pane_->add(MessageLog::Level::Warning, kHotKeyTaken);
     setUpDefinitions(*this, fdm_);
 }
 
@@ -184,8 +199,9 @@ void FMain::buildRibbon() {
         if (jobsEditor_) run(jobsEditor_);
     });
     command("sbGorevler")->setEnabled(false);
-    connect(command("btnStdAktif"), &QAction::triggered, this,
-            [this](bool pressed) { run([&] { engine_.btnStdAktifClick(pressed); }); });
+    connect(command("btnStdAktif"), &QAction::toggled, this,
+            [this](bool pressed) { engine_.setAutoStart(pressed); });
+    connect(command("btnMesajlar"), &QAction::toggled, this, &FMain::toggleMessagePane);
 }
 
 void FMain::buildList() {
@@ -206,8 +222,27 @@ void FMain::buildList() {
     grid_ = new GridView(centralWidget());
     grid_->setObjectName(QStringLiteral("dbg"));
     grid_->setDatasetModel(listModel_);
-    static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(grid_, 1);
+    splitter_ = new QSplitter(Qt::Vertical, centralWidget());
+    splitter_->setObjectName(QStringLiteral("ListSplitter"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(grid_);
+    static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(splitter_, 1);
     connect(command("btnfilitre"), &QAction::toggled, grid_, &GridView::setFilterRowVisible);
+    buildMessagePane();
+}
+
+void FMain::buildMessagePane() {
+    pane_ = new MessagePane(splitter_);
+    splitter_->addWidget(pane_);
+    splitter_->setStretchFactor(0, 3);
+    splitter_->setStretchFactor(1, 1);
+    pane_->hide();
+    connect(pane_, &MessagePane::newLine, this, [this](MessageLog::Level level, const QString& text) {
+        // The first error of a kind after a clean tick, where a desktop can show it.
+        if (level != MessageLog::Level::Error || notified_.contains(text)) return;
+        notified_.insert(text);
+        DesktopNotifier::notify(kTitle, text);
+    });
 }
 
 void FMain::buildStatusBar() {
@@ -236,22 +271,37 @@ void FMain::buildStatusBar() {
     figures_->setObjectName(QStringLiteral("StatusPanel2"));
     figures_->setMaximumWidth(500);
     bar->addWidget(figures_, 500);
+    unseen_ = new QLabel(bar);
+    unseen_->setObjectName(QStringLiteral("UnseenErrors"));
+    unseen_->setTextFormat(Qt::RichText);
+    unseen_->setToolTip(QStringLiteral("Mesaj panelini aç"));
+    unseen_->hide();
+    bar->addPermanentWidget(unseen_);
+    connect(unseen_, &QLabel::linkActivated, this, [this] { command("btnMesajlar")->setChecked(true); });
+    connect(pane_, &MessagePane::unseenErrorsChanged, this, [this](int count) {
+        unseen_->setText(count ? QStringLiteral("<a href=\"pane\">%1 yeni hata</a>").arg(count)
+                               : QString());
+        unseen_->setVisible(count > 0);
+    });
 }
 
+QString FMain::unseenErrorsText() const { return unseen_->isVisible() ? unseen_->text() : QString(); }
+
+void FMain::toggleMessagePane(bool shown) { pane_->setVisible(shown); }
+
 void FMain::connectEngine() {
-    connect(&engine_, &Engine::sendingStateChanged, this, &FMain::showSendingState);
-    connect(&engine_, &Engine::intervalLabelChanged, this, [this](const QString& text) {
-        lblSure_->setText(text);
-        lblSure_->setToolTip(text);
+    connect(&engine_, &EngineThread::stateChanged, this, &FMain::showSendingState);
+    connect(&engine_, &EngineThread::report, this, &FMain::onEngineReport);
+    connect(&engine_, &EngineThread::commandFailed, this, &FMain::showError);
+    connect(&engine_, &EngineThread::started, this, [this](bool, int pending) {
+        pending_ = pending;
+        updateFigures();
     });
-    connect(&engine_, &Engine::autoStartChanged, this, [this](bool on) {
-        const QSignalBlocker block(command("btnStdAktif"));
-        command("btnStdAktif")->setChecked(on);
-    });
-    connect(&engine_, &Engine::tickStarted, this, &FMain::onTickStarted);
-    connect(&engine_, &Engine::tickFinished, this, &FMain::onTickFinished);
-    engine_.cycle().setRowDone([this](const auto&) { onRowSent(); });
-    showSendingState();
+    connect(&engine_, &EngineThread::tickStarted, this, &FMain::onTickStarted);
+    connect(&engine_, &EngineThread::tickFinished, this, &FMain::onTickFinished);
+    connect(&engine_, &EngineThread::listLoaded, this, &FMain::onListLoaded);
+    connect(&engine_, &EngineThread::rowMarked, this, &FMain::onRowMarked);
+    showSendingState(engine_.state());
 }
 
 QAction* FMain::command(const QString& name) const { return findChild<QAction*>(name); }
@@ -274,29 +324,37 @@ QString FMain::figuresText() const { return figures_->text(); }
 
 // --- operator panel ---
 
-void FMain::setStatusText(const QString& text) { statusPanel_->setText(text); }
+void FMain::setStatusText(const QString& text) {
+    statusPanel_->setText(text);
+    statusPanel_->setToolTip(text);
+}
 
+// The window's own commands answer with a box; the engine's reports never do.
 void FMain::showMessage(const QString& text) {
-    noteTickError(text);
     MessageBox::information(this, applicationTitle(), text);
 }
 
 void FMain::showError(const QString& text) {
-    noteTickError(text);
     MessageBox::error(this, applicationTitle(), standardErrorText(text));
 }
 
-void FMain::noteTickError(const QString& text) {
+void FMain::onEngineReport(ReportKind kind, const QString& text) {
+    if (kind == ReportKind::Status) {
+        setStatusText(text);
+        return;
+    }
+    if (kind == ReportKind::Progress) setStatusText(text);
+    noteTickMessage(levelOf(kind), text);
+}
+
+void FMain::noteTickMessage(MessageLog::Level level, const QString& text) {
+    pane_->add(level, text);
+    if (level == MessageLog::Level::Information) return;
     // What a tick reports stands in the figures until a tick runs clean.
-    if (!inTick_) return;
-    ++tickErrors_;
+    if (inTick_) ++tickErrors_;
     lastError_ = text;
     updateFigures();
 }
-
-void FMain::repaint() { QWidget::repaint(); }
-
-void FMain::processEvents() { QCoreApplication::processEvents(); }
 
 bool FMain::run(const std::function<void()>& command) {
     try {
@@ -308,29 +366,29 @@ bool FMain::run(const std::function<void()>& command) {
     }
 }
 
-// --- show, close ---
-
-void FMain::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
-    FormShow();
-}
-
-void FMain::FormShow() {
-    run([this] { engine_.FormShow(); });
-    updateFigures();
-}
+// --- close ---
 
 void FMain::closeEvent(QCloseEvent* event) {
-    if (!ConfirmBox(this, kConfirmClose)) {
+    if (!shuttingDown_ && !ConfirmBox(this, kConfirmClose)) {
         event->ignore();
         return;
     }
-    // A cycle running now ends after its current row, before the program exits.
-    engine_.requestStop();
+    shuttingDown_ = true;
+    // The row in flight is finished and marked (or its call ended after its grace).
+    engine_.shutdown(std::chrono::milliseconds(4500));
     hotKey_->release();
     event->accept();
+}
+
+void FMain::engineStarted() {
+    run([this] { fdm_.loadSettings(); });
+    reopenList();
+}
+
+void FMain::shutDown() {
+    if (shuttingDown_) return;
+    shuttingDown_ = true;
+    close();
 }
 
 // --- commands ---
@@ -339,31 +397,26 @@ void FMain::reopenList() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     run([this] {
         fdm_.tSMS.close();
+        if (fdm_.DB.sqliteFileReplaced()) fdm_.DB.close();
         fdm_.tSMS.open();
     });
     QGuiApplication::restoreOverrideCursor();
     updateFigures();
 }
 
-void FMain::LBTemizleClick() {
-    // The cycle walks the list right now; it is read again when the cycle ends.
-    if (inTick_) {
-        reopenAfterTick_ = true;
-        return;
-    }
-    reopenList();
-}
+void FMain::LBTemizleClick() { reopenList(); }
 
+// Sending stops (the engine's cycle ends after its row); the new row is
+// pending (status 0) so it shows in the pending tab and goes out once sending
+// runs again.
 void FMain::sbYeniClick() {
-    if (inTick_) {
-        // Sending stops after the current row; the new row follows the cycle, so
-        // the cycle never posts a half-filled row.
-        engine_.setSendingOn(false);
-        if (run([this] { engine_.btnTaramaClick(); })) appendAfterTick_ = true;
-        return;
-    }
-    if (!run([this] { engine_.sbYeniClick(); })) return;
-    grid_->setFocus();
+    engine_.stopSending();
+    const bool added = run([this] {
+        if (!fdm_.tSMS.isOpen()) fdm_.tSMS.open();
+        fdm_.tSMS.append();
+        fdm_.tSMS.setValue(fdm_.settings().statusField, 0);
+    });
+    if (added) grid_->setFocus();
 }
 
 void FMain::SBKaydetClick() {
@@ -373,13 +426,13 @@ void FMain::SBKaydetClick() {
 }
 
 void FMain::btnTaramaClick(bool pressed) {
-    engine_.setSendingOn(pressed);
-    run([this] { engine_.btnTaramaClick(); });
+    if (pressed)
+        engine_.startSending();
+    else
+        engine_.stopSending();
 }
 
-void FMain::dxBarButton2Click() {
-    run([this] { engine_.dxBarButton2Click(); });
-}
+void FMain::dxBarButton2Click() { engine_.pollNow(); }
 
 void FMain::SBAyarClick() { OpenInNotepad(fdm_.settings().iniPath); }
 
@@ -390,82 +443,94 @@ void FMain::sbOtelBaglantiClick() {
 }
 
 void FMain::TabDurumChange(int index) {
-    if (engine_.sendingOn()) {
+    if (engine_.state().sendingOn) {
         const QSignalBlocker block(tabDurum_);
         tabDurum_->setCurrentIndex(fdm_.listPage() == FDM::ListPage::Pending ? 0 : 1);
         setStatusText(Texts::kStopFirst);
-        repaint();
+        QWidget::repaint();
         return;
     }
     setStatusText(index == 0 ? kPendingOpened : kArchiveOpening);
-    repaint();
+    QWidget::repaint();
     fdm_.setListPage(index == 0 ? FDM::ListPage::Pending : FDM::ListPage::Sent);
     reopenList();
 }
 
 // --- engine state on screen ---
 
-void FMain::showSendingState() {
+void FMain::showSendingState(const EngineState& state) {
     QAction* tarama = command("btnTarama");
     const QSignalBlocker block(tarama);
-    tarama->setChecked(engine_.sendingOn());
-    tarama->setText(engine_.caption());
-    const bool running = engine_.progressText() == Texts::kRunning;
+    tarama->setChecked(state.sendingOn);
+    if (!state.caption.isEmpty()) tarama->setText(state.caption);
+    const bool running = state.progressText == Texts::kRunning;
     tarama->setIcon(running ? commandIcon("media-playback-stop", "stop")
                             : commandIcon("media-playback-start", "start"));
-    progBar_->setRange(0, running ? 0 : 1);
-    progBar_->setValue(running ? 0 : 1);
-    progText_->setText(engine_.progressText());
-    if (!ticking(engine_))
+    // The bar moves only while a cycle runs: an idle window costs nothing.
+    progBar_->setRange(0, inTick_ ? 0 : 1);
+    progBar_->setValue(running ? 1 : 0);
+    progText_->setText(state.progressText.isEmpty() ? Texts::kStopped : state.progressText);
+    if (!state.intervalLabel.isEmpty()) {
+        lblSure_->setText(state.intervalLabel);
+        lblSure_->setToolTip(state.intervalLabel);
+    }
+    {
+        const QSignalBlocker blockAuto(command("btnStdAktif"));
+        command("btnStdAktif")->setChecked(state.autoStart);
+    }
+    if (!state.ticking)
         nextTick_ = {};
     else if (!nextTick_.isValid())
-        nextTick_ = QDateTime::currentDateTime().addMSecs(engine_.timer().interval());
+        nextTick_ = QDateTime::currentDateTime().addMSecs(state.intervalMs);
     updateFigures();
 }
 
 void FMain::onTickStarted() {
-    // An edit in the grid reaches the database before the cycle reloads the list.
-    grid_->commitEditor();
-    listModel_->post();
     inTick_ = true;
     tickErrors_ = 0;
-    listModel_->setLocked(true);
+    progBar_->setRange(0, 0);
 }
 
-void FMain::onTickFinished(bool ok) {
+void FMain::onTickFinished(bool ok, int pending) {
     inTick_ = false;
-    listModel_->setLocked(false);
+    pending_ = pending;
+    const EngineState& state = engine_.state();
+    progBar_->setRange(0, 1);
     lastCycle_ = QDateTime::currentDateTime();
-    nextTick_ = ticking(engine_) ? lastCycle_.addMSecs(engine_.timer().interval()) : QDateTime();
-    if (ok && tickErrors_ == 0) lastError_.clear();
-    if (std::exchange(reopenAfterTick_, false)) reopenList();
-    if (std::exchange(appendAfterTick_, false)) sbYeniClick();
+    nextTick_ = state.ticking ? lastCycle_.addMSecs(state.intervalMs) : QDateTime();
+    if (ok && tickErrors_ == 0) {
+        lastError_.clear();
+        notified_.clear();
+    }
     updateFigures();
 }
 
-void FMain::onRowSent() {
-    listModel_->setRowMarked(fdm_.tSMS.recNo(), true);
+// The engine read the pending rows anew: the pending tab follows when it
+// shows something else and no edit is under way.
+void FMain::onListLoaded(int count) {
+    if (fdm_.listPage() != FDM::ListPage::Pending) return;
+    if (fdm_.tSMS.state() != Dataset::State::Browse && fdm_.tSMS.isOpen()) return;
+    if (fdm_.tSMS.isOpen() && fdm_.tSMS.recordCount() == count) return;
+    reopenList();
+}
+
+void FMain::onRowMarked(const QString& key) {
     const QDate today = QDate::currentDate();
     if (sentDay_ != today) {
         sentDay_ = today;
         sentToday_ = 0;
     }
     ++sentToday_;
+    if (pending_ > 0) --pending_;
+    const int row = fdm_.tSMS.isOpen() ? fdm_.tSMS.findRow(fdm_.tSMS.keyField(), key) : -1;
+    if (row >= 0) {
+        listModel_->setRowMarked(row, true);
+        grid_->showRow(row);
+    }
     updateFigures();
-    grid_->viewport()->repaint();
 }
 
 void FMain::updateFigures() {
-    const AppSettings& s = fdm_.settings();
-    try {
-        QSqlQuery q = fdm_.DB.select(
-            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=0")
-                .arg(requireIdentifier(s.tableName, QStringLiteral("mesaj tablosu")),
-                     requireIdentifier(s.statusField, QStringLiteral("durum alanı"))));
-        pending_ = q.next() ? q.value(0).toInt() : -1;
-    } catch (const std::exception&) {
-        pending_ = -1;  // the list's own commands report what is wrong with the database
-    }
     if (sentDay_ != QDate::currentDate()) sentToday_ = 0;
     const auto time = [](const QDateTime& t) {
         return t.isValid() ? t.toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("-");

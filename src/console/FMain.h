@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSet>
 #include <QMainWindow>
 #include <functional>
 
+#include "console/MessageLog.h"
 #include "core/OperatorPanel.h"
+#include "engine/EngineThread.h"
 
 class DatasetModel;
-class Engine;
 class FDM;
+class MessagePane;
+class QSplitter;
 class GridView;
 class HotKey;
 class QAction;
@@ -18,21 +22,22 @@ class QTabBar;
 class Ribbon;
 class RibbonGroup;
 
-// The operator's window: ribbon, list tabs, message grid and status bar. It
-// drives the engine it is handed and is the engine's operator panel.
+// The operator's window: ribbon, list tabs, message grid, message pane and
+// status bar. A view and a remote control of the engine on its own thread:
+// commands are queued to it, its reports come back as signals. The lists are
+// the window's own datasets (`fdm`, its own connection). The window's own
+// commands answer with boxes; what a tick reports goes to the message pane.
 class FMain : public QMainWindow, public OperatorPanel {
     Q_OBJECT
 
 public:
-    FMain(FDM& fdm, Engine& engine, QWidget* parent = nullptr);
+    FMain(FDM& fdm, EngineThread& engine, QWidget* parent = nullptr);
     ~FMain() override;
 
     // Operator panel.
     void setStatusText(const QString& text) override;
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
-    void repaint() override;
-    void processEvents() override;
 
     // Commands by their component names (LBTemizle, btnTarama, ...).
     QAction* command(const QString& name) const;
@@ -47,6 +52,15 @@ public:
     bool progressRunning() const;
     QString figuresText() const;
     HotKey* hotKey() const { return hotKey_; }
+    MessagePane* messagePane() const { return pane_; }
+    // The status bar's count of errors not yet seen in the pane ("" when none).
+    QString unseenErrorsText() const;
+
+    // Ends the program as a service ends: no question, the engine finishes its
+    // row (a waiting call gets its grace), the hot key is released.
+    void shutDown();
+    // The engine has set the database up: the window reads its settings and list.
+    void engineStarted();
 
     // The jobs editor, shown modally by sbGorevler; the command is disabled until set.
     void setJobsEditor(std::function<void()> open);
@@ -62,29 +76,31 @@ public:
     void SBAyarClick();
     void sbOtelBaglantiClick();
     void TabDurumChange(int index);
+    void toggleMessagePane(bool shown);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildRibbon();
     void buildList();
     void buildStatusBar();
+    void buildMessagePane();
     void connectEngine();
-    void FormShow();
     void reopenList();
-    void showSendingState();
+    void showSendingState(const EngineState& state);
+    void onEngineReport(ReportKind kind, const QString& text);
     void onTickStarted();
-    void onTickFinished(bool ok);
-    void onRowSent();
+    void onTickFinished(bool ok, int pending);
+    void onListLoaded(int count);
+    void onRowMarked(const QString& key);
     void updateFigures();
-    void noteTickError(const QString& text);
+    void noteTickMessage(MessageLog::Level level, const QString& text);
     // Runs a command; an error it raises goes to the standard error box.
     bool run(const std::function<void()>& command);
 
     FDM& fdm_;
-    Engine& engine_;
+    EngineThread& engine_;
     ScopedOperatorPanel panelScope_{*this};
     Ribbon* ribbon_ = nullptr;
     QTabBar* tabDurum_ = nullptr;
@@ -95,14 +111,16 @@ private:
     QLabel* progText_ = nullptr;
     QLabel* figures_ = nullptr;
     QLabel* lblSure_ = nullptr;
+    QLabel* unseen_ = nullptr;
+    MessagePane* pane_ = nullptr;
+    QSplitter* splitter_ = nullptr;
     HotKey* hotKey_ = nullptr;
     std::function<void()> jobsEditor_;
 
-    bool shown_ = false;
+    bool shuttingDown_ = false;
     bool inTick_ = false;
-    bool appendAfterTick_ = false;
-    bool reopenAfterTick_ = false;
     int tickErrors_ = 0;
+    QSet<QString> notified_;  // texts a desktop notification told since the last clean tick
     int sentToday_ = 0;
     QDate sentDay_;
     QDateTime lastCycle_;

@@ -215,6 +215,12 @@ void GridView::showDatasetRow(int row) {
     scrollTo(at);
 }
 
+void GridView::showRow(int row) {
+    if (!source_ || row < 0 || row >= source_->rowCount()) return;
+    const QModelIndex at = filter_->mapFromSource(source_->index(row, 0));
+    if (at.isValid()) scrollTo(at);
+}
+
 void GridView::commitEditor() {
     if (state() != QAbstractItemView::EditingState) return;
     QWidget* editor = viewport()->focusWidget();

@@ -27,6 +27,9 @@ public:
     bool isFilterRowVisible() const { return filterVisible_; }
     QLineEdit* filterEdit(int column) const;
 
+    // Scrolls a dataset row into view without making it current.
+    void showRow(int row);
+
     // Hands an open cell editor's text to the model and closes the editor.
     void commitEditor();
 

@@ -3,7 +3,8 @@
 #include "core/HeadlessPanel.h"
 
 namespace {
-OperatorPanel* installed = nullptr;
+// Per thread: the engine's thread reports through its own panel.
+thread_local OperatorPanel* installed = nullptr;
 
 OperatorPanel& fallbackPanel() {
     static HeadlessPanel panel;

@@ -27,7 +27,7 @@ Engine::Engine(FDM& fdm, QObject* parent)
     connect(&timer_, &SendTimer::timeout, this, [this] { runTick(); });
 }
 
-void Engine::FormShow(bool startSending) {
+void Engine::startUp(bool startSending) {
     const QString iniPath = fdm_.settings().iniPath;
     const QString raw = readSetting(iniPath, Keys::TimerInterval);
     bool ok = false;
@@ -39,7 +39,7 @@ void Engine::FormShow(bool startSending) {
     autoStart_ = readSetting(iniPath, Keys::AutoStart) == u"1";
     emit autoStartChanged(autoStart_);
     setSendingOn(startSending || autoStart_);
-    btnTaramaClick();
+    applySendingState();
 }
 
 void Engine::setSendingOn(bool on) {
@@ -49,10 +49,10 @@ void Engine::setSendingOn(bool on) {
 
 void Engine::toggleSending() {
     setSendingOn(!sendingOn_);
-    btnTaramaClick();
+    applySendingState();
 }
 
-void Engine::btnTaramaClick() {
+void Engine::applySendingState() {
     const AppSettings& s = fdm_.settings();
     if (s.userName.isEmpty() || s.password.isEmpty()) RaiseError(Texts::kCredentialsMissing);
     timer_.setEnabled(sendingOn_);
@@ -72,7 +72,7 @@ void Engine::btnTaramaClick() {
     emit sendingStateChanged();
 }
 
-void Engine::btnStdAktifClick(bool pressed) {
+void Engine::setAutoStart(bool pressed) {
     autoStart_ = pressed;
     writeSetting(fdm_.settings().iniPath, Keys::AutoStart,
                  pressed ? QStringLiteral("1") : QStringLiteral("0"));
@@ -81,14 +81,15 @@ void Engine::btnStdAktifClick(bool pressed) {
 
 void Engine::sbYeniClick() {
     setSendingOn(false);
-    btnTaramaClick();
+    applySendingState();
     if (!fdm_.tSMS.isOpen()) fdm_.tSMS.open();
     fdm_.tSMS.append();
 }
 
-void Engine::dxBarButton2Click() { PollDeliveryStatus(fdm_, &stopRequested_); }
+void Engine::pollNow() { PollDeliveryStatus(fdm_, &stopRequested_); }
 
-void Engine::TimerSMSTimer() {
+void Engine::tick() {
+    reopenReplacedDatabase();
     if (!holdMessageTable()) return;
     cycle_.LBAktarClick();
     if (!stopRequested_ && !processStopRequested()) PollDeliveryStatus(fdm_, &stopRequested_);
@@ -98,7 +99,7 @@ bool Engine::runTick() {
     emit tickStarted();
     bool ok = true;
     try {
-        TimerSMSTimer();
+        tick();
     } catch (const std::exception& e) {
         OperatorPanel::current().showError(errorText(e));
         ok = false;
@@ -113,6 +114,15 @@ void Engine::requestStop() {
     timer_.setEnabled(false);
     lock_.release();
     emit sendingStateChanged();
+}
+
+// A deleted or replaced SQLite file would keep this engine on a file nobody
+// else sees: the file at the configured path is opened again.
+void Engine::reopenReplacedDatabase() {
+    if (!fdm_.DB.sqliteFileReplaced()) return;
+    const QString file = fdm_.DB.sqliteFile();
+    fdm_.reopenDatabase();
+    OperatorPanel::current().showMessage(Texts::databaseReplaced(file));
 }
 
 // Said once when another dispatcher holds the table, and once when this one

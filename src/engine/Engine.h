@@ -22,26 +22,26 @@ public:
     // Show step: interval, its label, auto-start, then the start/stop handler.
     // `startSending` switches sending on whatever auto-start says (headless).
     // Raises on a bad interval or missing credentials.
-    void FormShow(bool startSending = false);
-    // Start/stop handler for the pressed state set with setSendingOn. Raises
+    void startUp(bool startSending = false);
+    // Applies the state set with setSendingOn (timer, captions, lock). Raises
     // the credentials message when the user name or password is empty.
-    void btnTaramaClick();
+    void applySendingState();
     // The operator's click: flips the state, then runs the handler.
     void toggleSending();
     void setSendingOn(bool on);
     bool sendingOn() const { return sendingOn_; }
     // Writes the auto-start key at once; it counts from the next start.
-    void btnStdAktifClick(bool pressed);
+    void setAutoStart(bool pressed);
     bool autoStart() const { return autoStart_; }
     // Stops sending, then appends an empty row to the message list.
     void sbYeniClick();
     // The manual poll command.
-    void dxBarButton2Click();
+    void pollNow();
 
     // One tick: the send cycle, then the poll, while this dispatcher holds the
     // message table (another one sending from it keeps this one on standby).
     // What the cycle lets through ends the tick before the poll and is raised.
-    void TimerSMSTimer();
+    void tick();
     // True while another dispatcher holds the message table.
     bool onStandby() const { return standby_; }
     // A tick as the timer runs it: errors go to the standard error box.
@@ -53,6 +53,7 @@ public:
     void requestStop();
 
     SendTimer& timer() { return timer_; }
+    const SendTimer& timer() const { return timer_; }
     SendCycle& cycle() { return cycle_; }
     FormPoster& poster() { return poster_; }
     const QString& intervalLabel() const { return intervalLabel_; }
@@ -70,6 +71,7 @@ signals:
 
 private:
     bool holdMessageTable();
+    void reopenReplacedDatabase();
 
     FDM& fdm_;
     FormPoster poster_;

@@ -14,8 +14,13 @@ void SendTimer::setInterval(int ms) {
     apply();
 }
 
+void SendTimer::setSuspended(bool on) {
+    suspended_ = on;
+    apply();
+}
+
 void SendTimer::apply() {
-    if (enabled_ && interval_ > 0)
+    if (enabled_ && !suspended_ && interval_ > 0)
         timer_.start(interval_);
     else
         timer_.stop();

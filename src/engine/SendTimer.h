@@ -14,6 +14,8 @@ public:
     void setEnabled(bool on);
     bool isEnabled() const { return enabled_; }
     void setInterval(int ms);
+    // A suspended timer never fires (a single tick run by hand).
+    void setSuspended(bool on);
     int interval() const { return interval_; }
 
 signals:
@@ -24,5 +26,6 @@ private:
 
     QTimer timer_;
     bool enabled_ = false;
+    bool suspended_ = false;
     int interval_ = 5000;
 };

@@ -94,4 +94,10 @@ inline QString stamp(const QDateTime& now = QDateTime::currentDateTime()) {
     return QLocale::system().toString(now.date(), QLocale::ShortFormat) + u' ' +
            longTime(now.time());
 }
+
+inline QString databaseReplaced(const QString& file) {
+    return QStringLiteral("Veritabanı dosyası %1 silinmiş ya da yerine başka bir dosya konmuş; "
+                          "yolundaki dosya yeniden açıldı.")
+        .arg(file);
+}
 }  // namespace Texts

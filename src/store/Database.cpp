@@ -1,5 +1,7 @@
 #include "store/Database.h"
 
+#include <sys/stat.h>
+
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
@@ -33,9 +35,22 @@ Database::~Database() { close(); }
 
 QSqlDatabase Database::connection() const { return QSqlDatabase::database(name_, false); }
 
+namespace {
+std::optional<std::pair<quint64, quint64>> fileIdentity(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return std::pair<quint64, quint64>(st.st_dev, st.st_ino);
+}
+}  // namespace
+
 const SqlDialect& Database::dialect() {
     ensureOpen();
     return *dialect_;
+}
+
+bool Database::sqliteFileReplaced() const {
+    if (!open_ || !sqliteIdentity_) return false;
+    return fileIdentity(sqliteFile_) != sqliteIdentity_;
 }
 
 void Database::close() {
@@ -101,6 +116,7 @@ void Database::ensureOpen() {
     }
     dialect_ = &chooseDialect(target);
     sqliteFile_ = odbc ? QString() : target.databaseName;
+    sqliteIdentity_ = odbc ? std::nullopt : fileIdentity(sqliteFile_);
     open_ = true;
     if (!odbc) {
         // Another writer's lock is waited for 10 s, or until a stop request.

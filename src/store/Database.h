@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QVariantList>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "store/ConnectionString.h"
 #include "store/SqlDialect.h"
@@ -32,6 +34,9 @@ public:
     const SqlDialect& dialect();
     // The open SQLite database's file; empty for any other kind.
     const QString& sqliteFile() const { return sqliteFile_; }
+    // True when the open SQLite file is no longer the file at its path (deleted,
+    // or another file put there): the connection reads a file nobody else sees.
+    bool sqliteFileReplaced() const;
     // Closes the connection; the next statement makes a new attempt.
     void close();
 
@@ -65,6 +70,7 @@ private:
     QString name_;
     bool open_ = false;
     QString sqliteFile_;
+    std::optional<std::pair<quint64, quint64>> sqliteIdentity_;  // device, inode at open
     const SqlDialect* dialect_ = nullptr;
     StatementCache statements_;
 };

@@ -142,6 +142,14 @@ QVariant Dataset::valueAt(int row, int column) const {
     return rows_[size_t(row)].value(column);
 }
 
+int Dataset::findRow(const QString& field, const QString& text) const {
+    const int column = fieldIndex(field);
+    if (column < 0) return -1;
+    for (int row = 0; row < recordCount(); ++row)
+        if (valueAt(row, column).toString() == text) return row;
+    return -1;
+}
+
 void Dataset::edit() {
     requireRow();
     if (state_ != State::Browse) return;

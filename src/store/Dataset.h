@@ -56,6 +56,8 @@ public:
     // An empty value reads 0; text that is no whole number raises.
     int asInteger(const QString& field) const;
     QVariant valueAt(int row, int column) const;
+    // The first row whose field reads `text`; -1 when none.
+    int findRow(const QString& field, const QString& text) const;
 
     void edit();  // a row already being edited stays so
     void setValue(const QString& field, const QVariant& value);

@@ -44,6 +44,14 @@ void FDM::DataModuleCreate() {
     runSchemaSetup(DB, settings_.iniPath, tablesCreated);
 }
 
+void FDM::loadSettings() { loadStartupSettings(settings_, settings_.iniPath); }
+
+void FDM::reopenDatabase() {
+    tSMS.close();
+    DB.close();
+    runSchemaSetup(DB, settings_.iniPath, QStringLiteral("0"));
+}
+
 QString FDM::DBBeforeConnect() {
     settings_.connectionString = readSetting(settings_.iniPath, Keys::ConnectionStr);
     return settings_.connectionString;

@@ -15,6 +15,12 @@ public:
     // Start-up load of the settings, then the schema set-up. Raises when an
     // unguarded schema step fails; the caller shows it and goes on.
     void DataModuleCreate();
+    // The settings alone, for a second data module over the same database
+    // (the window's, beside the engine's) once the first has set it up.
+    void loadSettings();
+    // Opens the database at the configured path again and creates its tables
+    // where they are missing, as at start-up (the file was deleted or replaced).
+    void reopenDatabase();
 
     AppSettings& settings() { return settings_; }
     const AppSettings& settings() const { return settings_; }

@@ -1,0 +1,239 @@
+#include "engine/EngineThread.h"
+
+#include <QDeadlineTimer>
+#include <QSqlQuery>
+#include <QThread>
+
+#include "core/Errors.h"
+#include "core/OperatorPanel.h"
+#include "core/StopRequest.h"
+#include "engine/Engine.h"
+#include "engine/Texts.h"
+#include "gateways/GatewayRegistry.h"
+#include "settings/Settings.h"
+#include "store/FDM.h"
+#include "store/Identifiers.h"
+
+namespace {
+const QString kIntervalFallback =
+    QStringLiteral("\"Veritabanı Kontral Aralığı (Sn)\" bir tam sayı değil; "
+                   "gönderim %1 ms aralıkla çalışıyor.");
+const QString kIntervalNeverTicks =
+    QStringLiteral("\"Veritabanı Kontral Aralığı (Sn)\" 0 veya daha küçük: "
+                   "gönderim açık görünür ama hiç çalışmaz.");
+
+// -1 when the database cannot say (the tick's own error tells why).
+int pendingRows(FDM& fdm) {
+    const AppSettings& s = fdm.settings();
+    if (!isSafeIdentifier(s.tableName) || !isSafeIdentifier(s.statusField)) return -1;
+    try {
+        QSqlQuery q = fdm.DB.select(
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=0").arg(s.tableName, s.statusField));
+        return q.next() ? q.value(0).toInt() : -1;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+}  // namespace
+
+// Lives on the engine's thread and is that thread's operator panel: every
+// text becomes a queued signal of the owner.
+class EngineThread::Worker : public QObject, public OperatorPanel {
+public:
+    explicit Worker(EngineThread& owner) : owner_(owner) {}
+
+    void init(const Options& options);
+    void finish();
+    Engine* engine() { return engine_.get(); }
+    // Runs a command; its error is the answer to the operator's command.
+    void command(const std::function<void(Engine&)>& call);
+
+    void setStatusText(const QString& text) override { emit owner_.report(ReportKind::Status, text); }
+    void progress(const QString& text) override { emit owner_.report(ReportKind::Progress, text); }
+    void showMessage(const QString& text) override { emit owner_.report(ReportKind::Message, text); }
+    void showError(const QString& text) override { emit owner_.report(ReportKind::Error, text); }
+
+private:
+    void showStep(const Options& options);
+    void publishState();
+
+    EngineThread& owner_;
+    std::unique_ptr<FDM> fdm_;
+    std::unique_ptr<Engine> engine_;
+};
+
+void EngineThread::Worker::init(const Options& options) {
+    OperatorPanel::install(this);  // for this thread only
+    fdm_ = std::make_unique<FDM>(options.iniPath);
+    try {
+        fdm_->DataModuleCreate();
+    } catch (const std::exception& e) {
+        // Reported; start-up goes on, the next tick tries the database again.
+        showError(errorText(e));
+    }
+    loadServiceAddresses(options.iniPath);
+    // The show step's keys, read here too so that a first start refused for
+    // missing credentials still leaves the complete template.
+    for (const SettingKey* key : {&Keys::TimerInterval, &Keys::AutoStart})
+        readSetting(options.iniPath, *key);
+    const AppSettings& s = fdm_->settings();
+    if (options.requireCredentials && (s.userName.isEmpty() || s.password.isEmpty())) {
+        showError(Texts::kCredentialsMissing);
+        emit owner_.started(false, -1);
+        return;
+    }
+    engine_ = std::make_unique<Engine>(*fdm_);
+    if (options.once) engine_->timer().setSuspended(true);
+    connect(engine_.get(), &Engine::sendingStateChanged, this, [this] { publishState(); });
+    connect(engine_.get(), &Engine::intervalLabelChanged, this, [this] { publishState(); });
+    connect(engine_.get(), &Engine::autoStartChanged, this, [this] { publishState(); });
+    connect(engine_.get(), &Engine::tickStarted, this, [this] { emit owner_.tickStarted(); });
+    connect(engine_.get(), &Engine::tickFinished, this, [this](bool ok) {
+        publishState();
+        emit owner_.tickFinished(ok, pendingRows(*fdm_));
+    });
+    fdm_->tSMS.addListener([this](Dataset::Change change, int) {
+        if (change == Dataset::Change::Reset && fdm_->tSMS.isOpen())
+            emit owner_.listLoaded(fdm_->tSMS.recordCount());
+    });
+    engine_->cycle().setRowDone([this](const SendCycle::RowTiming&) {
+        emit owner_.rowMarked(fdm_->tSMS.asString(fdm_->settings().keyField));
+    });
+    if (options.prepare) options.prepare(*engine_, *fdm_);
+    showStep(options);
+    publishState();
+    emit owner_.started(true, pendingRows(*fdm_));
+}
+
+// Without a window nobody could switch sending on later, so a bad interval
+// leaves sending on at the default interval; the window reports it and waits.
+void EngineThread::Worker::showStep(const Options& options) {
+    try {
+        engine_->startUp(options.sendNow);
+    } catch (const std::exception& e) {
+        showError(errorText(e));
+        if (!options.sendNow) return;
+        showMessage(kIntervalFallback.arg(engine_->timer().interval()));
+        engine_->setSendingOn(true);
+        command([](Engine& engine) { engine.applySendingState(); });
+    }
+    if (options.sendNow && engine_->timer().interval() <= 0) showMessage(kIntervalNeverTicks);
+}
+
+void EngineThread::Worker::command(const std::function<void(Engine&)>& call) {
+    if (!engine_) return;
+    try {
+        call(*engine_);
+    } catch (const std::exception& e) {
+        emit owner_.commandFailed(errorText(e));
+    }
+    publishState();
+}
+
+void EngineThread::Worker::publishState() {
+    if (!engine_) return;
+    const Engine& e = *engine_;
+    EngineState state;
+    state.sendingOn = e.sendingOn();
+    state.autoStart = e.autoStart();
+    state.standby = e.onStandby();
+    state.ticking = e.timer().isEnabled() && e.timer().interval() > 0;
+    state.intervalMs = e.timer().interval();
+    state.caption = e.caption();
+    state.progressText = e.progressText();
+    state.intervalLabel = e.intervalLabel();
+    emit owner_.stateChanged(state);
+}
+
+// The engine and its connection end on the thread that made them.
+void EngineThread::Worker::finish() {
+    if (engine_) engine_->requestStop();
+    engine_.reset();
+    fdm_.reset();
+    OperatorPanel::install(nullptr);
+    emit owner_.finished();
+}
+
+EngineThread::EngineThread(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<EngineState>();
+    qRegisterMetaType<ReportKind>();
+    // The last state is kept here for whoever asks between signals.
+    connect(this, &EngineThread::stateChanged, this, [this](const EngineState& s) { state_ = s; });
+}
+
+EngineThread::~EngineThread() { shutdown(std::chrono::seconds(5)); }
+
+void EngineThread::start(Options options) {
+    if (thread_) return;
+    thread_ = new QThread;  // no parent: a thread that never ends is left, not destroyed
+    thread_->setObjectName(QStringLiteral("engine"));
+    worker_ = new Worker(*this);
+    worker_->moveToThread(thread_);
+    thread_->start();
+    queue([options = std::move(options)](Worker& w) { w.init(options); });
+}
+
+bool EngineThread::isRunning() const { return thread_ && thread_->isRunning(); }
+
+void EngineThread::queue(std::function<void(Worker&)> call) {
+    if (!worker_) return;
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, call = std::move(call)] { call(*w); }, Qt::QueuedConnection);
+}
+
+void EngineThread::startSending() {
+    queue([](Worker& w) {
+        clearProcessStopRequest();
+        w.command([](Engine& e) {
+            e.setSendingOn(true);
+            try {
+                e.applySendingState();
+            } catch (...) {
+                e.setSendingOn(false);  // nothing sends: the button must not say otherwise
+                throw;
+            }
+        });
+    });
+}
+
+void EngineThread::stopSending() {
+    // Seen at once by the row loop, the pause and a call waiting for its answer.
+    requestProcessStop();
+    queue([](Worker& w) {
+        w.command([](Engine& e) {
+            e.setSendingOn(false);
+            e.applySendingState();
+        });
+        clearProcessStopRequest();
+    });
+}
+
+void EngineThread::setAutoStart(bool on) {
+    queue([on](Worker& w) { w.command([on](Engine& e) { e.setAutoStart(on); }); });
+}
+
+void EngineThread::pollNow() {
+    queue([](Worker& w) { w.command([](Engine& e) { e.pollNow(); }); });
+}
+
+void EngineThread::runTick() {
+    queue([](Worker& w) {
+        if (Engine* e = w.engine()) e->runTick();
+    });
+}
+
+bool EngineThread::shutdown(std::chrono::milliseconds wait) {
+    if (!thread_) return true;
+    requestProcessStop();
+    queue([](Worker& w) {
+        w.finish();
+        QThread::currentThread()->quit();
+    });
+    // Still in a call that ignores the stop: both are left to the process's exit.
+    if (!thread_->wait(QDeadlineTimer(wait))) return false;
+    delete worker_;
+    worker_ = nullptr;
+    delete thread_;
+    thread_ = nullptr;
+    return true;
+}
