@@ -291,6 +291,7 @@ public:
     // column against the day's date (a range an index serves) narrows to the
     // boundary day and later, and datetime(), which reads both forms alike,
     // decides on those rows only. The result term is the index's own condition.
+    // The rows come in the order they were added, as a scan of the table gave them.
     QString pollStatement(const QString& table, const QString& statusField,
                           const QString& dateField) const override {
         const QString lastDay =
@@ -299,7 +300,8 @@ public:
                 : QStringLiteral("%1>=date('now','localtime','-1 day') AND "
                                  "datetime(%1)>datetime('now','localtime','-1 day') AND ")
                       .arg(dateField);
-        return QStringLiteral("Select * from %1 where %2=1 AND %3OPERATORSMSID<>'' AND %4")
+        return QStringLiteral(
+                   "Select * from %1 where %2=1 AND %3OPERATORSMSID<>'' AND %4 ORDER BY rowid")
             .arg(table, statusField, lastDay, kAwaitingResult);
     }
 
