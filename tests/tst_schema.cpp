@@ -301,8 +301,10 @@ void TestSchema::listCountAndPollUseTheIndexes_data() {
     QTest::newRow("pending list") << "select * from SMS where DURUM=0" << "IX_SMS_DURUM";
     QTest::newRow("pending count") << "SELECT COUNT(*) FROM SMS WHERE DURUM=0" << "IX_SMS_DURUM";
     QTest::newRow("poll") << d.pollStatement("SMS", "DURUM", "GTARIH") << "IX_SMS_DURUM_GTARIH";
+    // Only a table without a date column is polled without a day limit; its
+    // poll index cannot exist, so the status index serves.
     QTest::newRow("poll without a date field")
-        << d.pollStatement("SMS", "DURUM", "") << "IX_SMS_DURUM_GTARIH";
+        << d.pollStatement("SMS", "DURUM", "") << "IX_SMS_DURUM";
 }
 
 void TestSchema::listCountAndPollUseTheIndexes() {
