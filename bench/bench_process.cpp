@@ -208,11 +208,15 @@ public:
         if (strace.isEmpty()) return std::nullopt;
         const QString trace = dir_.filePath(QStringLiteral("strace.out"));
         QFile::remove(trace);
-        const QStringList argv = QStringList{strace, QStringLiteral("-f"), QStringLiteral("-qq"),
-                                             QStringLiteral("-e"),
-                                             QStringLiteral("trace=fsync,fdatasync,sync_file_range"),
-                                             QStringLiteral("-o"), trace} +
-                                 command(true);
+        const QStringList argv =
+            QStringList{strace,
+                        QStringLiteral("-f"),
+                        QStringLiteral("-qq"),
+                        QStringLiteral("-e"),
+                        QStringLiteral("trace=fsync,fdatasync,sync_file_range"),
+                        QStringLiteral("-o"),
+                        trace} +
+            command(true);
         if (runChild(argv, bundle_, log()).status != 0) return std::nullopt;
         QFile f(trace);
         if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -244,8 +248,8 @@ public:
                 "FROM c");
             run(QStringLiteral("BEGIN"));
             if (sent > 0)
-                run(rows.arg(sent).arg(QStringLiteral(
-                    "1, '2020-01-01 10:00:00', 'ID-' || n, 'ILETILDI'")));
+                run(rows.arg(sent).arg(
+                    QStringLiteral("1, '2020-01-01 10:00:00', 'ID-' || n, 'ILETILDI'")));
             if (pending > 0)
                 run(rows.arg(pending).arg(
                     QStringLiteral("0, datetime('now', 'localtime'), NULL, NULL")));
@@ -265,8 +269,8 @@ private:
 QString engineThreadUs(const char* scheme, int rows) {
     QProcess p;
     p.start(besideMe("bench_engine"),
-            {QStringLiteral("--summary"), QStringLiteral("--") + QString::fromLatin1(scheme).toLower(),
-             QString::number(rows)});
+            {QStringLiteral("--summary"),
+             QStringLiteral("--") + QString::fromLatin1(scheme).toLower(), QString::number(rows)});
     if (!p.waitForFinished(600000) || p.exitCode() != 0) return QStringLiteral("?");
     const QStringList parts =
         QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u' ', Qt::SkipEmptyParts);
@@ -296,22 +300,24 @@ void benchMessages(const char* scheme, const QString& baseUrl, const QString& bu
         site.seed(rows, 0);
         const Usage run = site.once();
         const double n = rows;
-        std::printf("%-6s %6d  %8.0f  %8.0f  %8.0f  %6.1f  %5s  %16s  %7.1f  %8.1f  %10.1f  %14.1f\n",
-                    scheme, rows, (run.userMs - empty.userMs) * 1e3 / n,
-                    (run.systemMs - empty.systemMs) * 1e3 / n,
-                    (run.cpuMs() - empty.cpuMs()) * 1e3 / n, double(run.voluntary - empty.voluntary) / n,
-                    syncsPerMessage ? qPrintable(QString::number(*syncsPerMessage, 'f', 1)) : "n/a",
-                    qPrintable(engineThreadUs(scheme, rows)), run.wallS, run.peakMiB,
-                    run.peakMiB - empty.peakMiB, empty.cpuMs());
+        std::printf(
+            "%-6s %6d  %8.0f  %8.0f  %8.0f  %6.1f  %5s  %16s  %7.1f  %8.1f  %10.1f  %14.1f\n",
+            scheme, rows, (run.userMs - empty.userMs) * 1e3 / n,
+            (run.systemMs - empty.systemMs) * 1e3 / n, (run.cpuMs() - empty.cpuMs()) * 1e3 / n,
+            double(run.voluntary - empty.voluntary) / n,
+            syncsPerMessage ? qPrintable(QString::number(*syncsPerMessage, 'f', 1)) : "n/a",
+            qPrintable(engineThreadUs(scheme, rows)), run.wallS, run.peakMiB,
+            run.peakMiB - empty.peakMiB, empty.cpuMs());
         std::fflush(stdout);
     }
 }
 
 // One tick over a table with a long history: the empty queue, then a few rows.
 void benchTicks(const QString& baseUrl, const Options& o) {
-    std::printf("\nOne --once tick over a table with history (HTTP), CPU ms net of an empty start:\n"
-                "   sent rows   empty queue   %d pending   per pending row\n",
-                o.tickPending);
+    std::printf(
+        "\nOne --once tick over a table with history (HTTP), CPU ms net of an empty start:\n"
+        "   sent rows   empty queue   %d pending   per pending row\n",
+        o.tickPending);
     for (const int history : {0, 100000, 1000000}) {
         Site site(baseUrl, {});
         const Usage start = site.once();
@@ -337,7 +343,8 @@ std::pair<double, long> threadTotals(pid_t pid) {
         QFile status(base + u'/' + task + QStringLiteral("/status"));
         if (!status.open(QIODevice::ReadOnly)) continue;
         for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:")) switches += line.mid(24).trimmed().toLong();
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                switches += line.mid(24).trimmed().toLong();
     }
     return {ns, switches};
 }
@@ -359,9 +366,10 @@ void benchIdle(const QString& baseUrl, const Options& o) {
     p.terminate();
     if (!p.waitForFinished(10000)) p.kill();
     const double window = o.idleSeconds;
-    std::printf("\nIdle (empty queue, 5 s interval, %d s window): %.1f ms CPU a minute, "
-                "%.1f wake-ups a second (ticks included)\n",
-                o.idleSeconds, (ns1 - ns0) / 1e6 * 60.0 / window, double(sw1 - sw0) / window);
+    std::printf(
+        "\nIdle (empty queue, 5 s interval, %d s window): %.1f ms CPU a minute, "
+        "%.1f wake-ups a second (ticks included)\n",
+        o.idleSeconds, (ns1 - ns0) / 1e6 * 60.0 / window, double(sw1 - sw0) / window);
 }
 
 void gammuNote() {
@@ -374,9 +382,10 @@ void gammuNote() {
 Options parse(const QStringList& args) {
     Options o;
     const auto usage = [] {
-        fail(QStringLiteral("usage: bench_process [--http | --https] [--rows N,N] "
-                            "[--fsync-rows N] [--tick-pending N] [--no-ticks] "
-                            "[--idle-seconds N (0: none)]"));
+        fail(
+            QStringLiteral("usage: bench_process [--http | --https] [--rows N,N] "
+                           "[--fsync-rows N] [--tick-pending N] [--no-ticks] "
+                           "[--idle-seconds N (0: none)]"));
     };
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -417,9 +426,10 @@ int main(int argc, char* argv[]) {
     {
         Site site(plain.baseUrl, {});
         const Usage u = site.once();
-        std::printf("empty start (HTTP provider, nothing to send): %.1f ms CPU (%.1f user, %.1f "
-                    "system), %.1f MiB peak RSS, %ld voluntary switches\n",
-                    u.cpuMs(), u.userMs, u.systemMs, u.peakMiB, u.voluntary);
+        std::printf(
+            "empty start (HTTP provider, nothing to send): %.1f ms CPU (%.1f user, %.1f "
+            "system), %.1f MiB peak RSS, %ld voluntary switches\n",
+            u.cpuMs(), u.userMs, u.systemMs, u.peakMiB, u.voluntary);
     }
     printMessageHeader();
     if (o.http) benchMessages("HTTP", plain.baseUrl, {}, o);
@@ -428,8 +438,9 @@ int main(int argc, char* argv[]) {
         QTemporaryDir dir;
         const QString bundle = trustBundle(dir, tls.caFile);
         if (geteuid() != 0)
-            std::printf("HTTPS skipped: laying the simulator's certificate over the trust store "
-                        "in a private mount namespace needs root\n");
+            std::printf(
+                "HTTPS skipped: laying the simulator's certificate over the trust store "
+                "in a private mount namespace needs root\n");
         else
             benchMessages("HTTPS", tls.baseUrl, bundle, o);
     }
