@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -58,8 +59,23 @@ void benchList(int rows) {
     window.grid()->viewport()->repaint();
     QApplication::processEvents();
     const double scrollMs = t.nsecsElapsed() / 1e6;
-    std::printf("%9d  %9d  %12.1f  %12.1f  %9.1f  %9.1f  %9.1f\n", rows,
-                window.listModel()->rowCount(), openMs, scrollMs, rss, rss - before, peak);
+    // A keystroke in the filter row: the pause in typing, then the filter and the repaint.
+    window.command(QStringLiteral("btnfilitre"))->trigger();
+    QLineEdit* tel = window.grid()->filterEdit(window.listModel()->dataset().fieldIndex("TEL"));
+    double keyMs[2] = {0, 0};
+    int shown = 0;
+    for (const char* typed : {"5", "53212"}) {
+        tel->setText(QString::fromLatin1(typed));
+        t.restart();
+        window.grid()->applyFilter();
+        window.grid()->viewport()->repaint();
+        QApplication::processEvents();
+        keyMs[typed[1] ? 1 : 0] = t.nsecsElapsed() / 1e6;
+        shown = window.grid()->model()->rowCount();
+    }
+    std::printf("%9d  %9d  %12.1f  %12.1f  %9.1f  %9.1f  %9.1f  %9.1f  %9.1f  %7d\n", rows,
+                window.listModel()->rowCount(), openMs, scrollMs, rss, rss - before, peak,
+                keyMs[0], keyMs[1], shown);
 }
 }  // namespace
 
@@ -71,7 +87,10 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty()) sizes = {100000};
     std::printf(
-        "     rows  in grid  open+show ms  scroll end ms    RSS MiB  list MiB   peak MiB\n");
+        "     rows  in grid  open+show ms  scroll end ms    RSS MiB  list MiB   peak MiB"
+        "   key1 ms   key2 ms  matched\n");
+    std::printf("(key ms: from the end of the pause in typing (%d ms) to the repainted list; "
+                "key1 folds the column once, key2 uses what was folded)\n", 200);
     for (int rows : sizes) benchList(rows);
     return 0;
 }

@@ -346,7 +346,7 @@ void TestFMain::filterRow() {
     QVERIFY(grid->isFilterRowVisible());
     QVERIFY(grid->filterEdit(tel)->isVisible());
     grid->filterEdit(tel)->setText("5551");
-    QCOMPARE(grid->model()->rowCount(), 1);
+    QTRY_COMPARE(grid->model()->rowCount(), 1);  // after a pause in typing
     f.command("btnfilitre")->trigger();
     QVERIFY(!grid->filterEdit(tel)->isVisible());
     QCOMPARE(grid->model()->rowCount(), 3);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@ private slots:
     void badOptionIsRefused();
     void onceSendsPendingRowsThroughTheSimulator();
     void sigtermStopsAndExitsZero();
+    void windowStopsOnSigtermDuringASlowSend();
     void unitCommandLineNotifiesSystemd();
     void journalLinesCarryPriorities_data();
     void journalLinesCarryPriorities();
@@ -48,7 +50,8 @@ void TestHeadless::onceOnEmptyFolderSetsEverythingUp() {
     QVERIFY(first.out.contains(u"Ayarlar okundu"));
     QVERIFY(first.out.contains(u"Şema: hazır (SQLite)"));
     QCOMPARE(fileMode(f.iniPath()), 0600);
-    QCOMPARE(f.objects(), (QStringList{"DTSMSJOBS", "LOG", "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS"}));
+    QCOMPARE(f.objects(), (QStringList{"DTSMSJOBS", "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH", "LOG",
+                                       "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS"}));
     const QByteArray settings = readBytes(f.iniPath());
     QVERIFY(settings.contains("Tablolar Yaratıldı=1"));
     // The complete template, although the run stopped before the show step.
@@ -122,6 +125,40 @@ void TestHeadless::sigtermStopsAndExitsZero() {
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
+}
+
+// The window program on the offscreen platform, stopped by SIGTERM while the
+// provider takes its time: no question, exit 0, and after a restart every
+// row reached the provider once.
+void TestHeadless::windowStopsOnSigtermDuringASlowSend() {
+    StoreFixture f;
+    ProviderSim sim;
+    writeDispatcherSettings(f, sim, "1");
+    WriteSetting(f.iniPath(), "Acilis", "Tarama Otomatik Aktif", "1");
+    QCOMPARE(telvora({"--headless", "--once", "--settings", f.iniPath()}).status, 0);
+    f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Bir', 0), ('5552', 'İki', 0), "
+           "('5553', 'Üç', 0)");
+    sim.always(ProviderSim::kTTMesaj, SimAnswer::delayed(1500));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TELVORA_BINARY), {"--settings", f.iniPath()});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!sim.requests(ProviderSim::kTTMesaj).empty(), 20000);
+    p.terminate();
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(f.scalar("SELECT count(*) FROM SMS WHERE DURUM=1").toInt(), 1);  // the row in flight
+    sim.clearScripts();
+    const Run again = telvora({"--headless", "--once", "--settings", f.iniPath()});
+    QVERIFY2(again.status == 0, qPrintable(again.err));
+    QMap<QString, int> perPhone;
+    for (const SimRequest& r : sim.requests(ProviderSim::kTTMesaj))
+        for (const char* phone : {"5551", "5552", "5553"})
+            if (r.body.contains(phone)) ++perPhone[QString::fromLatin1(phone)];
+    QCOMPARE(perPhone, (QMap<QString, int>{{"5551", 1}, {"5552", 1}, {"5553", 1}}));
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "console/GridView.h"
 
+#include <QTimer>
+
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -51,7 +53,11 @@ private:
     int extra_ = 0;
 };
 
-GridView::GridView(QWidget* parent) : QTableView(parent), header_(new FilterHeader(this)) {
+GridView::GridView(QWidget* parent)
+    : QTableView(parent), header_(new FilterHeader(this)), filterDelay_(new QTimer(this)) {
+    filterDelay_->setSingleShot(true);
+    filterDelay_->setInterval(kFilterDelayMs);
+    connect(filterDelay_, &QTimer::timeout, this, &GridView::applyFilter);
     setHorizontalHeader(header_);
     header_->setSectionsClickable(false);
     verticalHeader()->hide();
@@ -118,8 +124,8 @@ void GridView::rebuildFilterRow() {
         auto* e = new QLineEdit(header_->viewport());
         e->setObjectName(QStringLiteral("filter%1").arg(column));
         e->setClearButtonEnabled(true);
-        connect(e, &QLineEdit::textChanged, this,
-                [this, column](const QString& text) { filter_->setColumnPattern(column, text); });
+        // Filtered after a short pause in typing, not at every keystroke.
+        connect(e, &QLineEdit::textChanged, filterDelay_, qOverload<>(&QTimer::start));
         edits_.push_back(e);
     }
     delete columnMenu_;
@@ -213,6 +219,11 @@ void GridView::showDatasetRow(int row) {
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     following_ = false;
     scrollTo(at);
+}
+
+void GridView::applyFilter() {
+    filterDelay_->stop();
+    for (size_t c = 0; c < edits_.size(); ++c) filter_->setColumnPattern(int(c), edits_[c]->text());
 }
 
 void GridView::showRow(int row) {

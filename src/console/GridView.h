@@ -7,6 +7,7 @@ class DatasetFilter;
 class DatasetModel;
 class FilterHeader;
 class QLineEdit;
+class QTimer;
 class QMenu;
 
 // The grid over one dataset: columns from its fields fitted to the width,
@@ -27,6 +28,8 @@ public:
     bool isFilterRowVisible() const { return filterVisible_; }
     QLineEdit* filterEdit(int column) const;
 
+    // Applies what the filter row holds now (it applies itself after a pause in typing).
+    void applyFilter();
     // Scrolls a dataset row into view without making it current.
     void showRow(int row);
 
@@ -51,6 +54,8 @@ private:
     DatasetFilter* filter_ = nullptr;
     FilterHeader* header_ = nullptr;
     std::vector<QLineEdit*> edits_;
+    QTimer* filterDelay_;
+    static constexpr int kFilterDelayMs = 200;
     QMenu* columnMenu_ = nullptr;
     int fittedColumns_ = 0;
     bool filterVisible_ = false;
