@@ -126,7 +126,9 @@ void TestDatabase::odbcStringsReachTheDriverManager() {
     StoreFixture s;
     const QString file = s.dirPath() + QStringLiteral("/odbc.db");
     useOdbcIni(s.dirPath(), file);
-    const QString text = connectionString.arg(QLatin1String(kDsn), file);
+    const QString text = QString(connectionString)
+                             .replace(QStringLiteral("%1"), QLatin1String(kDsn))
+                             .replace(QStringLiteral("%2"), file);
     Database db([text] { return text; }, s.iniPath());
     db.ensureOpen();
     QCOMPARE(&db.dialect(), &SqlDialect::sqlite());

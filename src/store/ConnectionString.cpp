@@ -263,6 +263,14 @@ QString maskSecrets(const QString& text, const QString& connectionString) {
     }
     static const QRegularExpression key(QStringLiteral("(password|pwd)\\s*="),
                                         QRegularExpression::CaseInsensitiveOption);
+    // A string too broken to parse still names its secrets after their keys.
+    for (auto m = key.match(connectionString); m.hasMatch();
+         m = key.match(connectionString, m.capturedEnd())) {
+        const qsizetype from = m.capturedEnd();
+        const QString secret =
+            connectionString.mid(from, endOfSecret(connectionString, from) - from).trimmed();
+        if (secret.size() >= 3) masked.replace(secret, QStringLiteral("***"));
+    }
     for (auto m = key.match(masked); m.hasMatch(); m = key.match(masked, m.capturedEnd())) {
         const qsizetype from = m.capturedEnd();
         if (QStringView(masked).mid(from).startsWith(u"***")) continue;
