@@ -54,7 +54,9 @@ set(CPACK_PACKAGE_NAME telvora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Telvora developers")
 set(CPACK_PACKAGE_CONTACT "Telvora developers <developers@telvora.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "SMS dispatcher for a hotel front office")
+# Each package's description starts with its own synopsis; a package-wide
+# summary would be put in front of both.
+set(TELVORA_SUMMARY "SMS dispatcher for a hotel front office")
 set(CPACK_PACKAGE_DESCRIPTION "Telvora watches a message table in the front office's database (Microsoft
 SQL Server or an embedded SQLite file), sends every pending row's text
 through the SMS provider chosen in its settings, stores the provider's answer
@@ -80,10 +82,10 @@ set(CPACK_DEBIAN_TELVORA_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_SIM_PACKAGE_NAME telvora-provider-sim)
 set(CPACK_DEBIAN_SIM_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_SIM_PACKAGE_SECTION devel)
-set(CPACK_COMPONENT_SIM_DESCRIPTION "SMS provider simulator for trying Telvora
+set(CPACK_DEBIAN_SIM_DESCRIPTION "SMS provider simulator for trying Telvora
 Answers on 127.0.0.1 as the SMS providers' SOAP services and the bulk-send
 post would, and prints every request: for trying Telvora without an
 account, and for its tests.")
-set(CPACK_COMPONENT_TELVORA_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+set(CPACK_DEBIAN_TELVORA_DESCRIPTION "${TELVORA_SUMMARY}
 ${CPACK_PACKAGE_DESCRIPTION}")
 include(CPack)

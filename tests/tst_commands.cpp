@@ -150,7 +150,8 @@ void TestCommands::check_data() {
         << QStringList{
                "✘ provider address: fill in \"TTMesaj Adres\" in section [Servis Adresleri]"};
     QTest::newRow("post address still the placeholder")
-        << "3" << none << int(None) << 1
+        << "3" << QStringList{"SMS/SMS Post URL=https://smsgw.example/smsgw-ws/sndblkex"}
+        << int(None) << 1
         << QStringList{"✘ provider address: fill in \"SMS Post URL\" in section [SMS]",
                        "https://smsgw.example/smsgw-ws/sndblkex is a placeholder"};
     QTest::newRow("no settings file") << "TTMesaj" << none << int(NoSettingsFile) << 1

@@ -365,7 +365,7 @@ void TestHeadless::rootKeepsTheOwnersFiles() {
         before.insert(name, ownerOf(folder.filePath(name)));
     const Run run = telvora(args);
     QVERIFY2(run.status == 0, qPrintable(run.err));
-    QVERIFY2(run.err.contains(u"Telvora root olarak çalışıyor"), qPrintable(run.err));
+    QVERIFY2(run.out.contains(u"Telvora root olarak çalışıyor"), qPrintable(run.out));
     QCOMPARE(f.scalar("SELECT DURUM FROM SMS").toInt(), 1);
     for (const QString& name : folder.entryList(QDir::Files)) {
         const Owner now = ownerOf(folder.filePath(name));

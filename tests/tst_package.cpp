@@ -98,8 +98,7 @@ void TestPackage::controlData() {
         QVERIFY2(depends.contains(QString::fromLatin1(package)), qPrintable(depends));
     // The HTTP server library serves the simulator alone.
     QVERIFY2(!depends.contains(QStringLiteral("httplib")), qPrintable(depends));
-    QCOMPARE(dpkgDeb({"-f", simDeb_, "Package"}),
-             QStringLiteral("Package: telvora-provider-sim\n"));
+    QCOMPARE(dpkgDeb({"-f", simDeb_, "Package"}), QStringLiteral("telvora-provider-sim\n"));
     const QString control = out_.filePath(QStringLiteral("control"));
     dpkgDeb({"-e", deb_, control});
     for (const char* script : {"postinst", "prerm", "postrm"}) {
@@ -153,13 +152,16 @@ void TestPackage::lintianFindsNoError() {
     }
 }
 
-// Stack protector, fortified functions, read-only relocations, immediate binding, PIE.
+// Stack protector, fortified functions, read-only relocations, immediate
+// binding, PIE: what Debian 12's dpkg-buildflags give. Control-flow protection
+// (-fcf-protection) is not among them there.
 void TestPackage::binariesCarryHardening() {
     const QString check = QStandardPaths::findExecutable(QStringLiteral("hardening-check"));
     if (check.isEmpty())
         QSKIP("hardening-check is not installed (scripts/setup-common.sh installs devscripts)");
     for (const char* binary : {"/usr/bin/telvora", "/usr/bin/telvora-provider-sim"}) {
-        const ProcessRun r = runProcess(check, {unpacked() + QString::fromLatin1(binary)});
+        const ProcessRun r =
+            runProcess(check, {"--nocfprotection", unpacked() + QString::fromLatin1(binary)});
         QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
     }
 }

@@ -56,7 +56,8 @@ int runHeadless(const Options& options) {
     panel.progress(QStringLiteral("%1 başlıyor (başsız kip)").arg(applicationTitle()));
 
     const QString iniPath = settingsFile(options);
-    if (const QString note = foreignOwnerNote(iniPath); !note.isEmpty()) panel.showMessage(note);
+    // Said, not counted as an error: root may look at the service's settings.
+    if (const QString note = foreignOwnerNote(iniPath); !note.isEmpty()) panel.progress(note);
     FDM fdm(iniPath);
     try {
         fdm.DataModuleCreate();
