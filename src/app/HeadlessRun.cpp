@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 
+#include "app/ForeignOwner.h"
 #include "app/ServiceStatus.h"
+#include "app/StopDeadline.h"
 #include "app/StopSignals.h"
+#include "app/Watchdog.h"
 #include "core/HeadlessPanel.h"
 #include "engine/EngineThread.h"
 #include "core/Errors.h"
@@ -11,6 +14,8 @@
 namespace {
 // A provider call in flight gets its grace to answer; the rest of the stop is quick.
 constexpr std::chrono::milliseconds kStopWait{4500};
+// How long an orderly stop may take before the process ends anyway.
+constexpr std::chrono::seconds kStopGrace{5};
 
 void showReport(HeadlessPanel& panel, ReportKind kind, const QString& text) {
     switch (kind) {
@@ -37,8 +42,13 @@ void followState(const EngineThread& engine, HeadlessPanel& panel) {
 int runHeadless(const Options& options) {
     // First, so a stop during start-up is not lost.
     StopSignals stopSignals;
+    // Destroyed last: the engine's own clean-up may wait on the database too.
+    const StopDeadline deadline(kStopGrace);
     HeadlessPanel panel;
     panel.progress(QStringLiteral("%1 başlıyor (başsız kip)").arg(applicationTitle()));
+    const QString iniPath = settingsFile(options);
+    // Said, not counted as an error: root may look at the service's settings.
+    if (const QString note = foreignOwnerNote(iniPath); !note.isEmpty()) panel.progress(note);
 
     EngineThread engine;
     ServiceStatus service(panel);
@@ -65,7 +75,9 @@ int runHeadless(const Options& options) {
     QObject::connect(&stopSignals, &StopSignals::received, &engine, [&] {
         if (!options.once) QCoreApplication::quit();
     });
-    engine.start({settingsFile(options), true, options.once, true, {}});
+    // The watchdog lives on the engine's thread: a dispatcher stuck anywhere stops it.
+    const auto watchEngine = [](Engine& e, FDM&) { (new Watchdog(&e))->start(); };
+    engine.start({iniPath, true, options.once, true, watchEngine});
     QCoreApplication::exec();
 
     if (exitCode == 0 && !options.once) service.stopping();

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "core/Errors.h"
+#include "core/Liveness.h"
 #include "core/OperatorPanel.h"
 #include "core/StopRequest.h"
 #include "engine/Engine.h"
@@ -97,6 +98,7 @@ void EngineThread::Worker::init(const Options& options) {
             emit owner_.listLoaded(fdm_->tSMS.recordCount());
     });
     engine_->cycle().setRowDone([this](const SendCycle::RowTiming&) {
+        reportAlive();  // the watchdog hears from this thread between rows
         emit owner_.rowMarked(fdm_->tSMS.asString(fdm_->settings().keyField));
     });
     if (options.prepare) options.prepare(*engine_, *fdm_);
