@@ -8,6 +8,7 @@
 #include "app/StopSignals.h"
 #include "app/Watchdog.h"
 #include "core/HeadlessPanel.h"
+#include "engine/Engine.h"
 #include "engine/EngineThread.h"
 #include "core/Errors.h"
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSessionManager>
+#include <cstdlib>
 
 #include "app/StopSignals.h"
 #include "console/FMain.h"
@@ -22,5 +23,9 @@ int runWindow(const Options& options) {
                      [&window](QSessionManager&) { window.shutDown(); });
     window.show();
     engine.start({iniPath, false, false, false, {}});
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // An engine still in a call that ignores the stop (a database that never
+    // answers) is not waited for: what it did stands as after a crash.
+    if (!engine.shutdown(std::chrono::milliseconds(500))) std::_Exit(status);
+    return status;
 }
