@@ -37,6 +37,8 @@ public:
     virtual SchemaStatement addColumn(const QString& column, const QString& type) const = 0;
     virtual std::optional<SchemaStatement> addDateDefault() const = 0;
     virtual std::optional<SchemaStatement> createLogTable() const = 0;
+    // The delivery ledger TELVORA_DELIVERY (store/DeliveryLedger.h).
+    virtual SchemaStatement createDeliveryLedger() const = 0;
 
     // The delivery poll's rows: sent (status 1) within the last day, with a
     // provider id and no result yet; without a date field, without the day
