@@ -261,7 +261,7 @@ void TestBadDays::earlierUnmarkedFileIsTakenIntoTheLedger() {
     f.addPending(1);
     const AppSettings& s = f.fdm->settings();
     const QByteArray owner =
-        QCryptographicHash::hash((s.connectionString + u"\nsms").toUtf8(),
+        QCryptographicHash::hash((s.connectionString + QStringLiteral("\nsms")).toUtf8(),
                                  QCryptographicHash::Sha256)
             .toHex();
     const QString file = unmarkedRowsPath(f.store.iniPath());
@@ -269,7 +269,7 @@ void TestBadDays::earlierUnmarkedFileIsTakenIntoTheLedger() {
                          "\",\"rows\":{\"1\":{\"columns\":[[\"OPERATORSMSID\",\"77\"]]}}}");
     f.start();
     f.cycle();
-    QVERIFY(!QFile::exists(file));
+    QVERIFY2(!QFile::exists(file), qPrintable(f.panel.messages.join(u'\n')));
     QCOMPARE(f.sim.sim.requests().size(), size_t(0));
     QCOMPARE(f.pendingCount(), 0);
     QCOMPARE(f.column(1, "OPERATORSMSID"), QStringLiteral("77"));

@@ -163,7 +163,8 @@ void TestSettings::overlayLeavesTheFileAsItIs() {
     }
     QCOMPARE(readBytes(path()), before);
     QVERIFY(!QFile::exists(missing));
-    // Without the overlay, defaults are written again.
+    // Without the overlay, defaults are written again (into a still file).
+    makeStill(path());
     QCOMPARE(ReadSetting(path(), "S", "New", "d"), QStringLiteral("d"));
     QCOMPARE(readBytes(path()), QByteArray("[S]\nK=v\nNew=d\n"));
 }

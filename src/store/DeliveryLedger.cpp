@@ -151,7 +151,8 @@ QHash<State, int> DeliveryLedger::counts(const QString& table) {
 }
 
 void DeliveryLedger::write(const DeliveryEntry& e) {
-    const QVariantList values{e.hash,
+    // An entry read from an earlier version's file has no hash yet: empty, not NULL.
+    const QVariantList values{e.hash.isNull() ? QStringLiteral("") : e.hash,
                               stateCode(e.state),
                               e.attempts,
                               e.refusals,
