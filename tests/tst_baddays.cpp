@@ -5,10 +5,9 @@
 #include <functional>
 #include <thread>
 
+#include "EngineFixture.h"
 #include "core/Errors.h"
 #include "core/StopRequest.h"
-
-#include "EngineFixture.h"
 #include "store/DeliveryLedger.h"
 #include "store/DispatcherLock.h"
 
@@ -105,9 +104,10 @@ void recreatedTable(EngineFixture& f) {
     f.cycle();
     QCOMPARE(stateOf(f, "1"), QStringLiteral("sent-not-marked"));
     f.store.exec("DROP TABLE SMS");
-    f.store.exec("CREATE TABLE SMS (ID INTEGER PRIMARY KEY AUTOINCREMENT, TEL nvarchar(20), MESAJ "
-                 "ntext, DURUM smallint, GTARIH datetime, SONUC nvarchar(500), OPERATORSMSID "
-                 "nvarchar(500), OPERATORSMSRESULT nvarchar(500))");
+    f.store.exec(
+        "CREATE TABLE SMS (ID INTEGER PRIMARY KEY AUTOINCREMENT, TEL nvarchar(20), MESAJ "
+        "ntext, DURUM smallint, GTARIH datetime, SONUC nvarchar(500), OPERATORSMSID "
+        "nvarchar(500), OPERATORSMSRESULT nvarchar(500))");
     f.store.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5550002', 'Yeni mesaj', 0)");
     f.cycle();
     QCOMPARE(f.store.scalar("SELECT DURUM FROM SMS WHERE ID=1").toInt(), 1);

@@ -69,10 +69,11 @@ struct Setup {
         if (tweak == HoldWriteLock) f.exec("BEGIN EXCLUSIVE");
         if (tweak == NoSettingsFile) QFile::remove(f.iniPath());
         if (tweak == LedgerRows)
-            f.exec("INSERT INTO TELVORA_DELIVERY (MSGTABLE, MSGKEY, MSGHASH, STATE, ATTEMPTS, "
-                   "REFUSALS, UNKNOWNS, LASTERROR, NEXTTRY) VALUES ('sms', '7', 'h', 'held', 3, 0, "
-                   "3, 'Yanıt alınamadı', NULL), ('sms', '8', 'h', 'refused', 1, 1, 0, 'Kara "
-                   "liste', '2030-01-02T03:04:00')");
+            f.exec(
+                "INSERT INTO TELVORA_DELIVERY (MSGTABLE, MSGKEY, MSGHASH, STATE, ATTEMPTS, "
+                "REFUSALS, UNKNOWNS, LASTERROR, NEXTTRY) VALUES ('sms', '7', 'h', 'held', 3, 0, "
+                "3, 'Yanıt alınamadı', NULL), ('sms', '8', 'h', 'refused', 1, 1, 0, 'Kara "
+                "liste', '2030-01-02T03:04:00')");
         if (tweak == NotANumber)
             sim.always(
                 ProviderSim::kTTMesaj,
@@ -127,10 +128,11 @@ void TestCommands::check_data() {
                        "✔ credit: 1000 (getSMSCredit)\n"};
     QTest::newRow("rows waiting in the delivery ledger")
         << "TTMesaj" << none << int(LedgerRows) << 0
-        << QStringList{"✔ delivery ledger: 2 row(s) wait; held rows go again with --release KEY\n",
-                       "    7: bekletiliyor (operatör), 3 attempt(s), last error: Yanıt alınamadı\n",
-                       "    8: reddedildi, bekliyor, 1 attempt(s), next try 02.01.2030 03:04, last "
-                       "error: Kara liste\n"};
+        << QStringList{
+               "✔ delivery ledger: 2 row(s) wait; held rows go again with --release KEY\n",
+               "    7: bekletiliyor (operatör), 3 attempt(s), last error: Yanıt alınamadı\n",
+               "    8: reddedildi, bekliyor, 1 attempt(s), next try 02.01.2030 03:04, last "
+               "error: Kara liste\n"};
     QTest::newRow("Pelinta's credit")
         << "1" << none << int(None) << 0 << QStringList{"✔ credit: 1000 (CreditBalance)\n"};
     QTest::newRow("FastApi's credit")
@@ -221,8 +223,7 @@ void TestCommands::sendTest_data() {
                              << QStringList{"✔ sent to 5551234 through TTMesaj\n",
                                             "  OPERATORSMSID: "};
     QTest::newRow("older FastSMS")
-        << "2" << none << int(None) << 0
-        << QStringList{"  SONUC: OK\n", "  OPERATORSMSID: FS-"};
+        << "2" << none << int(None) << 0 << QStringList{"  SONUC: OK\n", "  OPERATORSMSID: FS-"};
     QTest::newRow("FastApi") << "2" << QStringList{"SMS/FastSMS Yeni Versiyon Aktif=1"} << int(None)
                              << 0 << QStringList{"  SONUC: 0|"};
     QTest::newRow("Dataport") << "DataPort" << none << int(None) << 0

@@ -245,7 +245,7 @@ void TestSettings::halfWrittenFileIsNotWrittenOver() {
     QCOMPARE(read("A"), QStringLiteral("1"));
     for (const bool timeKept : {false, true}) {
         writeBytes(path(), "[S]\nA=1\n");  // half-written
-        if (timeKept) makeStill(path());     // shorter than at the read before
+        if (timeKept) makeStill(path());   // shorter than at the read before
         QCOMPARE(read("B"), QStringLiteral("d"));
         QCOMPARE(readBytes(path()), QByteArray("[S]\nA=1\n"));
         writeBytes(path(), whole);
@@ -269,8 +269,8 @@ class FullFileSystem {
 public:
     explicit FullFileSystem(const QString& dir) : dir_(dir) {
         QDir().mkpath(dir);
-        mounted_ = ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0,
-                           "size=16k") == 0;
+        mounted_ =
+            ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=16k") == 0;
     }
     // Fills what is left; from now on writes fail.
     void fill() {

@@ -1,6 +1,4 @@
 #include <QTest>
-
-#include "net/HttpClient.h"
 #include <ctime>
 #include <thread>
 
@@ -12,6 +10,7 @@
 #include "gateways/TTMesaj.h"
 #include "gateways/soap/SoapErrors.h"
 #include "gateways/soap/XsdDateTime.h"
+#include "net/HttpClient.h"
 
 using namespace soap;
 
@@ -143,14 +142,11 @@ void TestSoapAnswers::answer_data() {
                                << "!Şifre hatalı";
     QTest::newRow("fault 1.2 with HTTP 400")
         << Op::Text << SimAnswer::senderFault400("Numara hatalı") << "!Numara hatalı";
-    QTest::newRow("fault 1.1 with HTTP 200")
-        << Op::Text
-        << [] {
-               SimAnswer a = SimAnswer::fault(false, "Kredi yok");
-               a.status = 200;
-               return a;
-           }()
-        << "!Kredi yok";
+    QTest::newRow("fault 1.1 with HTTP 200") << Op::Text << [] {
+        SimAnswer a = SimAnswer::fault(false, "Kredi yok");
+        a.status = 200;
+        return a;
+    }() << "!Kredi yok";
     QTest::newRow("HTTP 404") << Op::Text << SimAnswer::httpStatus(404)
                               << "!Not Found (404) - '%E'";
     QTest::newRow("text/html") << Op::Text << SimAnswer::httpStatus(200, "<html/>", "text/html")
@@ -309,8 +305,7 @@ void TestSoapAnswers::requestOutThenConnectionLostIsNoPlainFailure_data() {
     QTest::addColumn<SimAnswer>("answer");
     QTest::addColumn<bool>("unknown");  // the provider may have taken the request
     QTest::newRow("read, then reset") << SimAnswer::readAndReset() << true;
-    QTest::newRow("answer over 4 MB")
-        << SimAnswer::raw(QByteArray(5 * 1024 * 1024, 'x')) << true;
+    QTest::newRow("answer over 4 MB") << SimAnswer::raw(QByteArray(5 * 1024 * 1024, 'x')) << true;
     QTest::newRow("an HTTP error is an answer") << SimAnswer::httpStatus(503) << false;
 }
 

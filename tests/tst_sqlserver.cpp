@@ -71,8 +71,9 @@ void TestSqlServer::viewsRunAsDynamicSqlOnlyWhenMissing() {
 void TestSqlServer::deliveryLedgerIsMadeOnlyWhenMissing() {
     const SchemaStatement s = SqlDialect::sqlServer().createDeliveryLedger();
     QVERIFY(s.probe.isEmpty());
-    QVERIFY(s.sql.startsWith(u"IF OBJECT_ID(N'TELVORA_DELIVERY', N'U') IS NULL\n"
-                             u"CREATE TABLE [dbo].[TELVORA_DELIVERY]("));
+    QVERIFY(
+        s.sql.startsWith(u"IF OBJECT_ID(N'TELVORA_DELIVERY', N'U') IS NULL\n"
+                         u"CREATE TABLE [dbo].[TELVORA_DELIVERY]("));
     for (const char* part :
          {"[MSGTABLE] [nvarchar](128) NOT NULL", "[MSGKEY] [nvarchar](100) NOT NULL",
           "[MSGHASH] [varchar](64) NOT NULL", "[STATE] [varchar](20) NOT NULL",

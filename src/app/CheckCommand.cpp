@@ -12,9 +12,9 @@
 #include "engine/Texts.h"
 #include "gateways/ProviderCredit.h"
 #include "store/ConnectionString.h"
-#include "store/FDM.h"
 #include "store/DeliveryLedger.h"
 #include "store/DispatcherLock.h"
+#include "store/FDM.h"
 #include "store/Identifiers.h"
 
 namespace {
@@ -141,8 +141,9 @@ private:
         try {
             fdm_.DB.select(QStringLiteral("SELECT MSGKEY FROM TELVORA_DELIVERY WHERE 1=0"));
         } catch (const std::exception&) {
-            report(Mark::Note, label,
-                   QStringLiteral("TELVORA_DELIVERY does not exist yet; the next start creates it"));
+            report(
+                Mark::Note, label,
+                QStringLiteral("TELVORA_DELIVERY does not exist yet; the next start creates it"));
             return;
         }
         step(label, [this] { return deliveryLedger(); });
@@ -167,11 +168,11 @@ private:
         }
         if (keys.size() > kLedgerLines)
             lines << QStringLiteral("    ... and %1 more").arg(keys.size() - kLedgerLines);
-        const QString summary =
-            entries.isEmpty() ? QStringLiteral("no row waits") :
-                              QStringLiteral("%1 row(s) wait; held rows go again with "
-                                             "--release KEY")
-                                  .arg(entries.size());
+        const QString summary = entries.isEmpty() ? QStringLiteral("no row waits")
+                                                  : QStringLiteral(
+                                                        "%1 row(s) wait; held rows go again with "
+                                                        "--release KEY")
+                                                        .arg(entries.size());
         return lines.isEmpty() ? summary : summary + u'\n' + lines.join(u'\n');
     }
 

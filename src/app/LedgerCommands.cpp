@@ -41,8 +41,9 @@ int runRelease(const Options& options) {
                               .arg(entry->lastError));
         return 0;
     } catch (const std::exception& e) {
-        writeLine(stderr, QStringLiteral("✘ the delivery ledger could not be changed: %1")
-                              .arg(errorText(e)));
+        writeLine(
+            stderr,
+            QStringLiteral("✘ the delivery ledger could not be changed: %1").arg(errorText(e)));
         return 1;
     }
 }

@@ -13,10 +13,13 @@ struct CommandOption {
 };
 
 constexpr CommandOption kCommands[] = {
-    {u"--check", Command::Check},        {u"--credit", Command::Credit},
-    {u"--send-test", Command::SendTest}, {u"--release", Command::Release},
+    {u"--check", Command::Check},
+    {u"--credit", Command::Credit},
+    {u"--send-test", Command::SendTest},
+    {u"--release", Command::Release},
     {u"--version", Command::Version},
-    {u"--help", Command::Help},          {u"-h", Command::Help},
+    {u"--help", Command::Help},
+    {u"-h", Command::Help},
 };
 
 std::optional<Command> commandOption(const QString& a) {

@@ -14,7 +14,7 @@ struct Options {
     QString settingsPath;  // empty: the default place (settings/Locations.h)
     QString testPhone;     // --send-test PHONE TEXT
     QString testText;
-    QString releaseKey;    // --release KEY
+    QString releaseKey;  // --release KEY
 };
 
 // Parses the command line; on a bad one returns nothing and fills `error`.

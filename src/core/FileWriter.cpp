@@ -112,11 +112,12 @@ void writeFileWhole(const QString& name, const QByteArray& bytes, mode_t newFile
     struct stat written {};
     if (::fstat(fd, &written) != 0) fail(path, QStringLiteral("boyut"), errno);
     if (written.st_size != bytes.size())
-        RaiseError(QStringLiteral("%1 yazılamadı: %2 bayt yerine %3 bayt yazıldı; eski dosya olduğu "
-                                  "gibi duruyor")
-                       .arg(path)
-                       .arg(bytes.size())
-                       .arg(qint64(written.st_size)));
+        RaiseError(
+            QStringLiteral("%1 yazılamadı: %2 bayt yerine %3 bayt yazıldı; eski dosya olduğu "
+                           "gibi duruyor")
+                .arg(path)
+                .arg(bytes.size())
+                .arg(qint64(written.st_size)));
     temp.closeAndRename();
     syncFolder(path);
 }

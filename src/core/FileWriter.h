@@ -1,8 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
-#include <sys/types.h>
 
 // The one way Telvora writes a file. The new content goes to a temporary file
 // beside the old one: every write is checked, the data is synced, its size is

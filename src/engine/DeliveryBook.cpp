@@ -95,11 +95,12 @@ QList<DeliveryEntry> DeliveryBook::load(const QString& table, const DeliveryPoli
         if (e.state == State::Sending) {
             ++e.unknowns;
             e.state = e.unknowns > policy_.unknownRetries ? State::Held : State::Unknown;
-            const QDateTime from = e.lastAttempt.isValid() ? e.lastAttempt
-                                                           : QDateTime::currentDateTime();
+            const QDateTime from =
+                e.lastAttempt.isValid() ? e.lastAttempt : QDateTime::currentDateTime();
             e.nextTry = from.addSecs(std::chrono::seconds(policy_.unknownDelay).count());
             if (e.lastError.isEmpty())
-                e.lastError = QStringLiteral("Yanıt alınamadı (program durdu ya da bağlantı koptu)");
+                e.lastError =
+                    QStringLiteral("Yanıt alınamadı (program durdu ya da bağlantı koptu)");
             commit(e);
             if (e.state == State::Held) heldNow << e;
         }
@@ -167,9 +168,7 @@ void DeliveryBook::beginSend(const QString& key, const QString& hash) {
     entries_.insert(key, e);
 }
 
-void DeliveryBook::removeInTransaction(const QString& key) {
-    ledger_.remove(table_, key);
-}
+void DeliveryBook::removeInTransaction(const QString& key) { ledger_.remove(table_, key); }
 
 DeliveryEntry DeliveryBook::notMarked(const QString& key, const StepAnswer& answer,
                                       const QString& error) {
@@ -187,8 +186,8 @@ DeliveryEntry DeliveryBook::refused(const QString& key, const QString& fault) {
     ++e.refusals;
     e.lastError = fault;
     e.state = e.refusals >= policy_.refusalLimit ? State::Held : State::Refused;
-    e.nextTry = e.lastAttempt.addSecs(
-        std::chrono::seconds(policy_.backoffAfter(e.refusals)).count());
+    e.nextTry =
+        e.lastAttempt.addSecs(std::chrono::seconds(policy_.backoffAfter(e.refusals)).count());
     return commit(e);
 }
 
@@ -213,7 +212,7 @@ void DeliveryBook::notSent(const QString& key) {
 }
 
 QString DeliveryBook::importUnmarkedFile(const QString& iniPath, const QString& owner,
-                                        const QString& table) {
+                                         const QString& table) {
     const QString path = unmarkedRowsPath(iniPath);
     QFile file(path);
     if (!file.exists()) return {};
@@ -223,8 +222,9 @@ QString DeliveryBook::importUnmarkedFile(const QString& iniPath, const QString& 
     const QJsonObject doc = QJsonDocument::fromJson(file.readAll()).object();
     file.close();
     if (doc.value(QStringLiteral("owner")).toString() != owner)
-        return QStringLiteral("%1 başka bir veritabanına ya da tabloya ait; alınmadı, yerinde "
-                              "bırakıldı.")
+        return QStringLiteral(
+                   "%1 başka bir veritabanına ya da tabloya ait; alınmadı, yerinde "
+                   "bırakıldı.")
             .arg(path);
     const QJsonObject rows = doc.value(QStringLiteral("rows")).toObject();
     inTransaction(ledger_.database(), [&] {

@@ -109,8 +109,8 @@ QList<SendCycle::Planned> SendCycle::plan(const QString& table) {
         list.moveTo(r);
         if (list.asInteger(s.statusField) == 0) pending.insert(list.asString(s.keyField));
     }
-    for (const DeliveryEntry& held : book_.load(table, DeliveryPolicy::fromSettings(s.iniPath),
-                                                pending))
+    for (const DeliveryEntry& held :
+         book_.load(table, DeliveryPolicy::fromSettings(s.iniPath), pending))
         reportHeld(held);
     const QDateTime now = QDateTime::currentDateTime();
     QList<Planned> marks, fresh, due;
@@ -211,8 +211,10 @@ bool SendCycle::sendRow(RowContext& row, ProviderStep step, const Planned& plann
             throw;
         }
         const DeliveryEntry entry = book_.unknown(key, errorText(e));
-        if (entry.state == State::Held) reportHeld(entry);
-        else panel.showMessage(Texts::outcomeUnknown(key, errorText(e), entry.nextTry));
+        if (entry.state == State::Held)
+            reportHeld(entry);
+        else
+            panel.showMessage(Texts::outcomeUnknown(key, errorText(e), entry.nextTry));
         return false;
     }
     const Clock::duration provider = Clock::now() - started;

@@ -129,8 +129,8 @@ CURLcode runExchange(CURL* c, Watch& watch, const BodySource& source) {
             wait = std::min(wait, left);
         }
         if (stopSeen)
-            wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(
-                                      *stopSeen + kStopGrace - now));
+            wait = std::min(
+                wait, std::chrono::ceil<std::chrono::milliseconds>(*stopSeen + kStopGrace - now));
         // The stop pipe stays readable once set: it is watched until then only.
         curl_waitfd stopFd{processStopFd(), CURL_WAIT_POLLIN, 0};
         curl_multi_poll(multi.get(), stopSeen ? nullptr : &stopFd, stopSeen ? 0 : 1,

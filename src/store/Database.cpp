@@ -95,8 +95,9 @@ void Database::ensureOpen() {
                        .arg(odbc ? QStringLiteral("QODBC") : QStringLiteral("QSQLITE")));
     db.setDatabaseName(target.databaseName);
     // FreeTDS waits forever for a server that accepts and never answers.
-    db.setConnectOptions(odbc ? QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15")
-                              : QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs));
+    db.setConnectOptions(odbc
+                             ? QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15")
+                             : QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs));
     if (!odbc) openSqliteFile(target.databaseName);
     if (!db.open()) {
         const QString text = driverErrorText(db.lastError());

@@ -178,9 +178,9 @@ void DeliveryLedger::write(const DeliveryEntry& e) {
 }
 
 void DeliveryLedger::remove(const QString& table, const QString& key) {
-    db_.execute(QStringLiteral("DELETE FROM %1 WHERE MSGTABLE=? AND MSGKEY=?")
-                    .arg(QLatin1String(kTable)),
-                {table, key});
+    db_.execute(
+        QStringLiteral("DELETE FROM %1 WHERE MSGTABLE=? AND MSGKEY=?").arg(QLatin1String(kTable)),
+        {table, key});
 }
 
 bool DeliveryLedger::release(const QString& table, const QString& key) {

@@ -24,7 +24,7 @@ struct DeliveryEntry {
 
     QString table;  // the message table as tableIdentity() gives it
     QString key;
-    QString hash;   // DeliveryLedger::hashOf(phone, text)
+    QString hash;  // DeliveryLedger::hashOf(phone, text)
     State state = State::Sending;
     int attempts = 0;  // requests sent for the row
     int refusals = 0;

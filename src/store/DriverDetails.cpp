@@ -1,18 +1,17 @@
 #include "store/DriverDetails.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <QFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
+#include <cerrno>
 
 #include "core/StopRequest.h"
 

@@ -88,8 +88,9 @@ void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesC
             report(made ? QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları oluşturuldu")
                         : QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları zaten var"));
         } else {
-            report(QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları oluşturulamadı; sonraki "
-                                  "açılışta yeniden denenecek"));
+            report(
+                QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları oluşturulamadı; sonraki "
+                               "açılışta yeniden denenecek"));
         }
     }
     for (SchemaView view : {SchemaView::ResSms, SchemaView::SmsRapor}) {
@@ -110,8 +111,9 @@ void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesC
         c.dialect();
         DeliveryLedger(db).ensureTable();
     });
-    report(ledger ? QStringLiteral("Şema: TELVORA_DELIVERY tablosu hazır")
-                  : QStringLiteral("Şema: TELVORA_DELIVERY tablosu kurulamadı; gönderim yapılamaz"));
+    report(ledger
+               ? QStringLiteral("Şema: TELVORA_DELIVERY tablosu hazır")
+               : QStringLiteral("Şema: TELVORA_DELIVERY tablosu kurulamadı; gönderim yapılamaz"));
     for (const AddedColumn& column : kAddedColumns) {
         apply(db, c.dialect().addColumn(QString::fromUtf16(column.name),
                                         QString::fromUtf16(column.type)));
