@@ -183,7 +183,8 @@ void TestHeadless::unitCommandLineNotifiesSystemd() {
     writeDispatcherSettings(f, sim, "1");
     QCOMPARE(telvora({"--headless", "--once", "--settings", f.iniPath()}).status, 0);
     f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Bir', 0), ('5552', 'İki', 0)");
-    sim.script(ProviderSim::kTTMesaj, {SimAnswer::fault(false, "Servis meşgul")});
+    // An outage, not a refusal: a refused row would wait its backoff.
+    sim.script(ProviderSim::kTTMesaj, {SimAnswer::httpStatus(503)});
     NotifySocket notify;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -195,7 +196,7 @@ void TestHeadless::unitCommandLineNotifiesSystemd() {
     QVERIFY2(ready.last().contains("STATUS=no cycle yet; today: 0 sent; pending: 2"),
              qPrintable(ready.last()));
     // A tick with an error says so; a later clean one drops it.
-    const QStringList failed = notify.until("Servis meşgul");
+    const QStringList failed = notify.until("Service Unavailable (503)");
     QVERIFY(!failed.isEmpty());
     QVERIFY2(failed.last().startsWith("STATUS=last cycle: "), qPrintable(failed.last()));
     QVERIFY2(failed.last().contains("; error: "), qPrintable(failed.last()));
