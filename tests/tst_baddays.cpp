@@ -104,10 +104,8 @@ void recreatedTable(EngineFixture& f) {
     f.cycle();
     QCOMPARE(stateOf(f, "1"), QStringLiteral("sent-not-marked"));
     f.store.exec("DROP TABLE SMS");
-    f.store.exec(
-        "CREATE TABLE SMS (ID INTEGER PRIMARY KEY AUTOINCREMENT, TEL nvarchar(20), MESAJ "
-        "ntext, DURUM smallint, GTARIH datetime, SONUC nvarchar(500), OPERATORSMSID "
-        "nvarchar(500), OPERATORSMSRESULT nvarchar(500))");
+    // Made anew as the set-up makes it; its keys start again.
+    f.store.exec(SqlDialect::sqlite().createTables().last());
     f.store.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5550002', 'Yeni mesaj', 0)");
     f.cycle();
     QCOMPARE(f.store.scalar("SELECT DURUM FROM SMS WHERE ID=1").toInt(), 1);

@@ -226,6 +226,11 @@ HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
     // A connection idle longer than servers usually keep one is not reused:
     // one closed meanwhile would fail the request after it went out.
     curl_easy_setopt(c, CURLOPT_MAXAGE_CONN, long(kReuseIdleSeconds));
+    // HTTP/1.0 has no kept-alive connections: a server closes the one it
+    // answered, often only just after the answer, and a request sent on it
+    // would be lost without an answer.
+    curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, http10_ ? 1L : 0L);
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, http10_ ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION,
                      http10_ ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
