@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/Liveness.h"
 #include "core/StopRequest.h"
 #include "net/CurlShare.h"
 #include "net/TextDecoding.h"
@@ -104,6 +105,8 @@ CURLcode runExchange(CURL* c, Watch& watch, const BodySource& source) {
     std::optional<Clock::time_point> stopSeen;
     CURLcode result = CURLE_OK;
     for (int running = 1; running;) {
+        // At least once a second while an exchange waits: the thread is alive.
+        reportAlive();
         curl_multi_perform(multi.get(), &running);
         if (!running) break;
         const Clock::time_point now = Clock::now();

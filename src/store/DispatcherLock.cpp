@@ -16,6 +16,7 @@
 
 #include "core/Errors.h"
 #include "store/Database.h"
+#include "store/DriverDetails.h"
 
 namespace {
 QByteArray holderText() {
@@ -60,8 +61,10 @@ DispatcherLock::~DispatcherLock() {
 bool DispatcherLock::acquire(const QString& table, QString* holder) {
     db_.ensureOpen();
     if (!db_.sqliteFile().isEmpty()) return acquireFile(table, holder);
-    if (&db_.dialect() == &SqlDialect::sqlServer()) return acquireAppLock(table);
-    return true;  // another ODBC database offers no lock we know of
+    if (&db_.dialect() == &SqlDialect::sqlServer() &&
+        odbcDbmsName(db_.connection()).contains(u"Microsoft SQL Server"))
+        return acquireAppLock(table);
+    return lease_.acquire(table, holder);
 }
 
 // The held lock counts only while its path still names the locked file: a
@@ -90,7 +93,7 @@ bool DispatcherLock::acquireFile(const QString& table, QString* holder) {
 }
 
 bool DispatcherLock::lockPath(const QString& path, QString* holder) {
-    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = openLockFile(path, db_.sqliteFile());
     if (fd < 0)
         RaiseError(QStringLiteral("Kilit dosyası açılamadı: %1 (%2)")
                        .arg(path, QString::fromLocal8Bit(strerror(errno))));
@@ -137,6 +140,7 @@ bool DispatcherLock::stillHeld(const QString& table) const {
 }
 
 void DispatcherLock::release() {
+    lease_.release();
     if (fd_ >= 0) {
         flock(fd_, LOCK_UN);
         ::close(fd_);
