@@ -22,6 +22,9 @@ public:
 
 QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
+// Sets a file's modification time a few seconds back, as if nobody had
+// touched it for a while.
+void makeStill(const QString& path);
 // Permission bits of a file, as in 0600.
 int fileMode(const QString& path);
 

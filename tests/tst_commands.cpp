@@ -17,6 +17,8 @@ private slots:
     void sendTest_data();
     void sendTest();
     void sendTestRefusedLeavesNothingBehind();
+    void release_data();
+    void release();
     void commandLine_data();
     void commandLine();
 };
@@ -25,7 +27,7 @@ namespace {
 const QString kPassword = QStringLiteral("Gizli99");
 const QString kRefusal = QStringLiteral("Kullanıcı adı veya şifre hatalı");
 
-enum Tweak { None, RefuseCredentials, HoldWriteLock, NoSettingsFile, NotANumber };
+enum Tweak { None, RefuseCredentials, HoldWriteLock, NoSettingsFile, NotANumber, LedgerRows };
 
 // The current row of a table made by addColumns().
 struct Row {
@@ -66,6 +68,12 @@ struct Setup {
                 sim.always(path, SimAnswer::fault(false, kRefusal));
         if (tweak == HoldWriteLock) f.exec("BEGIN EXCLUSIVE");
         if (tweak == NoSettingsFile) QFile::remove(f.iniPath());
+        if (tweak == LedgerRows)
+            f.exec(
+                "INSERT INTO TELVORA_DELIVERY (MSGTABLE, MSGKEY, MSGHASH, STATE, ATTEMPTS, "
+                "REFUSALS, UNKNOWNS, LASTERROR, NEXTTRY) VALUES ('sms', '7', 'h', 'held', 3, 0, "
+                "3, 'Yanıt alınamadı', NULL), ('sms', '8', 'h', 'refused', 1, 1, 0, 'Kara "
+                "liste', '2030-01-02T03:04:00')");
         if (tweak == NotANumber)
             sim.always(
                 ProviderSim::kTTMesaj,
@@ -114,9 +122,17 @@ void TestCommands::check_data() {
                        "✔ database: SQLite ",
                        "✔ database write: takes the marking write (rolled back)\n",
                        "✔ message table: SMS (ID, DURUM, TEL, MESAJ, GTARIH)\n",
+                       "✔ delivery ledger: no row waits\n",
                        "✔ marking: SMS (ID, DURUM); LOG\n",
                        "✔ provider: TTMesaj (SMS Firma=TTMesaj)\n",
                        "✔ credit: 1000 (getSMSCredit)\n"};
+    QTest::newRow("rows waiting in the delivery ledger")
+        << "TTMesaj" << none << int(LedgerRows) << 0
+        << QStringList{
+               "✔ delivery ledger: 2 row(s) wait; held rows go again with --release KEY\n",
+               "    7: bekletiliyor (operatör), 3 attempt(s), last error: Yanıt alınamadı\n",
+               "    8: reddedildi, bekliyor, 1 attempt(s), next try 02.01.2030 03:04, last "
+               "error: Kara liste\n"};
     QTest::newRow("Pelinta's credit")
         << "1" << none << int(None) << 0 << QStringList{"✔ credit: 1000 (CreditBalance)\n"};
     QTest::newRow("FastApi's credit")
@@ -253,6 +269,30 @@ void TestCommands::sendTestRefusedLeavesNothingBehind() {
     QCOMPARE(s.f.scalar("SELECT count(*) FROM SMS").toInt(), 0);
 }
 
+void TestCommands::release_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("left");  // ledger entries afterwards
+    QTest::newRow("a held row") << "7" << 0 << "✔ row 7 released" << 1;
+    QTest::newRow("a row that waits on its own")
+        << "8" << 1 << "✘ row 8 is not held: reddedildi, bekliyor" << 2;
+    QTest::newRow("a row without an entry")
+        << "9" << 1 << "✘ row 9 of SMS has no entry in the delivery ledger" << 2;
+}
+
+void TestCommands::release() {
+    QFETCH(QString, key);
+    QFETCH(int, status);
+    QFETCH(QString, expected);
+    QFETCH(int, left);
+    Setup s({"TTMesaj", {}, int(LedgerRows), 0, {}});
+    const ProcessRun r = s.run({"--release", key});
+    QCOMPARE(r.status, status);
+    QVERIFY2((r.out + r.err).contains(expected), qPrintable(r.out + r.err));
+    QCOMPARE(s.f.scalar("SELECT count(*) FROM TELVORA_DELIVERY").toInt(), left);
+}
+
 void TestCommands::commandLine_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("status");
@@ -265,6 +305,8 @@ void TestCommands::commandLine_data() {
                                          << "--headless and --once do not go with a command";
     QTest::newRow("two commands") << QStringList{"--check", "--credit"} << 2
                                   << "give only one of --check, --credit, --send-test";
+    QTest::newRow("release without its key")
+        << QStringList{"--release"} << 2 << "--release needs the key of a held row";
 }
 
 void TestCommands::commandLine() {

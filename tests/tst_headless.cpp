@@ -37,6 +37,7 @@ private slots:
     void rootKeepsTheOwnersFiles();
     void secondDispatcherStandsByAndTakesOver_data();
     void secondDispatcherStandsByAndTakesOver();
+    void killBetweenSendAndMarkDoesNotResend();
 };
 
 namespace {
@@ -59,7 +60,7 @@ void TestHeadless::onceOnEmptyFolderSetsEverythingUp() {
     QVERIFY(first.out.contains(u"Şema: hazır (SQLite)"));
     QCOMPARE(fileMode(f.iniPath()), 0600);
     QCOMPARE(f.objects(), (QStringList{"DTSMSJOBS", "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH", "LOG",
-                                       "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS"}));
+                                       "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
     const QByteArray settings = readBytes(f.iniPath());
     QVERIFY(settings.contains("Tablolar Yaratıldı=1"));
     // The complete template, although the run stopped before the show step.
@@ -234,7 +235,8 @@ void TestHeadless::unitCommandLineNotifiesSystemd() {
     writeDispatcherSettings(f, sim, "1");
     QCOMPARE(telvora({"--headless", "--once", "--settings", f.iniPath()}).status, 0);
     f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Bir', 0), ('5552', 'İki', 0)");
-    sim.script(ProviderSim::kTTMesaj, {SimAnswer::fault(false, "Servis meşgul")});
+    // An outage, not a refusal: a refused row would wait its backoff.
+    sim.script(ProviderSim::kTTMesaj, {SimAnswer::httpStatus(503)});
     NotifySocket notify;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -246,7 +248,7 @@ void TestHeadless::unitCommandLineNotifiesSystemd() {
     QVERIFY2(ready.last().contains("STATUS=no cycle yet; today: 0 sent; pending: 2"),
              qPrintable(ready.last()));
     // A tick with an error says so; a later clean one drops it.
-    const QStringList failed = notify.until("Servis meşgul");
+    const QStringList failed = notify.until("Service Unavailable (503)");
     QVERIFY(!failed.isEmpty());
     QVERIFY2(failed.last().startsWith("STATUS=last cycle: "), qPrintable(failed.last()));
     QVERIFY2(failed.last().contains("; error: "), qPrintable(failed.last()));
@@ -512,6 +514,34 @@ void TestHeadless::secondDispatcherStandsByAndTakesOver() {
     for (const SimRequest& r : sim.requests(ProviderSim::kTTMesaj))
         if (r.operation == u"sendSingleSMS") numbers.insert(r.body);
     QCOMPARE(numbers.size(), 12);
+}
+
+// SIGKILL while the provider holds its answer: the row's entry says
+// "sending"; the next start treats it as an unknown outcome and does not send
+// it again within the delay, while the other rows go out.
+void TestHeadless::killBetweenSendAndMarkDoesNotResend() {
+    StoreFixture f;
+    ProviderSim sim;
+    writeDispatcherSettings(f, sim, "1");
+    const QStringList args{"--headless", "--settings", f.iniPath()};
+    QCOMPARE(telvora(args + QStringList{"--once"}).status, 0);
+    f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'a', 0), ('5552', 'b', 0)");
+    sim.forRow(">5551<", SimAnswer::delayed(60000));
+    QProcess first;
+    first.start(QStringLiteral(TELVORA_BINARY), args);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.requestsFor(">5551<") == 1, 20000);
+    first.kill();
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(f.scalar("SELECT STATE FROM TELVORA_DELIVERY WHERE MSGKEY='1'").toString(),
+             QStringLiteral("sending"));
+    sim.clearScripts();
+    const Run again = telvora(args + QStringList{"--once"});
+    QCOMPARE(again.status, 0);
+    QCOMPARE(sim.requestsFor(">5551<"), 1);
+    QCOMPARE(sim.requestsFor(">5552<"), 1);
+    QCOMPARE(f.scalar("SELECT STATE FROM TELVORA_DELIVERY WHERE MSGKEY='1'").toString(),
+             QStringLiteral("unknown"));
+    QCOMPARE(f.scalar("SELECT DURUM FROM SMS WHERE ID=1").toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)

@@ -45,7 +45,7 @@ void TestSchema::firstStartCreatesEverything() {
     ScopedOperatorPanel scope(panel);
     f.start();
     QCOMPARE(f.objects(), (QStringList{"DTSMSJOBS", "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH", "LOG",
-                                       "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS"}));
+                                       "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
     QCOMPARE(f.columns("SMS"),
              (QStringList{"ID", "TEL", "MESAJ", "DURUM", "TABLENAME", "KAYITNO", "GTARIH", "SMSTUR",
                           "KULLANICI", "SONUC", "OPERATORSMSID", "OPERATORSMSRESULT"}));
@@ -210,7 +210,7 @@ void TestSchema::odbcConnectionGetsTheStatementsOfItsServer() {
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(panel.progressLines.contains(QStringLiteral("Şema: hazır (SQLite)")));
     QCOMPARE(f.objects(), (QStringList{"IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH", "LOG", "QFO_RES_SMS",
-                                       "QFO_SMS_RAPOR", "SMS"}));
+                                       "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
     for (SchemaView view : {SchemaView::ResSms, SchemaView::SmsRapor})
         QCOMPARE(f.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='%1'")
                               .arg(viewName(view)))

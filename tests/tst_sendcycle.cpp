@@ -28,7 +28,7 @@ private slots:
     void failedMarkIsNeverSentAgain_data();
     void failedMarkIsNeverSentAgain();
     void failedMarkEndsTheCycle();
-    void refusedRowsGoLastNextCycle();
+    void refusedRowsWaitWhileOthersGo();
     void rowWithoutKeyIsNotSent();
     void stopRequestEndsThePause();
     void controlCharactersReachTheProvider_data();
@@ -257,8 +257,7 @@ void TestSendCycle::faultsAndOutages_data() {
     const auto fault = [](const char* text) { return SimAnswer::fault(false, text); };
     QTest::newRow("a fault refuses one row, the rest go out")
         << Answers{ok, ok, fault("Numara geçersiz")} << false << 4 << 5
-        << "Kayıt 3 sağlayıcı tarafından reddedildi, sonraki döngüde yeniden denenecek: "
-           "Numara geçersiz"
+        << "Kayıt 3 sağlayıcı tarafından reddedildi"
         << " Toplam 4 Adet SMS Gönderildi... (1 Adet SMS Sağlayıcı Tarafından Reddedildi)";
     QTest::newRow("three equal faults in a row end the loop")
         << Answers{fault("Yetkisiz")} << true << 0 << 3 << "art arda 3 mesajı aynı hatayla reddetti"
@@ -415,8 +414,10 @@ void TestSendCycle::failedMarkIsNeverSentAgain() {
     QCOMPARE(sends(), size_t(1));
     QCOMPARE(f.panel.messages.size(), 1);
 
-    const QString kept = f.store.dirPath() + QStringLiteral("/Telvora.unmarked.json");
-    QVERIFY(QFile::exists(kept));
+    // The ledger keeps it in the database; no file beside the settings.
+    QVERIFY(!QFile::exists(unmarkedRowsPath(f.store.iniPath())));
+    QCOMPARE(f.store.scalar("SELECT STATE FROM TELVORA_DELIVERY WHERE MSGKEY='1'").toString(),
+             QStringLiteral("sent-not-marked"));
     f.start();  // a restart remembers the row
     f.cycle();
     QCOMPARE(sends(), size_t(1));
@@ -426,7 +427,7 @@ void TestSendCycle::failedMarkIsNeverSentAgain() {
     QCOMPARE(sends(), size_t(1));
     QCOMPARE(f.store.scalar(marked).toInt(), 1);
     QVERIFY(f.engine->cycle().sentNotMarked().isEmpty());
-    QVERIFY(!QFile::exists(kept));
+    QCOMPARE(f.store.scalar("SELECT count(*) FROM TELVORA_DELIVERY").toInt(), 0);
     QCOMPARE(f.panel.progressLines.last(),
              QStringLiteral("Kayıt 1 gönderildi olarak işaretlendi."));
 }
@@ -444,21 +445,20 @@ void TestSendCycle::failedMarkEndsTheCycle() {
     QCOMPARE(f.engine->cycle().sentNotMarked(), QList<QString>{"1"});
 }
 
-// Rows the provider refused go after the others at the next cycle, so three
-// undeliverable rows at the head of the list cannot hold the queue.
-void TestSendCycle::refusedRowsGoLastNextCycle() {
+// Rows the provider refused wait their backoff; the rows behind them go out
+// at the next cycle, so undeliverable rows at the head of the list cannot
+// hold the queue.
+void TestSendCycle::refusedRowsWaitWhileOthersGo() {
     EngineFixture f("ttmesaj");
     f.start();
     f.addPending(5);
     const SimAnswer refused = SimAnswer::fault(false, "Gecersiz numara");
     f.sim.sim.script(ProviderSim::kTTMesaj, {refused, refused, refused});
-    QCOMPARE(f.cycle(), 0);
+    QCOMPARE(f.cycle(), 0);  // three new rows refused alike: the account is refused
     f.sim.sim.clearRequests();
-    f.sim.sim.script(ProviderSim::kTTMesaj, {SimAnswer::providerDefault(),
-                                             SimAnswer::providerDefault(), refused, refused,
-                                             refused});
     QCOMPARE(f.cycle(), 2);
     const auto requests = f.sim.sim.requests(ProviderSim::kTTMesaj);
+    QCOMPARE(requests.size(), size_t(2));
     QVERIFY(requests.at(0).body.contains("5550004") && requests.at(1).body.contains("5550005"));
     QCOMPARE(f.pendingCount(), 3);
 }

@@ -1,3 +1,5 @@
+#include <sys/mount.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -5,6 +7,7 @@
 #include <QTest>
 
 #include "TestSupport.h"
+#include "core/FileWriter.h"
 #include "settings/AppSettings.h"
 #include "settings/IniFile.h"
 #include "settings/Locations.h"
@@ -27,6 +30,8 @@ private slots:
     void languageFileLookup();
     void editWhileRunningIsSeen_data();
     void editWhileRunningIsSeen();
+    void halfWrittenFileIsNotWrittenOver();
+    void failingWriteLeavesTheOldFileWhole();
 
 private:
     QString path() const { return dir_->filePath(QStringLiteral("Telvora.Ini")); }
@@ -59,7 +64,10 @@ void TestSettings::readWithDefault() {
     QFETCH(QString, expected);
     QFETCH(QByteArray, after);
     ScopedOperatorPanel scope(panel_);
-    if (!before.isEmpty()) writeBytes(path(), before);
+    if (!before.isEmpty()) {
+        writeBytes(path(), before);
+        makeStill(path());
+    }
     QCOMPARE(ReadSetting(path(), QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("def")),
              expected);
     QCOMPARE(readBytes(path()), after);
@@ -86,10 +94,12 @@ void TestSettings::unwritablePlaceShowsErrorAndReturnsDefault() {
             ReadSetting(unwritable, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")),
             QStringLiteral("d"));
     // The key stays missing, so every read shows the message again.
-    QCOMPARE(panel_.messages,
-             QStringList(2, QStringLiteral("Unable to write to %1").arg(unwritable)));
+    QCOMPARE(panel_.messages.size(), 2);
+    for (const QString& m : panel_.messages)
+        QVERIFY2(m.startsWith(QStringLiteral("Unable to write to %1: ").arg(unwritable)),
+                 qPrintable(m));
     WriteSetting(unwritable, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("x"));
-    QCOMPARE(panel_.messages.size(), 2);  // write errors are swallowed
+    QCOMPARE(panel_.messages.size(), 3);  // a write that was not kept is said too
 }
 
 void TestSettings::firstStartWritesKeysInLoadOrder() {
@@ -153,7 +163,8 @@ void TestSettings::overlayLeavesTheFileAsItIs() {
     }
     QCOMPARE(readBytes(path()), before);
     QVERIFY(!QFile::exists(missing));
-    // Without the overlay, defaults are written again.
+    // Without the overlay, defaults are written again (into a still file).
+    makeStill(path());
     QCOMPARE(ReadSetting(path(), "S", "New", "d"), QStringLiteral("d"));
     QCOMPARE(readBytes(path()), QByteArray("[S]\nK=v\nNew=d\n"));
 }
@@ -217,6 +228,94 @@ void TestSettings::editWhileRunningIsSeen() {
         if (timeRestored) QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
     }
     QCOMPARE(read(), QStringLiteral("2"));
+}
+
+// An editor that rewrites the file in place shows it short for a moment:
+// missing keys are written only once the file is still and not shorter than
+// at the read before.
+void TestSettings::halfWrittenFileIsNotWrittenOver() {
+    ScopedOperatorPanel scope(panel_);
+    const auto read = [&](const char* key) {
+        return ReadSetting(path(), QStringLiteral("S"), QString::fromLatin1(key),
+                           QStringLiteral("d"));
+    };
+    const QByteArray whole = "[S]\nA=1\nB=2\nC=3\n";
+    writeBytes(path(), whole);
+    makeStill(path());
+    QCOMPARE(read("A"), QStringLiteral("1"));
+    for (const bool timeKept : {false, true}) {
+        writeBytes(path(), "[S]\nA=1\n");  // half-written
+        if (timeKept) makeStill(path());   // shorter than at the read before
+        QCOMPARE(read("B"), QStringLiteral("d"));
+        QCOMPARE(readBytes(path()), QByteArray("[S]\nA=1\n"));
+        writeBytes(path(), whole);
+        makeStill(path());
+        QCOMPARE(read("A"), QStringLiteral("1"));
+    }
+    writeBytes(path(), whole);  // the editor is done
+    QCOMPARE(read("B"), QStringLiteral("2"));
+    QCOMPARE(read("N"), QStringLiteral("d"));
+    QCOMPARE(readBytes(path()), whole);
+    makeStill(path());
+    QCOMPARE(read("N"), QStringLiteral("d"));
+    QCOMPARE(readBytes(path()), whole + "N=d\n");
+    QVERIFY(panel_.messages.isEmpty());
+}
+
+namespace {
+// A small file system of its own, full: a tmpfs where this process may mount
+// one (root), otherwise writes refused after a few bytes.
+class FullFileSystem {
+public:
+    explicit FullFileSystem(const QString& dir) : dir_(dir) {
+        QDir().mkpath(dir);
+        mounted_ =
+            ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=16k") == 0;
+    }
+    // Fills what is left; from now on writes fail.
+    void fill() {
+        if (!mounted_) {
+            setFileWriteLimitForTests(0);
+            return;
+        }
+        QFile filler(dir_ + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly)) qFatal("cannot fill %s", qPrintable(dir_));
+        const QByteArray block(1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    ~FullFileSystem() {
+        setFileWriteLimitForTests(-1);
+        if (mounted_) ::umount2(QFile::encodeName(dir_).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QString dir_;
+    bool mounted_ = false;
+};
+}  // namespace
+
+// A full disk: the write is reported, and the old file stays whole (an
+// unchecked commit would leave an empty file behind).
+void TestSettings::failingWriteLeavesTheOldFileWhole() {
+    ScopedOperatorPanel scope(panel_);
+    FullFileSystem fs(dir_->filePath(QStringLiteral("full")));
+    if (!fs.mounted()) qInfo("no tmpfs here: the write failure is injected");
+    const QString ini = dir_->filePath(QStringLiteral("full/Telvora.Ini"));
+    WriteSetting(ini, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("eski"));
+    const QByteArray before = readBytes(ini);
+    QCOMPARE(before, QByteArray("[S]\nK=eski\n"));
+    QCOMPARE(fileMode(ini), 0600);
+    fs.fill();
+    WriteSetting(ini, QStringLiteral("S"), QStringLiteral("K"), QString(8000, u'y'));
+    QCOMPARE(readBytes(ini), before);
+    QCOMPARE(panel_.messages.size(), 1);
+    QVERIFY2(panel_.messages.first().startsWith(QStringLiteral("Unable to write to ") + ini),
+             qPrintable(panel_.messages.first()));
+    QCOMPARE(QDir(dir_->filePath(QStringLiteral("full")))
+                 .entryList({QStringLiteral("Telvora.Ini.*")}, QDir::Files),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -10,6 +10,7 @@
 #include "gateways/TTMesaj.h"
 #include "gateways/soap/SoapErrors.h"
 #include "gateways/soap/XsdDateTime.h"
+#include "net/HttpClient.h"
 
 using namespace soap;
 
@@ -23,6 +24,9 @@ private slots:
     void faultFields();
     void receiveTimeout();
     void stopRequestEndsAWaitingCall();
+    void stopGivesAnAnswerOnItsWayAGrace();
+    void requestOutThenConnectionLostIsNoPlainFailure_data();
+    void requestOutThenConnectionLostIsNoPlainFailure();
     void httpsEndpoint();
     void dataportAnswers_data();
     void dataportAnswers();
@@ -136,6 +140,13 @@ void TestSoapAnswers::answer_data() {
                                << "!Kullanıcı adı hatalı";
     QTest::newRow("fault 1.2") << Op::Text << SimAnswer::fault(true, "Şifre hatalı")
                                << "!Şifre hatalı";
+    QTest::newRow("fault 1.2 with HTTP 400")
+        << Op::Text << SimAnswer::senderFault400("Numara hatalı") << "!Numara hatalı";
+    QTest::newRow("fault 1.1 with HTTP 200") << Op::Text << [] {
+        SimAnswer a = SimAnswer::fault(false, "Kredi yok");
+        a.status = 200;
+        return a;
+    }() << "!Kredi yok";
     QTest::newRow("HTTP 404") << Op::Text << SimAnswer::httpStatus(404)
                               << "!Not Found (404) - '%E'";
     QTest::newRow("text/html") << Op::Text << SimAnswer::httpStatus(200, "<html/>", "text/html")
@@ -274,6 +285,54 @@ void TestSoapAnswers::stopRequestEndsAWaitingCall() {
     }
     stopper.join();
     clearProcessStopRequest();
+}
+
+// A stop while the request is out gives the answer 3 s to come, so its row
+// can still be marked.
+void TestSoapAnswers::stopGivesAnAnswerOnItsWayAGrace() {
+    SimFixture f;
+    f.sim.script(ProviderSim::kTTMesaj, {SimAnswer::delayed(800)});
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        requestProcessStop();
+    });
+    QCOMPARE(run(Op::Text), QStringLiteral("ILETILDI"));
+    stopper.join();
+    clearProcessStopRequest();
+}
+
+void TestSoapAnswers::requestOutThenConnectionLostIsNoPlainFailure_data() {
+    QTest::addColumn<SimAnswer>("answer");
+    QTest::addColumn<bool>("unknown");  // the provider may have taken the request
+    QTest::newRow("read, then reset") << SimAnswer::readAndReset() << true;
+    QTest::newRow("answer over 4 MB") << SimAnswer::raw(QByteArray(5 * 1024 * 1024, 'x')) << true;
+    QTest::newRow("an HTTP error is an answer") << SimAnswer::httpStatus(503) << false;
+}
+
+// On a kept-alive connection too: the request reaches the provider once, and
+// a lost answer is an unknown outcome, never a plain failure to retry.
+void TestSoapAnswers::requestOutThenConnectionLostIsNoPlainFailure() {
+    QFETCH(SimAnswer, answer);
+    QFETCH(bool, unknown);
+    SimFixture f;
+    SoapTransport transport;
+    auto client = GetService1Soap(false, {}, &transport);
+    QCOMPARE(client->getSmsDetailFromID("u", "p", "1"), QStringLiteral("ILETILDI"));
+    f.sim.script(ProviderSim::kTTMesaj, {answer});
+    try {
+        client->getSmsDetailFromID("u", "p", "2");
+        QFAIL("no error");
+    } catch (const SoapTransportError& e) {
+        QCOMPARE(e.outcomeUnknown(), unknown);
+    }
+    QCOMPARE(f.sim.requests(ProviderSim::kTTMesaj).size(), size_t(2));
+    // No connection: the request never left.
+    try {
+        HttpClient().post(QStringLiteral("http://127.0.0.1:1/"), "x", {});
+        QFAIL("no error");
+    } catch (const HttpError& e) {
+        QVERIFY(!e.outcomeUnknown());
+    }
 }
 
 void TestSoapAnswers::httpsEndpoint() {

@@ -19,6 +19,7 @@ class TestSqlServer : public QObject {
 private slots:
     void tableStatements();
     void viewsRunAsDynamicSqlOnlyWhenMissing();
+    void deliveryLedgerIsMadeOnlyWhenMissing();
     void columnAndDefaultSteps_data();
     void columnAndDefaultSteps();
     void dialectOfTheReportedDbms_data();
@@ -65,6 +66,23 @@ void TestSqlServer::viewsRunAsDynamicSqlOnlyWhenMissing() {
     const QString rapor = SqlDialect::sqlServer().createView(SchemaView::SmsRapor).sql;
     QCOMPARE(rapor.count(u"UNION ALL"), 2);
     QVERIFY(rapor.contains(u"CONVERT(datetime, LEFT(CONVERT(varchar(30), SMS.GTARIH, 126), 10))"));
+}
+
+void TestSqlServer::deliveryLedgerIsMadeOnlyWhenMissing() {
+    const SchemaStatement s = SqlDialect::sqlServer().createDeliveryLedger();
+    QVERIFY(s.probe.isEmpty());
+    QVERIFY(
+        s.sql.startsWith(u"IF OBJECT_ID(N'TELVORA_DELIVERY', N'U') IS NULL\n"
+                         u"CREATE TABLE [dbo].[TELVORA_DELIVERY]("));
+    for (const char* part :
+         {"[MSGTABLE] [nvarchar](128) NOT NULL", "[MSGKEY] [nvarchar](100) NOT NULL",
+          "[MSGHASH] [varchar](64) NOT NULL", "[STATE] [varchar](20) NOT NULL",
+          "[ATTEMPTS] [int] NOT NULL", "[REFUSALS] [int] NOT NULL", "[UNKNOWNS] [int] NOT NULL",
+          "[LASTERROR] [nvarchar](1000) NULL", "[LASTATTEMPT] [datetime] NULL",
+          "[NEXTTRY] [datetime] NULL", "[PROVIDERID] [nvarchar](500) NULL",
+          "[ANSWER] [nvarchar](max) NULL",
+          "CONSTRAINT [PK_TELVORA_DELIVERY] PRIMARY KEY CLUSTERED ([MSGTABLE] ASC, [MSGKEY] ASC)"})
+        QVERIFY2(s.sql.contains(QLatin1String(part)), part);
 }
 
 void TestSqlServer::columnAndDefaultSteps_data() {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 
 #include "app/Commands.h"
@@ -13,6 +14,8 @@
 #include "gateways/ProviderCredit.h"
 #include "settings/Settings.h"
 #include "store/ConnectionString.h"
+#include "store/DeliveryLedger.h"
+#include "store/DispatcherLock.h"
 #include "store/FDM.h"
 #include "store/Identifiers.h"
 
@@ -31,7 +34,8 @@ public:
         account();
         if (database()) {
             step(QStringLiteral("database write"), [this] { return writeCheck(); });
-            step(QStringLiteral("message table"), [this] { return messageTable(); });
+            if (step(QStringLiteral("message table"), [this] { return messageTable(); }))
+                ledgerStep();
             if (!s().updateTableName.isEmpty())
                 step(QStringLiteral("marking"), [this] { return markingTables(); });
         }
@@ -133,6 +137,47 @@ private:
         return selectNothing(s().tableName, columns);
     }
 
+    // A database from before the ledger gets its table at the next start.
+    void ledgerStep() {
+        const QString label = QStringLiteral("delivery ledger");
+        try {
+            fdm_.DB.select(QStringLiteral("SELECT MSGKEY FROM TELVORA_DELIVERY WHERE 1=0"));
+        } catch (const std::exception&) {
+            report(
+                Mark::Note, label,
+                QStringLiteral("TELVORA_DELIVERY does not exist yet; the next start creates it"));
+            return;
+        }
+        step(label, [this] { return deliveryLedger(); });
+    }
+
+    // Why each pending row that has an entry waits, from the ledger.
+    QString deliveryLedger() {
+        DeliveryLedger ledger(fdm_.DB);
+        const QHash<QString, DeliveryEntry> entries = ledger.entries(tableIdentity(s().tableName));
+        QStringList keys = entries.keys();
+        std::sort(keys.begin(), keys.end());
+        QStringList lines;
+        for (const QString& key : keys.mid(0, kLedgerLines)) {
+            const DeliveryEntry& e = entries[key];
+            QString line = QStringLiteral("    %1: %2, %3 attempt(s)")
+                               .arg(key, DeliveryLedger::stateText(e.state))
+                               .arg(e.attempts);
+            if (e.nextTry.isValid() && e.state != DeliveryEntry::State::Held)
+                line += QStringLiteral(", next try %1").arg(Texts::when(e.nextTry));
+            if (!e.lastError.isEmpty()) line += QStringLiteral(", last error: ") + e.lastError;
+            lines << line;
+        }
+        if (keys.size() > kLedgerLines)
+            lines << QStringLiteral("    ... and %1 more").arg(keys.size() - kLedgerLines);
+        const QString summary = entries.isEmpty() ? QStringLiteral("no row waits")
+                                                  : QStringLiteral(
+                                                        "%1 row(s) wait; held rows go again with "
+                                                        "--release KEY")
+                                                        .arg(entries.size());
+        return lines.isEmpty() ? summary : summary + u'\n' + lines.join(u'\n');
+    }
+
     QString markingTables() {
         const QString update = selectNothing(s().updateTableName, {s().keyField, s().statusField});
         selectNothing(QStringLiteral("LOG"), {QStringLiteral("*")});
@@ -230,6 +275,8 @@ private:
             return QStringLiteral("%1 (%2)").arg(service.askCredit(s()), service.creditOperation);
         });
     }
+
+    static constexpr qsizetype kLedgerLines = 50;
 
     CommandSetup& setup_;
     FDM fdm_;

@@ -17,6 +17,7 @@ provider chosen in the settings.
   telvora --check                check the settings, database and provider account
   telvora --credit               print the account's credit (a number) and exit
   telvora --send-test PHONE TEXT send one message now; nothing is stored
+  telvora --release KEY          send a held row again (see docs/reliability.md)
 
   --settings PATH   the settings file (default: Telvora.Ini beside the program when
                     that folder is writable, otherwise ~/.config/telvora/Telvora.Ini)
@@ -24,7 +25,7 @@ provider chosen in the settings.
   --help            print this help
 
 Exit status: 0 success; 1 an error (--once: the tick, a command: a failed check or
-the provider's refusal); 2 a bad command line, or --headless without the provider's
+the provider's refusal, --release: no held row of that key); 2 a bad command line, or --headless without the provider's
 user name and password. See telvora(1).
 )";
 }  // namespace
@@ -60,6 +61,8 @@ int runCommand(const Options& options) {
             return runCredit(options);
         case Options::Command::SendTest:
             return runSendTest(options);
+        case Options::Command::Release:
+            return runRelease(options);
         case Options::Command::Version:
             writeLine(stdout, QStringLiteral("telvora " TELVORA_VERSION));
             return 0;

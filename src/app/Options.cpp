@@ -13,9 +13,13 @@ struct CommandOption {
 };
 
 constexpr CommandOption kCommands[] = {
-    {u"--check", Command::Check},        {u"--credit", Command::Credit},
-    {u"--send-test", Command::SendTest}, {u"--version", Command::Version},
-    {u"--help", Command::Help},          {u"-h", Command::Help},
+    {u"--check", Command::Check},
+    {u"--credit", Command::Credit},
+    {u"--send-test", Command::SendTest},
+    {u"--release", Command::Release},
+    {u"--version", Command::Version},
+    {u"--help", Command::Help},
+    {u"-h", Command::Help},
 };
 
 std::optional<Command> commandOption(const QString& a) {
@@ -26,7 +30,8 @@ std::optional<Command> commandOption(const QString& a) {
 
 // A command runs alone: with no dispatcher option and no other command.
 QString combinationError(const Options& options, bool twoCommands) {
-    if (twoCommands) return QStringLiteral("give only one of --check, --credit, --send-test");
+    if (twoCommands)
+        return QStringLiteral("give only one of --check, --credit, --send-test, --release");
     if (options.command != Command::Run && (options.headless || options.once))
         return QStringLiteral("--headless and --once do not go with a command");
     if (options.once && !options.headless) return QStringLiteral("--once goes with --headless");
@@ -50,6 +55,14 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString& error
         } else if (const auto command = commandOption(a)) {
             twoCommands = twoCommands || options.command != Command::Run;
             options.command = *command;
+            if (*command == Command::Release) {
+                if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+                    error = QStringLiteral("--release needs the key of a held row");
+                    return std::nullopt;
+                }
+                options.releaseKey = arguments[++i];
+                continue;
+            }
             if (*command != Command::SendTest) continue;
             if (i + 2 >= arguments.size()) {
                 error = QStringLiteral("--send-test needs a phone number and a text");
@@ -73,7 +86,8 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString& error
 QString usageText() {
     return QStringLiteral(
         "usage: telvora [--headless [--once]] [--settings PATH]\n"
-        "       telvora --check | --credit | --send-test PHONE TEXT [--settings PATH]\n"
+        "       telvora --check | --credit | --send-test PHONE TEXT | --release KEY\n"
+        "               [--settings PATH]\n"
         "       telvora --version | --help");
 }
 

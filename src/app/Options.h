@@ -6,7 +6,7 @@
 
 struct Options {
     // What the program does; Run is the dispatcher (window or headless).
-    enum class Command { Run, Check, Credit, SendTest, Version, Help };
+    enum class Command { Run, Check, Credit, SendTest, Release, Version, Help };
 
     Command command = Command::Run;
     bool headless = false;
@@ -14,6 +14,7 @@ struct Options {
     QString settingsPath;  // empty: the default place (settings/Locations.h)
     QString testPhone;     // --send-test PHONE TEXT
     QString testText;
+    QString releaseKey;  // --release KEY
 };
 
 // Parses the command line; on a bad one returns nothing and fills `error`.

@@ -29,3 +29,8 @@ QString standardErrorText(const QString& message) {
     if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
     return message;
 }
+
+bool isOutcomeUnknown(const std::exception& e) {
+    const auto* own = dynamic_cast<const EException*>(&e);
+    return own && own->outcomeUnknown();
+}

@@ -9,9 +9,18 @@ public:
     explicit EException(const QString& message);
     const QString& message() const { return message_; }
 
+    // The request reached the provider (or may have) and no whole answer came
+    // back: the message may be out. Such a row must not be sent again at once.
+    bool outcomeUnknown() const { return outcomeUnknown_; }
+    void setOutcomeUnknown(bool on = true) { outcomeUnknown_ = on; }
+
 private:
     QString message_;
+    bool outcomeUnknown_ = false;
 };
+
+// True for an error whose request may have reached the provider.
+bool isOutcomeUnknown(const std::exception& e);
 
 [[noreturn]] void RaiseError(const QString& text);
 

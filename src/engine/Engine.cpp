@@ -25,6 +25,7 @@ Engine::Engine(FDM& fdm, QObject* parent)
       progressText_(Texts::kStopped),
       caption_(Texts::kCaptionStart) {
     connect(&timer_, &SendTimer::timeout, this, [this] { runTick(); });
+    cycle_.setStillHolds([this] { return lock_.stillHeld(fdm_.settings().tableName); });
 }
 
 void Engine::startUp(bool startSending) {
@@ -131,6 +132,11 @@ bool Engine::holdMessageTable() {
     QString holder;
     const bool held = lock_.acquire(fdm_.settings().tableName, &holder);
     OperatorPanel& panel = OperatorPanel::current();
+    if (lock_.lockFileLost()) {
+        panel.showMessage(Texts::lockFileLost(fdm_.settings().tableName));
+        standby_ = false;
+        return false;
+    }
     if (held && standby_) panel.progress(Texts::tookOver(fdm_.settings().tableName));
     if (!held && !standby_)
         panel.showMessage(Texts::otherDispatcher(fdm_.settings().tableName, holder));

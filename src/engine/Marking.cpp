@@ -104,12 +104,14 @@ void checkMarkingReady(FDM& fdm) {
     fdm.DB.checkTakesWrite(inPlace(s) ? inPlaceProbe(s) : markStatement(s, true));
 }
 
-void storeAndMark(FDM& fdm, const StepAnswer& answer, const QString& rowId) {
+void storeAndMark(FDM& fdm, const StepAnswer& answer, const QString& rowId,
+                  const std::function<void()>& alsoInTransaction) {
     inTransaction(fdm.DB, [&] {
         storeDeliveryResult(fdm, answer, rowId);
         if (inPlace(fdm.settings()))
             markInPlace(fdm, answer);
         else
             markByStatement(fdm, answer);
+        if (alsoInTransaction) alsoInTransaction();
     });
 }

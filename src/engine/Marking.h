@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 
 class FDM;
 struct StepAnswer;
@@ -23,4 +24,6 @@ void checkMarkingReady(FDM& fdm);
 // transaction is then rolled back and the row may stay in edit state for the
 // caller to cancel. A failing LOG insert is undone alone, shown to the
 // operator, and does not stop the row.
-void storeAndMark(FDM& fdm, const StepAnswer& answer, const QString& rowId);
+// `alsoInTransaction` runs in the same transaction (the ledger entry's end).
+void storeAndMark(FDM& fdm, const StepAnswer& answer, const QString& rowId,
+                  const std::function<void()>& alsoInTransaction = {});

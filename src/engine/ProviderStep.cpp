@@ -84,21 +84,32 @@ struct Provider {
     QString selector;
     bool anyCase;
     ProviderStep step;
+    QStringList columns;  // what its answer writes on the row
 };
 
 const Provider kProviders[] = {
-    {QStringLiteral("1"), false, sendPelinta},
-    {QStringLiteral("2"), false, sendFastSms},
-    {QStringLiteral("3"), false, sendHttpPost},
-    {QStringLiteral("DataPort"), false, sendDataport},
-    {QStringLiteral("TTMESAJ"), true, SendTTMesaj},
+    {QStringLiteral("1"), false, sendPelinta, {}},
+    {QStringLiteral("2"), false, sendFastSms, {kProviderId, kAnswer}},
+    {QStringLiteral("3"), false, sendHttpPost, {kAnswer}},
+    {QStringLiteral("DataPort"), false, sendDataport, {kProviderId}},
+    {QStringLiteral("TTMESAJ"), true, SendTTMesaj, {kProviderId}},
 };
+
+const Provider* providerFor(const QString& selector) {
+    for (const Provider& p : kProviders)
+        if ((p.anyCase ? selector.toUpper() : selector) == p.selector) return &p;
+    return nullptr;
+}
 }  // namespace
 
 ProviderStep providerStepFor(const QString& selector) {
-    for (const Provider& p : kProviders)
-        if ((p.anyCase ? selector.toUpper() : selector) == p.selector) return p.step;
-    return nullptr;
+    const Provider* p = providerFor(selector);
+    return p ? p->step : nullptr;
+}
+
+QStringList answerColumnsFor(const QString& selector) {
+    const Provider* p = providerFor(selector);
+    return p ? p->columns : QStringList();
 }
 
 StepAnswer SendTTMesaj(RowContext& r) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class FDM;
 class FormPoster;
@@ -30,6 +31,10 @@ using ProviderStep = StepAnswer (*)(RowContext&);
 // The step for a provider selector: "1", "2", "3", "DataPort" exactly, TTMesaj
 // in any letter case; nullptr for a selector that names no provider.
 ProviderStep providerStepFor(const QString& selector);
+
+// The columns of the message table the step for a selector writes its
+// answer to (the cycle checks them before anything goes out).
+QStringList answerColumnsFor(const QString& selector);
 
 // The TTMesaj send of the cycle.
 StepAnswer SendTTMesaj(RowContext& row);

@@ -1,7 +1,6 @@
 #include "engine/SendCycle.h"
 
 #include <QCryptographicHash>
-#include <QThread>
 
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
@@ -19,8 +18,12 @@ namespace {
 // Three rows in a row refused with the same text: the provider refuses
 // everything (a wrong password, no credit), so the account is not hammered.
 constexpr int kSameFaultLimit = 3;
+// The pause between rows looks at the sending switch this often.
+constexpr std::chrono::milliseconds kPauseSlice{50};
 
 using Clock = std::chrono::steady_clock;
+using Verdict = DeliveryBook::Verdict;
+using State = DeliveryEntry::State;
 
 // The fixed ID column the TTMesaj answer statement names; empty without one.
 QString rowIdOf(const Dataset& list) {
@@ -34,10 +37,11 @@ struct SendCycle::Tally {
     QSet<QString> refusedKeys;
     int sameFaultRun = 0;
     QString lastFault;
+    QString brakeFault;  // rows refused before with this text wait for the next cycle
 };
 
 SendCycle::SendCycle(FDM& fdm, FormPoster& poster, Hooks hooks)
-    : fdm_(fdm), poster_(poster), hooks_(std::move(hooks)) {}
+    : fdm_(fdm), poster_(poster), hooks_(std::move(hooks)), book_(fdm.DB) {}
 
 int SendCycle::LBAktarClick() {
     RunSmsJobs(fdm_);
@@ -54,16 +58,83 @@ int SendCycle::LBAktarClick() {
     return count;
 }
 
-bool SendCycle::stopping() const { return !hooks_.sendingOn() || processStopRequested(); }
+QList<QString> SendCycle::sentNotMarked() const {
+    QList<QString> keys = book_.keysIn(State::SentNotMarked);
+    for (const QString& key : unmarkedHere_.keys())
+        if (!keys.contains(key)) keys << key;
+    return keys;
+}
 
-// Everything a row's mark needs is checked before the first message goes out.
+bool SendCycle::stopping() const {
+    return !hooks_.sendingOn() || processStopRequested() || (stillHolds_ && !stillHolds_());
+}
+
+// Everything a row's answer and mark need is checked before the first
+// message goes out.
 void SendCycle::checkReady() const {
     const AppSettings& s = fdm_.settings();
     if (!s.dateField.isEmpty()) requireIdentifier(s.dateField, QStringLiteral("tarih alanı"));
     checkMarkingReady(fdm_);
-    for (const QString& field : {s.statusField, s.phoneField, s.messageField, s.keyField})
+    QStringList fields = {s.statusField, s.phoneField, s.messageField, s.keyField};
+    fields += answerColumnsFor(s.providerSelector);
+    for (const QString& field : fields)
         if (!fdm_.tSMS.hasField(field))
             RaiseError(QStringLiteral("%1: Field '%2' not found").arg(fdm_.tSMS.name(), field));
+}
+
+// The ledger's owner in the file of an earlier version: database and table.
+QString SendCycle::ledgerOwner() const {
+    const AppSettings& s = fdm_.settings();
+    return QString::fromLatin1(
+        QCryptographicHash::hash((s.connectionString + u'\n' + tableIdentity(s.tableName)).toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .toHex());
+}
+
+// The rows this cycle takes, in order: marks to retry, rows never tried,
+// then rows whose wait is over. Waiting and held rows are left out.
+QList<SendCycle::Planned> SendCycle::plan(const QString& table) {
+    Dataset& list = fdm_.tSMS;
+    const AppSettings& s = fdm_.settings();
+    // The sent page lists no pending row; its keys must not prune the ledger.
+    if (fdm_.listPage() != FDM::ListPage::Pending) return {};
+    if (!ledgerReady_) {
+        book_.ledger().ensureTable();
+        const QString imported = book_.importUnmarkedFile(s.iniPath, ledgerOwner(), table);
+        if (!imported.isEmpty()) OperatorPanel::current().showMessage(imported);
+        ledgerReady_ = true;
+    }
+    QSet<QString> pending;
+    for (int r = 0; r < list.recordCount(); ++r) {
+        list.moveTo(r);
+        if (list.asInteger(s.statusField) == 0) pending.insert(list.asString(s.keyField));
+    }
+    for (const DeliveryEntry& held :
+         book_.load(table, DeliveryPolicy::fromSettings(s.iniPath), pending))
+        reportHeld(held);
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<Planned> marks, fresh, due;
+    for (int r = 0; r < list.recordCount(); ++r) {
+        list.moveTo(r);
+        if (list.asInteger(s.statusField) != 0) continue;
+        const QString key = list.asString(s.keyField);
+        if (key.isEmpty()) {
+            fresh << Planned{r, Verdict::New};
+            continue;
+        }
+        if (unmarkedHere_.contains(key)) {
+            marks << Planned{r, Verdict::Unmarked};
+            continue;
+        }
+        const Verdict v = book_.classify(
+            key, DeliveryLedger::hashOf(list.asString(s.phoneField), list.asString(s.messageField)),
+            now);
+        if (v == Verdict::Unmarked) marks << Planned{r, v};
+        if (v == Verdict::New) fresh << Planned{r, v};
+        if (v == Verdict::Due) due << Planned{r, v};
+        if (v == Verdict::Held) reportHeld(*book_.find(key));
+    }
+    return marks + fresh + due;
 }
 
 int SendCycle::rowLoop() {
@@ -76,17 +147,15 @@ int SendCycle::rowLoop() {
         // Sending nothing must not mark anything: the rows wait for a valid setting.
         if (!step) RaiseError(Texts::unknownProvider(s.providerSelector));
         checkReady();
+        const QList<Planned> order = plan(tableIdentity(s.tableName));
         RowContext row{fdm_, poster_, currentJobId(fdm_), {}, {}, {}};
-        for (const int at : walkOrder()) {
-            list.moveTo(at);
+        bool pauseDue = false;
+        for (const Planned& planned : order) {
+            list.moveTo(planned.row);
             if (stopping()) break;
             const QString key = list.asString(s.keyField);
-            if (list.asInteger(s.statusField) != 0) {
-                forget(key);  // marked meanwhile, by us or by hand
-                continue;
-            }
             row.rowId = rowIdOf(list);
-            if (unmarked().contains(key)) {
+            if (planned.verdict == Verdict::Unmarked) {
                 retryMark(key, row.rowId);
                 continue;
             }
@@ -96,36 +165,57 @@ int SendCycle::rowLoop() {
                 reportKeyless(row);
                 continue;
             }
-            if (!sendRow(row, step, key, tally)) break;
+            const DeliveryEntry* entry = book_.find(key);
+            if (!tally.brakeFault.isEmpty() && entry && entry->lastError == tally.brakeFault)
+                continue;
+            // Between two requests, never after the last one.
+            if (pauseDue) pause();
+            if (stopping()) break;
+            pauseDue = true;
+            if (!sendRow(row, step, planned, key, tally)) break;
         }
     } catch (const std::exception& e) {
         panel.showMessage(errorText(e));
     }
-    refused_ = tally.refusedKeys;
     QString status = Texts::stamp() + Texts::totalSent(tally.sent);
     if (!tally.refusedKeys.isEmpty()) status += Texts::refusedCount(int(tally.refusedKeys.size()));
     panel.setStatusText(status);
     return tally.sent;
 }
 
-// One pending row through the provider and the mark. A SOAP fault is this
-// row's refusal: it is shown, the row stays pending and the loop goes on.
-// Returns false when the loop must end.
-bool SendCycle::sendRow(RowContext& row, ProviderStep step, const QString& key, Tally& tally) {
+// One row through the ledger, the provider and the mark. Returns false when
+// the loop must end.
+bool SendCycle::sendRow(RowContext& row, ProviderStep step, const Planned& planned,
+                        const QString& key, Tally& tally) {
     OperatorPanel& panel = OperatorPanel::current();
+    // The write probe: a database that does not take this entry gets no send.
+    try {
+        book_.beginSend(key, DeliveryLedger::hashOf(row.phone, row.text));
+    } catch (const std::exception& e) {
+        panel.showMessage(Texts::ledgerRefused(key, errorText(e)));
+        return false;
+    }
     const Clock::time_point started = Clock::now();
     StepAnswer answer;
     try {
         answer = step(row);
     } catch (const soap::SoapFault& fault) {
-        tally.refusedKeys.insert(key);
-        tally.sameFaultRun = fault.message() == tally.lastFault ? tally.sameFaultRun + 1 : 1;
-        tally.lastFault = fault.message();
-        QString text = Texts::rowRefused(key, fault.message());
-        const bool giveUp = tally.sameFaultRun >= kSameFaultLimit;
-        if (giveUp) text += u'\n' + Texts::refusingEverything(kSameFaultLimit);
-        panel.showMessage(text);
-        return !giveUp;
+        return refuse(key, fault.message(), planned.verdict == Verdict::Due, tally);
+    } catch (const std::exception& e) {
+        if (!isOutcomeUnknown(e)) {
+            try {
+                book_.notSent(key);
+            } catch (const std::exception&) {
+                // The entry stays "sending": an unknown outcome, never resent at once.
+            }
+            throw;
+        }
+        const DeliveryEntry entry = book_.unknown(key, errorText(e));
+        if (entry.state == State::Held)
+            reportHeld(entry);
+        else
+            panel.showMessage(Texts::outcomeUnknown(key, errorText(e), entry.nextTry));
+        return false;
     }
     const Clock::duration provider = Clock::now() - started;
     const bool marked = markSent(answer, row, key);
@@ -136,77 +226,85 @@ bool SendCycle::sendRow(RowContext& row, ProviderStep step, const QString& key, 
     panel.processEvents();
     if (hooks_.rowDone) hooks_.rowDone({Clock::now() - started, provider});
     // A database that refused this mark would refuse the next ones too.
-    if (!marked) return false;
-    pause();
+    return marked;
+}
+
+// A SOAP fault is this row's refusal: the row waits (or is held) and the loop
+// goes on, unless the provider refuses everything alike.
+bool SendCycle::refuse(const QString& key, const QString& fault, bool retried, Tally& tally) {
+    OperatorPanel& panel = OperatorPanel::current();
+    tally.refusedKeys.insert(key);
+    tally.sameFaultRun = fault == tally.lastFault ? tally.sameFaultRun + 1 : 1;
+    tally.lastFault = fault;
+    const DeliveryEntry entry = book_.refused(key, fault);
+    QString text;
+    if (entry.state == State::Held) {
+        heldReported_.insert(key);
+        text = Texts::rowHeld(key, fault);
+    } else {
+        text = Texts::rowRefused(key, fault, entry.nextTry);
+    }
+    const bool brake = tally.sameFaultRun >= kSameFaultLimit;
+    // New rows refused alike: the account is refused. Rows refused before:
+    // only their kind waits, new rows still go.
+    if (brake && !retried) {
+        panel.showMessage(text + u'\n' + Texts::refusingEverything(kSameFaultLimit));
+        return false;
+    }
+    if (brake) {
+        tally.brakeFault = fault;
+        text += u'\n' + Texts::refusingSameFault(kSameFaultLimit);
+    }
+    panel.showMessage(text);
     return true;
 }
 
-// The message is out: a failed write must not let it go out again.
+// The message is out: the answer, the mark and the ledger entry's end go in
+// one transaction; when that fails, the entry says so and only the mark is
+// retried.
 bool SendCycle::markSent(const StepAnswer& answer, const RowContext& row, const QString& key) {
     try {
-        storeAndMark(fdm_, answer, row.rowId);
+        storeAndMark(fdm_, answer, row.rowId, [&] { book_.removeInTransaction(key); });
+        book_.forget(key);
         return true;
     } catch (const std::exception& e) {
         fdm_.tSMS.cancel();
-        OperatorPanel::current().showMessage(Texts::sentNotMarked(key, errorText(e)));
-        remember(key, answer);
+        OperatorPanel& panel = OperatorPanel::current();
+        panel.showMessage(Texts::sentNotMarked(key, errorText(e)));
+        try {
+            book_.notMarked(key, answer, errorText(e));
+        } catch (const std::exception& again) {
+            unmarkedHere_.insert(key, answer);
+            panel.showMessage(Texts::unmarkedNotSaved(key, errorText(again)));
+        }
         return false;
     }
 }
 
-// Made at the first cycle, when the connection string is known: the file
-// belongs to this database and message table only.
-UnmarkedRows& SendCycle::unmarked() {
-    if (!unmarked_) {
-        const AppSettings& s = fdm_.settings();
-        const QByteArray owner =
-            QCryptographicHash::hash(
-                (s.connectionString + u'\n' + tableIdentity(s.tableName)).toUtf8(),
-                QCryptographicHash::Sha256)
-                .toHex();
-        unmarked_.emplace(unmarkedRowsPath(s.iniPath), QString::fromLatin1(owner));
-    }
-    return *unmarked_;
-}
-
-void SendCycle::remember(const QString& key, const StepAnswer& answer) {
-    try {
-        unmarked().add(key, answer);
-    } catch (const std::exception& e) {
-        OperatorPanel::current().showMessage(Texts::unmarkedNotSaved(errorText(e)));
-    }
-}
-
-void SendCycle::forget(const QString& key) {
-    if (!unmarked().contains(key)) return;
-    try {
-        unmarked().remove(key);
-    } catch (const std::exception& e) {
-        OperatorPanel::current().showMessage(errorText(e));
-    }
-}
-
-// Rows the provider refused at the last cycle go last, so a few undeliverable
-// rows at the head of the list cannot hold up the others for good.
-QList<int> SendCycle::walkOrder() const {
-    const Dataset& list = fdm_.tSMS;
-    const int key = list.fieldIndex(fdm_.settings().keyField);
-    QList<int> first;
-    QList<int> last;
-    for (int r = 0; r < list.recordCount(); ++r)
-        (refused_.contains(list.valueAt(r, key).toString()) ? last : first) << r;
-    return first + last;
-}
-
 // Already reported once; a mark that fails again stays quiet.
 void SendCycle::retryMark(const QString& key, const QString& rowId) {
+    const DeliveryEntry* entry = book_.find(key);
+    const StepAnswer answer = unmarkedHere_.contains(key)
+                                  ? unmarkedHere_.value(key)
+                                  : DeliveryBook::answerFrom(entry ? entry->answer : QString());
+    const bool inLedger = entry != nullptr;
     try {
-        storeAndMark(fdm_, unmarked().answer(key), rowId);
+        storeAndMark(fdm_, answer, rowId, [&] {
+            if (inLedger) book_.removeInTransaction(key);
+        });
+        book_.forget(key);
+        unmarkedHere_.remove(key);
         OperatorPanel::current().progress(Texts::markedLate(key));
-        forget(key);
     } catch (const std::exception&) {
         fdm_.tSMS.cancel();
     }
+}
+
+// Once per held row while the program runs.
+void SendCycle::reportHeld(const DeliveryEntry& entry) {
+    if (heldReported_.contains(entry.key)) return;
+    heldReported_.insert(entry.key);
+    OperatorPanel::current().showMessage(Texts::rowHeld(entry.key, entry.lastError));
 }
 
 // A row without a key could never be marked, so it would go out at every
@@ -222,10 +320,9 @@ void SendCycle::reportKeyless(const RowContext& row) {
 void SendCycle::pause() const {
     const Clock::time_point until = Clock::now() + rowWait_;
     while (!stopping()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
         if (left.count() <= 0) return;
-        QThread::msleep(std::min<qint64>(left.count(), 20));
+        waitForProcessStop(std::min(left, kPauseSlice));
         // The window stays responsive; the timer is off, so no tick can start.
         OperatorPanel::current().processEvents();
     }

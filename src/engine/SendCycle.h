@@ -7,14 +7,15 @@
 #include <functional>
 #include <optional>
 
+#include "engine/DeliveryBook.h"
 #include "engine/ProviderStep.h"
-#include "engine/UnmarkedRows.h"
 
 class FDM;
 class FormPoster;
 class SendTimer;
 
-// One run of the send cycle over the message list.
+// One run of the send cycle over the message list. Every row's delivery is
+// written in the ledger (engine/DeliveryBook.h) before its request leaves.
 class SendCycle {
 public:
     // Time of one processed row, and the part of it spent in the provider step.
@@ -36,43 +37,50 @@ public:
     // Returns the number of rows sent.
     int LBAktarClick();
 
-    // Pause after every processed row; the program always waits 500 ms,
-    // tests and the benchmark shorten it.
+    // Pause after every processed row but the last; the program always waits
+    // 500 ms, tests and the benchmark shorten it.
     void setRowWait(std::chrono::milliseconds wait) { rowWait_ = wait; }
     void setRowDone(std::function<void(const RowTiming&)> hook) {
         hooks_.rowDone = std::move(hook);
     }
+    // Tested before every row with the sending switch: false ends the loop
+    // (this dispatcher no longer holds the message table).
+    void setStillHolds(std::function<bool()> hook) { stillHolds_ = std::move(hook); }
 
-    // Keys of rows whose message is out but whose mark failed: they are never
-    // sent again while the program runs, only their mark is retried.
-    // They are kept in a file beside the settings too, so a restart does not
-    // send them again either.
-    QList<QString> sentNotMarked() const {
-        return unmarked_ ? unmarked_->keys() : QList<QString>();
-    }
+    // Keys of rows whose message is out but whose mark failed: never sent
+    // again, only their mark is retried.
+    QList<QString> sentNotMarked() const;
 
 private:
     struct Tally;
+    struct Planned {
+        int row;
+        DeliveryBook::Verdict verdict;
+    };
 
     int rowLoop();
     void checkReady() const;
-    bool sendRow(RowContext& row, ProviderStep step, const QString& key, Tally& tally);
+    QList<Planned> plan(const QString& table);
+    bool sendRow(RowContext& row, ProviderStep step, const Planned& planned, const QString& key,
+                 Tally& tally);
+    bool refuse(const QString& key, const QString& fault, bool retried, Tally& tally);
     bool markSent(const StepAnswer& answer, const RowContext& row, const QString& key);
-    QList<int> walkOrder() const;
     void retryMark(const QString& key, const QString& rowId);
+    void reportHeld(const DeliveryEntry& entry);
     void reportKeyless(const RowContext& row);
     bool stopping() const;
     void pause() const;
+    QString ledgerOwner() const;
 
     FDM& fdm_;
     FormPoster& poster_;
     Hooks hooks_;
     std::chrono::milliseconds rowWait_{500};
-    UnmarkedRows& unmarked();
-    void remember(const QString& key, const StepAnswer& answer);
-    void forget(const QString& key);
-
-    std::optional<UnmarkedRows> unmarked_;  // made once the connection is known
+    std::function<bool()> stillHolds_;
+    DeliveryBook book_;
+    bool ledgerReady_ = false;
+    // Marks that failed and whose ledger entry could not be written either.
+    QHash<QString, StepAnswer> unmarkedHere_;
     QSet<QString> keylessReported_;
-    QSet<QString> refused_;  // keys the provider refused at the last cycle
+    QSet<QString> heldReported_;
 };

@@ -23,11 +23,42 @@ inline QString refusedCount(int count) {
     return QStringLiteral(" (%1 Adet SMS Sağlayıcı Tarafından Reddedildi)").arg(count);
 }
 
-inline QString rowRefused(const QString& key, const QString& fault) {
+// "dd.MM HH:mm", when a waiting row is tried again.
+inline QString when(const QDateTime& t) { return t.toString(QStringLiteral("dd.MM.yyyy HH:mm")); }
+
+inline QString rowRefused(const QString& key, const QString& fault, const QDateTime& next) {
     return QStringLiteral(
-               "Kayıt %1 sağlayıcı tarafından reddedildi, sonraki döngüde yeniden "
-               "denenecek: %2")
-        .arg(key, fault);
+               "Kayıt %1 sağlayıcı tarafından reddedildi, %2 sonrasında yeniden "
+               "denenecek: %3")
+        .arg(key, when(next), fault);
+}
+
+inline QString rowHeld(const QString& key, const QString& reason) {
+    return QStringLiteral(
+               "Kayıt %1 bekletiliyor: operatör yeniden gönderene kadar gönderilmeyecek "
+               "(telvora --release %1). Son hata: %2")
+        .arg(key, reason);
+}
+
+inline QString outcomeUnknown(const QString& key, const QString& error, const QDateTime& next) {
+    return QStringLiteral(
+               "Kayıt %1 sağlayıcıya gitti ama yanıtı alınamadı; mesaj ulaşmış olabilir. "
+               "İki kez gitmesin diye %2 öncesinde yeniden gönderilmeyecek: %3")
+        .arg(key, when(next), error);
+}
+
+inline QString ledgerRefused(const QString& key, const QString& error) {
+    return QStringLiteral(
+               "Kayıt %1 gönderilmedi: teslim defterine (TELVORA_DELIVERY) yazılamadı, "
+               "veritabanı yazma kabul etmiyor: %2")
+        .arg(key, error);
+}
+
+inline QString refusingSameFault(int rows) {
+    return QStringLiteral(
+               "Sağlayıcı art arda %1 mesajı aynı hatayla reddetti; bu döngüde o hatayla "
+               "reddedilmiş kayıtlar yeniden denenmeyecek, yeni kayıtlar gönderiliyor.")
+        .arg(rows);
 }
 
 inline QString refusingEverything(int rows) {
@@ -49,11 +80,11 @@ inline QString logRowFailed(const QString& key, const QString& error) {
         .arg(key, error);
 }
 
-inline QString unmarkedNotSaved(const QString& error) {
+inline QString unmarkedNotSaved(const QString& key, const QString& error) {
     return QStringLiteral(
-               "Gönderilmiş ama işaretlenmemiş kayıtlar dosyaya yazılamadı; Telvora "
-               "yeniden başlarsa bu kayıtlar yeniden gönderilebilir: %1")
-        .arg(error);
+               "Kayıt %1 gönderildi ama teslim defterine de yazılamadı; bu çalışma boyunca "
+               "yeniden gönderilmeyecek, Telvora yeniden başlarsa sonucu belirsiz sayılacak: %2")
+        .arg(key, error);
 }
 
 inline QString markedLate(const QString& key) {
@@ -72,6 +103,13 @@ inline QString otherDispatcher(const QString& table, const QString& holder) {
                "%1 tablosundan başka bir Telvora gönderiyor%2; bu Telvora gönderim "
                "yapmıyor ve o durunca gönderimi devralacak.")
         .arg(table, holder.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(holder));
+}
+
+inline QString lockFileLost(const QString& table) {
+    return QStringLiteral(
+               "%1 tablosunun kilit dosyası silinmiş ya da değiştirilmiş; başka bir Telvora "
+               "gönderiyor olabilir. Bu turda gönderim yapılmadı, kilit yeniden alınıyor.")
+        .arg(table);
 }
 
 inline QString tookOver(const QString& table) {

@@ -84,6 +84,8 @@ QString FormPoster::PostFormFields(const QString& iniPath, const QStringList& fi
             ht_.post(address, encodeFormFields(fields),
                      {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", kAccept}}));
     } catch (const std::exception& e) {
-        RaiseError(u'<' + address + QStringLiteral("> Sayfa Açılamadı.") + errorText(e));
+        EException error(u'<' + address + QStringLiteral("> Sayfa Açılamadı.") + errorText(e));
+        error.setOutcomeUnknown(isOutcomeUnknown(e));
+        throw error;
     }
 }

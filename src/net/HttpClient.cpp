@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstring>
+#include <optional>
 
 #include "core/Liveness.h"
 #include "core/StopRequest.h"
@@ -46,38 +48,104 @@ size_t collectBody(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
-// Watches the exchange: a stop request, or no byte moved either way for the
-// read time-out, ends it. libcurl calls this about once a second even while
-// nothing arrives.
+// The request body, handed to libcurl once. It cannot be rewound: libcurl
+// would otherwise send the request again by itself on a kept-alive
+// connection that turned out dead, and the provider could get it twice.
+struct BodySource {
+    const QByteArray* body;
+    qsizetype at = 0;
+    bool started = false;  // some of the request is out (or may be)
+};
+
+size_t readBody(char* buffer, size_t size, size_t count, void* source) {
+    auto* s = static_cast<BodySource*>(source);
+    s->started = true;
+    const size_t n = std::min(size * count, size_t(s->body->size() - s->at));
+    std::memcpy(buffer, s->body->constData() + s->at, n);
+    s->at += qsizetype(n);
+    return n;
+}
+
+int refuseRewind(void*, curl_off_t, int) { return CURL_SEEKFUNC_CANTSEEK; }
+
+// How the exchange ended when libcurl did not end it by itself.
 struct Watch {
     using Clock = std::chrono::steady_clock;
     int readTimeoutMs = 0;
-    Clock::time_point lastMove = Clock::now();
-    curl_off_t down = 0;
-    curl_off_t up = 0;
     bool timedOut = false;
     bool stopped = false;
 };
 
-int watchTransfer(void* target, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
-    auto* w = static_cast<Watch*>(target);
-    // Called about once a second while an exchange waits: the thread is alive.
-    reportAlive();
-    if (processStopRequested()) {
-        w->stopped = true;
-        return 1;
+// A stop request gives an exchange whose request is out this long to
+// answer, so its row can still be marked.
+constexpr std::chrono::seconds kStopGrace{3};
+
+curl_off_t movedBytes(CURL* c) {
+    curl_off_t up = 0;
+    curl_off_t down = 0;
+    curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &up);
+    curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &down);
+    return up + down;
+}
+
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+// Runs the exchange, waiting on its sockets and on the stop request's pipe.
+// No byte moved for the read time-out ends it; a stop ends it at once before
+// the request left, and after the grace once it has.
+CURLcode runExchange(CURL* c, Watch& watch, const BodySource& source) {
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi) return CURLE_OUT_OF_MEMORY;
+    curl_multi_add_handle(multi.get(), c);
+    using Clock = Watch::Clock;
+    Clock::time_point lastMove = Clock::now();
+    curl_off_t moved = 0;
+    std::optional<Clock::time_point> stopSeen;
+    CURLcode result = CURLE_OK;
+    for (int running = 1; running;) {
+        // At least once a second while an exchange waits: the thread is alive.
+        reportAlive();
+        curl_multi_perform(multi.get(), &running);
+        if (!running) break;
+        const Clock::time_point now = Clock::now();
+        if (const curl_off_t m = movedBytes(c); m != moved) {
+            moved = m;
+            lastMove = now;
+        }
+        if (processStopRequested() && !stopSeen) stopSeen = now;
+        if (stopSeen && (!source.started || now - *stopSeen >= kStopGrace)) {
+            watch.stopped = true;
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        auto wait = std::chrono::milliseconds(1000);
+        if (watch.readTimeoutMs > 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                lastMove + std::chrono::milliseconds(watch.readTimeoutMs) - now);
+            if (left.count() <= 0) {
+                watch.timedOut = true;
+                result = CURLE_OPERATION_TIMEDOUT;
+                break;
+            }
+            wait = std::min(wait, left);
+        }
+        if (stopSeen)
+            wait = std::min(
+                wait, std::chrono::ceil<std::chrono::milliseconds>(*stopSeen + kStopGrace - now));
+        // The stop pipe stays readable once set: it is watched until then only.
+        curl_waitfd stopFd{processStopFd(), CURL_WAIT_POLLIN, 0};
+        curl_multi_poll(multi.get(), stopSeen ? nullptr : &stopFd, stopSeen ? 0 : 1,
+                        int(std::max<qint64>(wait.count(), 1)), nullptr);
     }
-    const Watch::Clock::time_point now = Watch::Clock::now();
-    if (down != w->down || up != w->up) {
-        w->down = down;
-        w->up = up;
-        w->lastMove = now;
-    } else if (w->readTimeoutMs > 0 &&
-               now - w->lastMove > std::chrono::milliseconds(w->readTimeoutMs)) {
-        w->timedOut = true;
-        return 1;
+    if (!watch.stopped && !watch.timedOut) {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left))
+            if (msg->msg == CURLMSG_DONE) result = msg->data.result;
     }
-    return 0;
+    curl_multi_remove_handle(multi.get(), c);
+    return result;
 }
 
 QString failureText(CURLcode code, const char* errorBuffer, const BodySink& sink,
@@ -152,8 +220,20 @@ HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
     curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
+    BodySource source{&body};
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, readBody);
+    curl_easy_setopt(c, CURLOPT_READDATA, &source);
+    curl_easy_setopt(c, CURLOPT_SEEKFUNCTION, refuseRewind);
+    curl_easy_setopt(c, CURLOPT_SEEKDATA, &source);
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    // A connection idle longer than servers usually keep one is not reused:
+    // one closed meanwhile would fail the request after it went out.
+    curl_easy_setopt(c, CURLOPT_MAXAGE_CONN, long(kReuseIdleSeconds));
+    // HTTP/1.0 has no kept-alive connections: a server closes the one it
+    // answered, often only just after the answer, and a request sent on it
+    // would be lost without an answer.
+    curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, http10_ ? 1L : 0L);
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, http10_ ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION,
                      http10_ ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
@@ -165,9 +245,6 @@ HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
     Watch watch;
     watch.readTimeoutMs = receiveTimeoutMs_;
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(kTransferCeilingMs));
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, watchTransfer);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, userAgent_.isEmpty() ? nullptr : userAgent_.constData());
@@ -178,11 +255,18 @@ HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &response);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    const CURLcode code = curl_easy_perform(c);
+    const CURLcode code = runExchange(c, watch, source);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(c, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_SEEKDATA, nullptr);
     handle_->failed = code != CURLE_OK;
-    if (code != CURLE_OK) throw HttpError(failureText(code, errorBuffer, sink, watch));
+    if (code != CURLE_OK) {
+        HttpError error(failureText(code, errorBuffer, sink, watch));
+        // Once the request is out, the provider may have taken it.
+        error.setOutcomeUnknown(source.started);
+        throw error;
+    }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     response.status = int(status);

@@ -9,7 +9,8 @@
 #include "core/Errors.h"
 
 // A failed HTTP exchange: no connection, TLS refusal, time-out. The text is
-// libcurl's description.
+// libcurl's description. outcomeUnknown() is set when the request had gone
+// out (or begun to): the server may have acted on it.
 class HttpError : public EException {
 public:
     using EException::EException;
@@ -39,8 +40,9 @@ inline constexpr qsizetype kMaxAnswerBytes = 4 * 1024 * 1024;
 // shares (net/CurlShare.h), so the next client to the same address goes on
 // without connecting again. A failed exchange closes its connection.
 // Redirects are never followed; certificates and host names are checked. A
-// process stop request (core/StopRequest.h) ends a waiting exchange within
-// about a second.
+// request is never sent twice by libcurl itself. A process stop request
+// (core/StopRequest.h) ends an exchange at once while its request has not
+// left, and otherwise gives the answer 3 s to come.
 class HttpClient {
 public:
     HttpClient();
@@ -68,6 +70,7 @@ private:
     std::unique_ptr<Handle> handle_;
     static constexpr int kConnectTimeoutMs = 30000;
     static constexpr int kTransferCeilingMs = 10 * 60 * 1000;
+    static constexpr int kReuseIdleSeconds = 4;
     int receiveTimeoutMs_ = 0;
     bool http10_ = false;
     QByteArray userAgent_;

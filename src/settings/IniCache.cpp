@@ -37,9 +37,46 @@ struct Entry {
     IniFile ini;
 };
 
+struct SeenSize {
+    qint64 size = -1;
+    bool shrank = false;
+};
+
 std::mutex mutex;
 QHash<QString, Entry> entries;
+QHash<QString, SeenSize> sizes;
+QHash<QString, Signature> ownWrites;
+
+void noteSize(const QString& path, const std::optional<Signature>& now) {
+    SeenSize& seen = sizes[path];
+    const qint64 size = now ? now->size : -1;
+    seen.shrank = size < seen.size;
+    seen.size = size;
+}
 }  // namespace
+
+void noteOwnWrite(const QString& path) {
+    const std::optional<Signature> now = signatureOf(path);
+    std::lock_guard lock(mutex);
+    if (now) {
+        ownWrites.insert(path, *now);
+        sizes.insert(path, SeenSize{now->size, false});
+    }
+}
+
+bool settingsFileIsStill(const QString& path) {
+    const std::optional<Signature> now = signatureOf(path);
+    if (!now) return true;
+    std::lock_guard lock(mutex);
+    if (const auto own = ownWrites.constFind(path); own != ownWrites.cend() && *own == *now)
+        return true;
+    if (nowNs() - now->modified <= kStillNs) return false;
+    // A file found shorter blocks one write; still at that size, it was meant so.
+    const auto it = sizes.find(path);
+    if (it == sizes.end() || !it->shrank) return true;
+    it->shrank = false;
+    return false;
+}
 
 IniFile loadCachedIni(const QString& path) {
     const std::optional<Signature> before = signatureOf(path);
@@ -51,6 +88,7 @@ IniFile loadCachedIni(const QString& path) {
     IniFile ini = IniFile::load(path);
     const std::optional<Signature> after = signatureOf(path);
     std::lock_guard lock(mutex);
+    noteSize(path, after);
     // Kept only when nothing moved while it was read and the file has been still.
     if (before && after == before && nowNs() - before->changed > kStillNs)
         entries.insert(path, Entry{*before, ini});

@@ -12,3 +12,12 @@
 // edits within one tick of the file system's clock cannot hide the second.
 // Raises as IniFile::load does.
 IniFile loadCachedIni(const QString& path);
+
+// True when missing keys may be written back into the file now: it does not
+// exist yet (first start), or it has been still for a second and was not
+// found shorter at its last read than at the read before (an editor that
+// rewrites a file in place shows it half-written for a moment).
+// A file this process wrote last counts as still.
+bool settingsFileIsStill(const QString& path);
+// After this process wrote the file.
+void noteOwnWrite(const QString& path);

@@ -1,13 +1,13 @@
 #include "settings/IniFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
 
 #include "core/Cp1254.h"
 #include "core/Errors.h"
+#include "core/FileWriter.h"
 
 // Case folding leaves the Turkish dotted capital alone and keeps the dotless
 // small letter apart; all four i's compare equal here, so keys with Turkish
@@ -233,18 +233,10 @@ QByteArray IniFile::encoded() const {
 
 void IniFile::save() const {
     const QString failure = QStringLiteral("Unable to write to %1").arg(path_);
-    const QByteArray bytes = encoded();
-    if (!exists_ && !QFile::exists(path_)) {
-        // A new file holds passwords: readable by its owner only from the start.
-        QFile file(path_);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                       QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-            file.write(bytes) != bytes.size() || !file.flush())
-            RaiseError(failure);
-        return;
+    // A new file holds passwords: readable by its owner only from the start.
+    try {
+        writeFileWhole(path_, encoded(), 0600);
+    } catch (const EException& e) {
+        RaiseError(failure + QStringLiteral(": ") + e.message());
     }
-    QSaveFile file(path_);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        RaiseError(failure);
 }

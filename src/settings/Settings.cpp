@@ -46,15 +46,22 @@ QString ReadSetting(const QString& fileName, const QString& section, const QStri
     if (activeOverlay)
         if (const QString* kept = activeOverlay->find(section, key)) return *kept;
     try {
-        IniFile ini = loadCachedIni(resolveSettingsPath(fileName));
+        const QString path = resolveSettingsPath(fileName);
+        IniFile ini = loadCachedIni(path);
         const auto value = ini.value(section, key);
         if (value && *value != kMissingMarker) return *value;
         if (activeOverlay) {
             activeOverlay->set(section, key, defaultValue);
             return defaultValue;
         }
+        // A file someone is writing right now may only look short of the key:
+        // the default is used this time and written once the file is still.
+        if (!settingsFileIsStill(path)) return defaultValue;
+        ini = IniFile::load(path);
+        if (const auto now = ini.value(section, key); now && *now != kMissingMarker) return *now;
         ini.setValue(section, key, defaultValue);
         ini.save();
+        noteOwnWrite(path);
     } catch (const std::exception& e) {
         OperatorPanel::current().showMessage(errorText(e));
     }
@@ -67,12 +74,16 @@ void WriteSetting(const QString& fileName, const QString& section, const QString
         activeOverlay->set(section, key, value);
         return;
     }
+    // Read afresh, so keys another program wrote a moment ago are kept.
     try {
-        IniFile ini = loadCachedIni(resolveSettingsPath(fileName));
+        const QString path = resolveSettingsPath(fileName);
+        IniFile ini = IniFile::load(path);
         ini.setValue(section, key, value);
         ini.save();
-    } catch (const std::exception&) {
-        // Write failures are ignored by design; the caller's state stays changed.
+        noteOwnWrite(path);
+    } catch (const std::exception& e) {
+        // The caller's state stays changed; the operator learns it was not kept.
+        OperatorPanel::current().showMessage(errorText(e));
     }
 }
 

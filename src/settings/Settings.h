@@ -14,7 +14,8 @@ QString resolveSettingsPath(const QString& fileName);
 QString ReadSetting(const QString& fileName, const QString& section, const QString& key,
                     const QString& defaultValue);
 
-// Writes one key; failures are swallowed.
+// Writes one key into the file as it is now; a failure is shown to the
+// operator and leaves the file as it was.
 void WriteSetting(const QString& fileName, const QString& section, const QString& key,
                   const QString& value);
 

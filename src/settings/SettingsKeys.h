@@ -64,6 +64,14 @@ inline constexpr SettingKey PostUrl{u"SMS", u"SMS Post URL",
 inline constexpr SettingKey TablesCreated{u"Guncelleme", u"Tablolar Yaratıldı", u"0", Start};
 inline constexpr SettingKey TimerInterval{u"Tarama", u"Veritabanı Kontral Aralığı (Sn)", u"30",
                                           Show};
+// How long a row whose answer was lost waits before it is sent again (it may
+// have been delivered), the longest wait after a refusal, and the refusals
+// after which a row is held for the operator.
+inline constexpr SettingKey UnknownOutcomeDelay{u"Tarama", u"Belirsiz Sonuc Bekleme (Dk)", u"15",
+                                                Use};
+inline constexpr SettingKey RefusalBackoffCeiling{u"Tarama", u"Red Bekleme Tavani (Dk)", u"60",
+                                                  Use};
+inline constexpr SettingKey RefusalLimit{u"Tarama", u"Red Siniri (Adet)", u"10", Use};
 inline constexpr SettingKey AutoStart{u"Acilis", u"Tarama Otomatik Aktif", u"1", Show};
 inline constexpr SettingKey Theme{u"Gorunum", u"Tema", u"", Never};
 inline constexpr SettingKey DailyTheme{u"Gorunum", u"Hergun farkli Tema", u"", Never};

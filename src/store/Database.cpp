@@ -8,10 +8,15 @@
 #include <QSqlError>
 
 #include "core/Errors.h"
+#include "core/StopRequest.h"
 #include "store/DriverDetails.h"
 
 namespace {
 constexpr int kSqliteBusyTimeoutMs = 10000;
+
+QString stoppedText(const QString& driverText) {
+    return QStringLiteral("Durdurma isteği: sorgu kesildi (%1)").arg(driverText);
+}
 
 QString uniqueConnectionName() {
     static QAtomicInt counter;
@@ -137,20 +142,24 @@ void Database::ensureOpen() {
     }
 }
 
-QSqlQuery Database::run(const QString& sql, const QVariantList& values) {
+QSqlQuery Database::run(const QString& sql, const QVariantList& values, bool cancelOnStop) {
     ensureOpen();
     QSqlQuery query(connection());
     query.setForwardOnly(true);
     // Without values the text goes to the server as it stands (job statements may hold '?').
     bool ok = false;
-    if (values.isEmpty()) {
+    if (cancelOnStop) {
+        CancelOnStop cancel(connection(), [&query] { return query.result(); });
+        ok = query.exec(sql);
+    } else if (values.isEmpty()) {
         ok = query.exec(sql);
     } else if (query.prepare(sql)) {
         for (const QVariant& v : values) query.addBindValue(v);
         ok = query.exec();
     }
     if (!ok) {
-        const QString text = driverErrorText(query.lastError());
+        QString text = driverErrorText(query.lastError());
+        if (cancelOnStop && processStopRequested()) text = stoppedText(text);
         if (connectionLost(connection(), query)) {
             query = QSqlQuery();
             close();
@@ -163,14 +172,19 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& values) {
 void Database::executeBatch(const QString& sql) {
     ensureOpen();
     if (connection().driverName() != u"QSQLITE") {
-        execute(sql);
+        run(sql, {}, true).finish();
         return;
     }
     QString error;
     int code = 0;
-    if (runSqliteScript(connection(), sql, &error, &code)) return;
+    bool ok = false;
+    {
+        CancelOnStop cancel(connection());
+        ok = runSqliteScript(connection(), sql, &error, &code);
+    }
+    if (ok) return;
     if (isSqliteIoError(code)) close();
-    RaiseError(error);
+    RaiseError(processStopRequested() ? stoppedText(error) : error);
 }
 
 int Database::execute(const QString& sql, const QVariantList& values) {

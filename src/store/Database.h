@@ -46,7 +46,8 @@ public:
     // same text; one without goes to the server as it stands.
     int execute(const QString& sql, const QVariantList& values = {});
     // Runs a text as SQL Server runs a batch; on SQLite every statement of the
-    // text in turn. An empty text does nothing.
+    // text in turn. An empty text does nothing. A process stop request
+    // cancels it while it runs (the automatic jobs' statements).
     void executeBatch(const QString& sql);
     // Raises unless the database takes a write now: a transaction that takes
     // the write lock runs `probe` (a statement that changes nothing) and is
@@ -59,7 +60,7 @@ public:
     QSqlDatabase connection() const;
 
 private:
-    QSqlQuery run(const QString& sql, const QVariantList& values);
+    QSqlQuery run(const QString& sql, const QVariantList& values, bool cancelOnStop = false);
     int executePrepared(const QString& sql, const QVariantList& values);
 
     void openSqliteFile(const QString& path) const;

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -65,9 +67,32 @@ bool DispatcherLock::acquire(const QString& table, QString* holder) {
     return lease_.acquire(table, holder);
 }
 
+// The held lock counts only while its path still names the locked file: a
+// lock file deleted or replaced lets another dispatcher lock a new one.
+bool DispatcherLock::pathStillLocked(const QString& path) const {
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd_, &held) != 0) return false;
+    if (::stat(QFile::encodeName(path).constData(), &named) != 0) return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 bool DispatcherLock::acquireFile(const QString& table, QString* holder) {
-    if (fd_ >= 0) return true;
     const QString path = dispatcherLockPath(db_.sqliteFile(), table);
+    lockFileLost_ = false;
+    if (fd_ >= 0) {
+        if (pathStillLocked(path)) return true;
+        // Nothing is sent this tick; the lock is taken again for the next.
+        release();
+        lockFileLost_ = true;
+        QString ignored;
+        lockPath(path, holder ? holder : &ignored);
+        return false;
+    }
+    return lockPath(path, holder);
+}
+
+bool DispatcherLock::lockPath(const QString& path, QString* holder) {
     const int fd = openLockFile(path, db_.sqliteFile());
     if (fd < 0)
         RaiseError(QStringLiteral("Kilit dosyası açılamadı: %1 (%2)")
@@ -77,11 +102,16 @@ bool DispatcherLock::acquireFile(const QString& table, QString* holder) {
         ::close(fd);
         return false;
     }
+    fd_ = fd;
+    // Deleted between the open and the lock: that lock guards nothing.
+    if (!pathStillLocked(path)) {
+        release();
+        return false;
+    }
     const QByteArray me = holderText() + '\n';
     if (ftruncate(fd, 0) != 0 || pwrite(fd, me.constData(), size_t(me.size()), 0) < 0) {
         // The lock holds without the note; only the other's message is poorer.
     }
-    fd_ = fd;
     return true;
 }
 
@@ -102,6 +132,11 @@ bool DispatcherLock::acquireAppLock(const QString& table) {
     if (!taken.next() || taken.value(0).toInt() < 0) return false;
     resource_ = resource;
     return true;
+}
+
+bool DispatcherLock::stillHeld(const QString& table) const {
+    if (fd_ < 0) return true;  // not a file lock: the session keeps it
+    return pathStillLocked(dispatcherLockPath(db_.sqliteFile(), table));
 }
 
 void DispatcherLock::release() {

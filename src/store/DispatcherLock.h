@@ -24,14 +24,22 @@ public:
     // Raises when the lock cannot be tried at all.
     bool acquire(const QString& table, QString* holder);
     void release();
+    // After acquire: true when the held lock file had been deleted or replaced
+    // (acquire then returned false, and took the lock again where it could).
+    bool lockFileLost() const { return lockFileLost_; }
+    // The lock still held: on SQLite, its path still names the locked file.
+    bool stillHeld(const QString& table) const;
 
 private:
     bool acquireFile(const QString& table, QString* holder);
+    bool lockPath(const QString& path, QString* holder);
+    bool pathStillLocked(const QString& path) const;
     bool acquireAppLock(const QString& table);
 
     Database& db_;
     int fd_ = -1;       // the held lock file (SQLite)
     QString resource_;  // the held application lock (SQL Server)
+    bool lockFileLost_ = false;
     LeaseLock lease_;
 };
 

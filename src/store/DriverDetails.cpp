@@ -1,6 +1,7 @@
 #include "store/DriverDetails.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
@@ -141,4 +142,33 @@ void waitForSqliteLocks(const QSqlDatabase& db, int timeoutMs) {
     timeout = timeoutMs;
     if (auto* handle = driverHandle<sqlite3*>(db.driver()->handle()))
         sqlite3_busy_handler(handle, waitOrGiveUp, &timeout);
+}
+
+CancelOnStop::CancelOnStop(const QSqlDatabase& db, std::function<const QSqlResult*()> statement) {
+    if (::pipe2(wake_, O_CLOEXEC) != 0) return;
+    sqlite3* lite = isOdbc(db) ? nullptr : driverHandle<sqlite3*>(db.driver()->handle());
+    const int wake = wake_[0];
+    watcher_ = std::thread([lite, statement = std::move(statement), wake] {
+        pollfd fds[2] = {{processStopFd(), POLLIN, 0}, {wake, POLLIN, 0}};
+        while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+        }
+        if (fds[1].revents || !processStopRequested()) return;
+        if (lite) {
+            sqlite3_interrupt(lite);
+        } else if (statement) {
+            const QSqlResult* result = statement();
+            if (SQLHANDLE stmt = result ? driverHandle<SQLHANDLE>(result->handle()) : nullptr)
+                SQLCancel(stmt);
+        }
+    });
+}
+
+CancelOnStop::~CancelOnStop() {
+    if (wake_[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wake_[1], &byte, 1);
+    }
+    if (watcher_.joinable()) watcher_.join();
+    for (int fd : wake_)
+        if (fd >= 0) ::close(fd);
 }

@@ -4,6 +4,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <functional>
+#include <thread>
+
+class QSqlResult;
 
 // What Qt's SQL drivers do not tell by themselves: the DBMS behind an ODBC
 // connection, whether a failure means the connection is gone, SQLite scripts.
@@ -28,6 +32,23 @@ bool runSqliteScript(const QSqlDatabase& db, const QString& sql, QString* error,
 // An open SQLite connection waits up to `timeoutMs` for another writer's lock,
 // but gives up at once on a process stop request (SIGTERM).
 void waitForSqliteLocks(const QSqlDatabase& db, int timeoutMs);
+
+// While alive, a process stop request cancels the statement running on the
+// connection: SQLite's interrupt, or ODBC's SQLCancel on the statement that
+// `statement` gives (it may be called from another thread while it runs).
+// For statements that may run long and change nothing the cycle relies on:
+// the automatic jobs.
+class CancelOnStop {
+public:
+    CancelOnStop(const QSqlDatabase& db, std::function<const QSqlResult*()> statement = {});
+    ~CancelOnStop();
+    CancelOnStop(const CancelOnStop&) = delete;
+    CancelOnStop& operator=(const CancelOnStop&) = delete;
+
+private:
+    std::thread watcher_;
+    int wake_[2] = {-1, -1};
+};
 
 // SQLite's result code of an I/O error (any extended form).
 bool isSqliteIoError(int code);

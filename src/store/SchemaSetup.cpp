@@ -7,6 +7,7 @@
 #include "core/OperatorPanel.h"
 #include "settings/Settings.h"
 #include "store/Database.h"
+#include "store/DeliveryLedger.h"
 
 namespace {
 struct AddedColumn {
@@ -87,8 +88,9 @@ void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesC
             report(made ? QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları oluşturuldu")
                         : QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları zaten var"));
         } else {
-            report(QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları oluşturulamadı; sonraki "
-                                  "açılışta yeniden denenecek"));
+            report(
+                QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları oluşturulamadı; sonraki "
+                               "açılışta yeniden denenecek"));
         }
     }
     for (SchemaView view : {SchemaView::ResSms, SchemaView::SmsRapor}) {
@@ -103,6 +105,15 @@ void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesC
             report(QStringLiteral("Şema: LOG tablosu hazır"));
         }
     });
+    // Without it nothing is sent (each row's first write goes there), so a
+    // failure here is said and the start goes on.
+    const bool ledger = guarded([&] {
+        c.dialect();
+        DeliveryLedger(db).ensureTable();
+    });
+    report(ledger
+               ? QStringLiteral("Şema: TELVORA_DELIVERY tablosu hazır")
+               : QStringLiteral("Şema: TELVORA_DELIVERY tablosu kurulamadı; gönderim yapılamaz"));
     for (const AddedColumn& column : kAddedColumns) {
         apply(db, c.dialect().addColumn(QString::fromUtf16(column.name),
                                         QString::fromUtf16(column.type)));

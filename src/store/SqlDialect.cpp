@@ -131,6 +131,40 @@ SELECT SMS.SMSTUR, R.MADI1, SMS.KAYITNO, SMS.TEL,
 FROM SMS, RES R
 WHERE SMS.KAYITNO = R.KNO AND (substr(SMS.SMSTUR, 1, 3) = 'CIN' OR substr(SMS.SMSTUR, 1, 3) = 'COU'))";
 
+const char16_t kMssqlDeliveryLedger[] =
+    uR"(IF OBJECT_ID(N'TELVORA_DELIVERY', N'U') IS NULL
+CREATE TABLE [dbo].[TELVORA_DELIVERY](
+	[MSGTABLE] [nvarchar](128) NOT NULL,
+	[MSGKEY] [nvarchar](100) NOT NULL,
+	[MSGHASH] [varchar](64) NOT NULL,
+	[STATE] [varchar](20) NOT NULL,
+	[ATTEMPTS] [int] NOT NULL,
+	[REFUSALS] [int] NOT NULL,
+	[UNKNOWNS] [int] NOT NULL,
+	[LASTERROR] [nvarchar](1000) NULL,
+	[LASTATTEMPT] [datetime] NULL,
+	[NEXTTRY] [datetime] NULL,
+	[PROVIDERID] [nvarchar](500) NULL,
+	[ANSWER] [nvarchar](max) NULL,
+ CONSTRAINT [PK_TELVORA_DELIVERY] PRIMARY KEY CLUSTERED ([MSGTABLE] ASC, [MSGKEY] ASC)
+))";
+
+const char16_t kSqliteDeliveryLedger[] =
+    uR"(CREATE TABLE IF NOT EXISTS TELVORA_DELIVERY (
+ MSGTABLE nvarchar(128) NOT NULL,
+ MSGKEY nvarchar(100) NOT NULL,
+ MSGHASH varchar(64) NOT NULL,
+ STATE varchar(20) NOT NULL,
+ ATTEMPTS int NOT NULL,
+ REFUSALS int NOT NULL,
+ UNKNOWNS int NOT NULL,
+ LASTERROR nvarchar(1000),
+ LASTATTEMPT datetime,
+ NEXTTRY datetime,
+ PROVIDERID nvarchar(500),
+ ANSWER ntext,
+ PRIMARY KEY (MSGTABLE, MSGKEY)))";
+
 class SqlServerDialect final : public SqlDialect {
 public:
     QString name() const override { return QStringLiteral("SQL Server"); }
@@ -170,6 +204,10 @@ public:
 
     // LOG belongs to the front-office database there.
     std::optional<SchemaStatement> createLogTable() const override { return std::nullopt; }
+
+    SchemaStatement createDeliveryLedger() const override {
+        return {{}, QString::fromUtf16(kMssqlDeliveryLedger)};
+    }
 
     // The poll's day limit makes the second one narrow without a filter.
     QList<SchemaStatement> createIndexes() const override {
@@ -250,6 +288,10 @@ public:
             {},
             QStringLiteral("CREATE TABLE IF NOT EXISTS LOG (TARIH text, SAAT text, [TABLE] text, "
                            "[USER] text, ISLEM text, KAYITNO text, DEGISIKLIK text)")};
+    }
+
+    SchemaStatement createDeliveryLedger() const override {
+        return {{}, QString::fromUtf16(kSqliteDeliveryLedger)};
     }
 
     // The poll's index holds only rows still waiting for a result.

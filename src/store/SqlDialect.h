@@ -37,6 +37,8 @@ public:
     virtual SchemaStatement addColumn(const QString& column, const QString& type) const = 0;
     virtual std::optional<SchemaStatement> addDateDefault() const = 0;
     virtual std::optional<SchemaStatement> createLogTable() const = 0;
+    // The delivery ledger TELVORA_DELIVERY (store/DeliveryLedger.h).
+    virtual SchemaStatement createDeliveryLedger() const = 0;
     // The message table's indexes: the status column (list and counts), and
     // one the delivery poll's selection can use; each created when missing.
     virtual QList<SchemaStatement> createIndexes() const = 0;

@@ -54,6 +54,18 @@ SimAnswer SimAnswer::fault(bool soap12, const QString& faultString, const QStrin
     return a;
 }
 
+SimAnswer SimAnswer::senderFault400(const QString& faultString) {
+    SimAnswer a = fault(true, faultString, QStringLiteral("Sender"));
+    a.status = 400;
+    return a;
+}
+
+SimAnswer SimAnswer::readAndReset() {
+    SimAnswer a;
+    a.reset = true;
+    return a;
+}
+
 SimAnswer SimAnswer::httpStatus(int status, const QByteArray& body, const QByteArray& contentType) {
     SimAnswer a;
     a.status = status;
@@ -102,6 +114,26 @@ SimAnswer SimAnswer::nested(int depth) {
                inner + "</s:Body></s:Envelope>");
 }
 
+namespace {
+// Ends the connection that comes from this client port without an answer.
+void dropConnectionFrom(int remotePort) {
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name :
+         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int fd = name.toInt(&number);
+        sockaddr_in peer{};
+        socklen_t size = sizeof(peer);
+        if (!number || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+            peer.sin_family != AF_INET || ntohs(peer.sin_port) != remotePort)
+            continue;
+        const linger hard{1, 0};  // a reset, not an orderly close
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        shutdown(fd, SHUT_RDWR);
+    }
+}
+}  // namespace
+
 struct ProviderSim::Impl {
     Mode mode;
     QTemporaryDir certDir;
@@ -119,10 +151,13 @@ struct ProviderSim::Impl {
     std::vector<SimRequest> log;
     std::map<QByteArray, std::deque<SimAnswer>> scripts;
     std::map<QByteArray, SimAnswer> sticky;
+    std::vector<std::pair<QByteArray, SimAnswer>> rows;
     std::function<void(const SimRequest&)> callback;
 
-    std::optional<SimAnswer> nextAnswer(const QByteArray& path) {
+    std::optional<SimAnswer> nextAnswer(const QByteArray& path, const QByteArray& body) {
         std::lock_guard lock(mutex);
+        for (const auto& [marker, answer] : rows)
+            if (body.contains(marker)) return answer;
         if (auto it = scripts.find(path); it != scripts.end() && !it->second.empty()) {
             SimAnswer a = it->second.front();
             it->second.pop_front();
@@ -181,9 +216,13 @@ struct ProviderSim::Impl {
         }
         if (cb) cb(req);
 
-        const SimAnswer script =
-            nextAnswer(QByteArray::fromStdString(in.path)).value_or(SimAnswer::providerDefault());
+        const SimAnswer script = nextAnswer(QByteArray::fromStdString(in.path), req.body)
+                                     .value_or(SimAnswer::providerDefault());
         if (script.delayMs > 0) sleep(script.delayMs);
+        if (script.reset) {
+            dropConnectionFrom(in.remote_port);
+            return;
+        }
         const SimAnswer answer = script.useDefault ? providerAnswer(req, script) : script;
         out.status = answer.status;
         if (!answer.location.isEmpty()) out.set_header("Location", answer.location.toStdString());
@@ -318,6 +357,18 @@ void ProviderSim::clearScripts() {
     std::lock_guard lock(d->mutex);
     d->scripts.clear();
     d->sticky.clear();
+    d->rows.clear();
+}
+
+void ProviderSim::forRow(const QByteArray& marker, const SimAnswer& answer) {
+    std::lock_guard lock(d->mutex);
+    d->rows.emplace_back(marker, answer);
+}
+
+int ProviderSim::requestsFor(const QByteArray& marker) const {
+    int n = 0;
+    for (const SimRequest& r : requests()) n += r.body.contains(marker);
+    return n;
 }
 
 void ProviderSim::onRequest(std::function<void(const SimRequest&)> callback) {

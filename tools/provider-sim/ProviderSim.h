@@ -28,6 +28,7 @@ struct SimAnswer {
     bool emptyResponse = false;   // ... with an empty response element
     bool asSoap12 = false;        // ... in a SOAP 1.2 envelope whatever was asked
     bool mustUnderstand = false;  // ... with a header entry that must be understood
+    bool reset = false;           // read the request, then drop the connection unanswered
     int delayMs = 0;              // wait before answering
 
     int status = 200;
@@ -40,6 +41,9 @@ struct SimAnswer {
     static SimAnswer delayed(int ms);
     static SimAnswer fault(bool soap12, const QString& faultString,
                            const QString& code = QStringLiteral("Server"));
+    // A SOAP 1.2 Sender fault with HTTP 400, as SOAP 1.2 servers send it.
+    static SimAnswer senderFault400(const QString& faultString);
+    static SimAnswer readAndReset();
     static SimAnswer httpStatus(int status,
                                 const QByteArray& body = "<html><body>error</body></html>",
                                 const QByteArray& contentType = "text/html");
@@ -89,6 +93,11 @@ public:
     void script(const QByteArray& path, std::vector<SimAnswer> answers);
     // Every request on `path` gets this answer until cleared.
     void always(const QByteArray& path, const SimAnswer& answer);
+    // Every request whose body holds `marker` (a row's phone number) gets
+    // this answer, on any path, before scripts are looked at; until cleared.
+    void forRow(const QByteArray& marker, const SimAnswer& answer);
+    // Requests whose body holds `marker`.
+    int requestsFor(const QByteArray& marker) const;
     void clearScripts();
 
     // Called for every request (the program logs with it).

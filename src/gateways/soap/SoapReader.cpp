@@ -235,8 +235,25 @@ SoapValue readValue(const FieldDef& f, const QDomElement& e) {
 }
 }  // namespace
 
+// A SOAP fault refuses the request whatever the status it comes with (SOAP
+// 1.2 sends Sender faults with 400, some servers 200): any answer that parses
+// as a fault is raised as one before the status is judged.
+void raiseFaultInAnyStatus(const SoapServiceInfo& info, const HttpResponse& answer) {
+    if (answer.body.isEmpty() || !answer.contentType().toLower().contains("xml")) return;
+    QDomElement body;
+    QDomDocument doc;
+    try {
+        body = findBody(parseEnvelope(info, answer.body, doc));
+    } catch (const SoapTransportError&) {
+        return;  // no envelope: the status decides
+    }
+    const QDomElement first = body.firstChildElement();
+    if (!first.isNull() && first.localName() == u"Fault") raiseFault(first);
+}
+
 SoapValue readAnswer(const SoapServiceInfo& info, const Operation& op, const HttpResponse& answer,
                      const QString& endpoint) {
+    raiseFaultInAnyStatus(info, answer);
     checkHttp(answer, endpoint);
     QDomDocument doc;
     const QDomElement body = findBody(parseEnvelope(info, answer.body, doc));

@@ -21,7 +21,9 @@ HttpResponse SoapTransport::post(const QByteArray& body, const HttpHeaders& head
         return http_->post(endpoint, body, headers);
     } catch (const HttpError& e) {
         http_.reset();
-        throw SoapTransportError(e.message());
+        SoapTransportError error(e.message());
+        error.setOutcomeUnknown(e.outcomeUnknown());
+        throw error;
     }
 }
 
