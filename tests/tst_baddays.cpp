@@ -119,17 +119,17 @@ void lockFileDeleted(EngineFixture& f) {
     Engine second(*fdm2);
     second.cycle().setRowWait(std::chrono::milliseconds(0));
     second.setSendingOn(true);
-    second.btnTaramaClick();
-    f.engine->TimerSMSTimer();  // the first takes the lock and sends rows 1..3
+    second.applySendingState();
+    f.engine->tick();  // the first takes the lock and sends rows 1..3
     f.store.exec(
         "INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5550004', 'Mesaj 4', 0), ('5550005', "
         "'Mesaj 5', 0)");
     QVERIFY(QFile::remove(dispatcherLockPath(f.store.dbPath(), "SMS")));
-    second.TimerSMSTimer();
-    f.engine->TimerSMSTimer();
+    second.tick();
+    f.engine->tick();
     QVERIFY(f.panel.messages.join(u'\n').contains(u"kilit dosyası silinmiş"));
-    second.TimerSMSTimer();
-    f.engine->TimerSMSTimer();
+    second.tick();
+    f.engine->tick();
     QVERIFY(f.engine->onStandby());
 }
 

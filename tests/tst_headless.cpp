@@ -159,7 +159,8 @@ void TestHeadless::windowStopsOnSigtermDuringASlowSend() {
     QVERIFY(p.waitForFinished(20000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
-    QVERIFY(f.scalar("SELECT count(*) FROM SMS WHERE DURUM=1").toInt() <= 1);  // no further row
+    // The row in flight had its grace to answer and was marked; no further row went.
+    QCOMPARE(f.scalar("SELECT count(*) FROM SMS WHERE DURUM=1").toInt(), 1);
     sim.clearScripts();
     const Run again = telvora({"--headless", "--once", "--settings", f.iniPath()});
     QVERIFY2(again.status == 0, qPrintable(again.err));
@@ -167,8 +168,7 @@ void TestHeadless::windowStopsOnSigtermDuringASlowSend() {
     for (const SimRequest& r : sim.requests(ProviderSim::kTTMesaj))
         for (const char* phone : {"5551", "5552", "5553"})
             if (r.body.contains(phone)) ++perPhone[QString::fromLatin1(phone)];
-    QCOMPARE(perPhone.value("5552"), 1);
-    QCOMPARE(perPhone.value("5553"), 1);
+    QCOMPARE(perPhone, (QMap<QString, int>{{"5551", 1}, {"5552", 1}, {"5553", 1}}));
 }
 
 namespace {

@@ -18,8 +18,7 @@ namespace {
 // Three rows in a row refused with the same text: the provider refuses
 // everything (a wrong password, no credit), so the account is not hammered.
 constexpr int kSameFaultLimit = 3;
-// The pause between rows looks at the sending switch this often.
-constexpr std::chrono::milliseconds kPauseSlice{50};
+
 
 using Clock = std::chrono::steady_clock;
 using Verdict = DeliveryBook::Verdict;
@@ -316,14 +315,9 @@ void SendCycle::reportKeyless(const RowContext& row) {
     OperatorPanel::current().showMessage(Texts::noKey(fdm_.settings().keyField, row.phone));
 }
 
-// Ends early when sending goes off or a stop is requested.
+// Sleeps until the pause is over or a stop is requested (a stop click sets the
+// request too): no wake-ups in between. The engine runs on its own thread, so
+// nothing needs processing meanwhile.
 void SendCycle::pause() const {
-    const Clock::time_point until = Clock::now() + rowWait_;
-    while (!stopping()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-        if (left.count() <= 0) return;
-        waitForProcessStop(std::min(left, kPauseSlice));
-        // The window stays responsive; the timer is off, so no tick can start.
-        OperatorPanel::current().processEvents();
-    }
+    if (!stopping()) waitForProcessStop(rowWait_);
 }
