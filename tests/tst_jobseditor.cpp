@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "AccessibilityCheck.h"
 #include "EngineFixture.h"
 #include "console/DBNavigator.h"
 #include "console/FSMSGOREV.h"
@@ -23,6 +24,7 @@ private slots:
     void memosKeepLineBreaks();
     void navigatorStoresDeletesAndRefreshes();
     void closingStoresABegunEdit();
+    void accessibilityToolsStoreAsTheKeyboardDoes();
 };
 
 namespace {
@@ -236,6 +238,31 @@ void TestJobsEditor::closingStoresABegunEdit() {
     });
     QCOMPARE(f.scalar("SELECT GOREVADI FROM DTSMSJOBS").toString(), QStringLiteral("Bir2"));
     QCOMPARE(fdm->tSMSJOBS.state(), Dataset::State::Browse);
+}
+
+// A screen reader or desktop automation names every control and stores what it sets.
+void TestJobsEditor::accessibilityToolsStoreAsTheKeyboardDoes() {
+    StoreFixture f;
+    auto fdm = f.start();
+    f.exec("INSERT INTO DTSMSJOBS (GOREVADI, AKTIF) VALUES ('Bir', NULL)");
+    withEditor(*fdm, [&](FSMSGOREV& e) {
+        const QStringList unnamed = AccessibilityCheck::unnamedControls(&e);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+        QCOMPARE(QAccessible::queryAccessibleInterface(child<QToolButton>(e, "nbFirst"))
+                     ->text(QAccessible::Name),
+                 QStringLiteral("İlk kayıt"));
+        QAccessibleInterface* box =
+            QAccessible::queryAccessibleInterface(child<QCheckBox>(e, "DBCheckBox1"));
+        box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_VERIFY(child<QCheckBox>(e, "DBCheckBox1")->isChecked());
+        QAccessibleInterface* name =
+            QAccessible::queryAccessibleInterface(child<QLineEdit>(e, "DBEdit1"));
+        QCOMPARE(name->text(QAccessible::Name), QStringLiteral("Görev Adı"));
+        name->editableTextInterface()->replaceText(0, 3, QStringLiteral("Karşılama"));
+        click(e, "nbPost");
+    });
+    QCOMPARE(f.scalar("SELECT quote(AKTIF) || GOREVADI FROM DTSMSJOBS").toString(),
+             QStringLiteral("1Karşılama"));
 }
 
 QTEST_MAIN(TestJobsEditor)

@@ -10,6 +10,9 @@ BarCombo::BarCombo(const QString& objectName, const QString& caption, int width,
     setToolTip(caption);
     combo_->setObjectName(objectName + QStringLiteral("Combo"));
     combo_->setFixedWidth(width);
+    // The caption names the box for accessibility tools, in every language.
+    caption_->setBuddy(combo_);
+    combo_->setAccessibleName(caption.trimmed());
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(caption_);
@@ -18,4 +21,7 @@ BarCombo::BarCombo(const QString& objectName, const QString& caption, int width,
 
 QString BarCombo::text() const { return caption_->text(); }
 
-void BarCombo::setText(const QString& caption) { caption_->setText(caption); }
+void BarCombo::setText(const QString& caption) {
+    caption_->setText(caption);
+    combo_->setAccessibleName(caption.trimmed());
+}

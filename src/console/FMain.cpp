@@ -18,6 +18,11 @@
 #include "console/ConnectionEditor.h"
 #include "console/DatasetModel.h"
 #include "console/DefinitionsSetup.h"
+#include "console/ElidedLabel.h"
+#include "console/FHakkinda.h"
+#include "console/LanguageFile.h"
+#include "console/ListSetup.h"
+#include "console/UiTexts.h"
 #include "console/GridView.h"
 #include "console/HotKey.h"
 #include "console/MessageBox.h"
@@ -75,6 +80,8 @@ constexpr CommandDef kCommands[] = {
      u"Açılışta tarama aktif başlasın", "", "system-run", "autostart"},
     {"btnfilitre", "grpTanimlar", Kind::SmallToggle, u"Listede Filitreleme Aktif",
      u"Listede Filitreleme Aktif", "", "edit-find", "filter"},
+    {"sbHakkinda", "grpYardim", Kind::Large, u"Hakkında", u"Sürüm, ayar dosyası, veritabanı",
+     "F1", "help-about", "about"},
 };
 
 struct GroupDef {
@@ -90,6 +97,7 @@ constexpr GroupDef kGroups[] = {
     {"grpProgram", 0, u"Program", false},
     {"grpTanimlar", 1, u"Tanımlar", false},
     {"grpGorunum", 1, u"Görünüm", true},
+    {"grpYardim", 2, u"Yardım", false},
 };
 
 QIcon commandIcon(const char* theme, const char* fallback) {
@@ -163,8 +171,9 @@ void FMain::buildRibbon() {
         if (a->objectName() == u"btnTarama") {
             // 100 wide, wider where the longer caption needs it.
             group->findChild<QWidget*>(QStringLiteral("btnTaramaButton"))->setMinimumWidth(100);
-            lblSure_ = new QLabel(QStringLiteral("Süre : 30 sn"));
+            lblSure_ = new QLabel;
             lblSure_->setObjectName(QStringLiteral("LBLSure"));
+            setLocalizedText(lblSure_, QStringLiteral("Süre : 30 sn"));
             lblSure_->setToolTip(lblSure_->text());
             group->addWidget(lblSure_);
         }
@@ -175,7 +184,8 @@ void FMain::buildRibbon() {
     connect(command("LBTemizle"), &QAction::triggered, this, &FMain::LBTemizleClick);
     connect(command("sbYeni"), &QAction::triggered, this, &FMain::sbYeniClick);
     connect(command("SBKaydet"), &QAction::triggered, this, &FMain::SBKaydetClick);
-    connect(command("btnTarama"), &QAction::triggered, this, &FMain::btnTaramaClick);
+    // Toggles act on the state change: a key, a click and an accessibility tool alike.
+    connect(command("btnTarama"), &QAction::toggled, this, &FMain::btnTaramaClick);
     connect(command("dxBarButton2"), &QAction::triggered, this, &FMain::dxBarButton2Click);
     connect(command("LBKapat"), &QAction::triggered, this, &QWidget::close);
     connect(command("SBAyar"), &QAction::triggered, this, &FMain::SBAyarClick);
@@ -184,7 +194,9 @@ void FMain::buildRibbon() {
         if (jobsEditor_) run(jobsEditor_);
     });
     command("sbGorevler")->setEnabled(false);
-    connect(command("btnStdAktif"), &QAction::triggered, this,
+    connect(command("sbHakkinda"), &QAction::triggered, this,
+            [this] { sbHakkindaClick(fdm_.settings(), appliedLanguageFile(), this); });
+    connect(command("btnStdAktif"), &QAction::toggled, this,
             [this](bool pressed) { run([&] { engine_.btnStdAktifClick(pressed); }); });
 }
 
@@ -208,6 +220,7 @@ void FMain::buildList() {
     grid_->setDatasetModel(listModel_);
     static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(grid_, 1);
     connect(command("btnfilitre"), &QAction::toggled, grid_, &GridView::setFilterRowVisible);
+    setUpMessageList(*this, fdm_);
 }
 
 void FMain::buildStatusBar() {
@@ -215,7 +228,8 @@ void FMain::buildStatusBar() {
     bar->setObjectName(QStringLiteral("RStatusBar"));
     bar->setFixedHeight(23);
     bar->setSizeGripEnabled(false);
-    statusPanel_ = new QLabel(QStringLiteral("Mesaj"), bar);
+    // Status texts end in "…" when too long and show whole as tool tips.
+    statusPanel_ = new ElidedLabel(QStringLiteral("Mesaj"), bar);
     statusPanel_->setObjectName(QStringLiteral("StatusPanel0"));
     // 400, 400 and 500 wide, shrunk alike when the window is narrower than that.
     statusPanel_->setMaximumWidth(400);
@@ -225,14 +239,14 @@ void FMain::buildStatusBar() {
     progBar_->setMaximumWidth(400);
     progBar_->setTextVisible(false);
     // A busy bar draws no text of its own; the state text lies over it.
-    progText_ = new QLabel(progBar_);
+    progText_ = new ElidedLabel(QString(), progBar_);
     progText_->setObjectName(QStringLiteral("progBarText"));
     progText_->setAlignment(Qt::AlignCenter);
     auto* overlay = new QHBoxLayout(progBar_);
     overlay->setContentsMargins(0, 0, 0, 0);
     overlay->addWidget(progText_);
     bar->addWidget(progBar_, 400);
-    figures_ = new QLabel(bar);
+    figures_ = new ElidedLabel(QString(), bar);
     figures_->setObjectName(QStringLiteral("StatusPanel2"));
     figures_->setMaximumWidth(500);
     bar->addWidget(figures_, 500);
@@ -241,8 +255,8 @@ void FMain::buildStatusBar() {
 void FMain::connectEngine() {
     connect(&engine_, &Engine::sendingStateChanged, this, &FMain::showSendingState);
     connect(&engine_, &Engine::intervalLabelChanged, this, [this](const QString& text) {
-        lblSure_->setText(text);
-        lblSure_->setToolTip(text);
+        setLocalizedText(lblSure_, text);
+        lblSure_->setToolTip(lblSure_->text());
     });
     connect(&engine_, &Engine::autoStartChanged, this, [this](bool on) {
         const QSignalBlocker block(command("btnStdAktif"));
@@ -274,7 +288,7 @@ QString FMain::figuresText() const { return figures_->text(); }
 
 // --- operator panel ---
 
-void FMain::setStatusText(const QString& text) { statusPanel_->setText(text); }
+void FMain::setStatusText(const QString& text) { setLocalizedText(statusPanel_, text); }
 
 void FMain::showMessage(const QString& text) {
     noteTickError(text);
@@ -409,13 +423,13 @@ void FMain::showSendingState() {
     QAction* tarama = command("btnTarama");
     const QSignalBlocker block(tarama);
     tarama->setChecked(engine_.sendingOn());
-    tarama->setText(engine_.caption());
+    setLocalizedText(tarama, engine_.caption());
     const bool running = engine_.progressText() == Texts::kRunning;
     tarama->setIcon(running ? commandIcon("media-playback-stop", "stop")
                             : commandIcon("media-playback-start", "start"));
     progBar_->setRange(0, running ? 0 : 1);
     progBar_->setValue(running ? 0 : 1);
-    progText_->setText(engine_.progressText());
+    setLocalizedText(progText_, engine_.progressText());
     if (!ticking(engine_))
         nextTick_ = {};
     else if (!nextTick_.isValid())

@@ -65,8 +65,14 @@ inline constexpr SettingKey TablesCreated{u"Guncelleme", u"Tablolar Yaratıldı"
 inline constexpr SettingKey TimerInterval{u"Tarama", u"Veritabanı Kontral Aralığı (Sn)", u"30",
                                           Show};
 inline constexpr SettingKey AutoStart{u"Acilis", u"Tarama Otomatik Aktif", u"1", Show};
-inline constexpr SettingKey Theme{u"Gorunum", u"Tema", u"", Never};
-inline constexpr SettingKey DailyTheme{u"Gorunum", u"Hergun farkli Tema", u"", Never};
+// Read back when the window is built, so the operator's look and language stay.
+inline constexpr SettingKey Theme{u"Gorunum", u"Tema", u"", Show};
+inline constexpr SettingKey DailyTheme{u"Gorunum", u"Hergun farkli Tema", u"", Show};
+inline constexpr SettingKey Language{u"Gorunum", u"Dil", u"", Show};
+// Pencere: the window's own state, the message list's header per list tab
+// ("<columns>:<header state>"): widths, order and hidden columns.
+inline constexpr SettingKey ListLayoutPending{u"Pencere", u"Gönderilecekler Sütunları", u"", Show};
+inline constexpr SettingKey ListLayoutSent{u"Pencere", u"Gönderilmişler Sütunları", u"", Show};
 // Guvenlik: the definitions tab's access password, as a salted hash; absent or empty: no guard.
 inline constexpr SettingKey AccessPasswordHash{u"Guvenlik", u"Yetki Sifresi Hash", u"", Use};
 }  // namespace Keys
