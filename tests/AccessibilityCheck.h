@@ -43,18 +43,23 @@ inline QString describe(QAccessibleInterface* iface) {
         .arg(iface->text(QAccessible::Name));
 }
 
-inline void walk(QAccessibleInterface* iface, QStringList& unnamed, int depth) {
+inline void walk(QAccessibleInterface* iface, QStringList& unnamed, int depth, int& seen) {
     if (!iface || depth > 60) return;
-    if (actsOn(iface->role()) && !saysSomething(iface->text(QAccessible::Name)))
-        unnamed << describe(iface);
+    if (actsOn(iface->role())) {
+        ++seen;
+        if (!saysSomething(iface->text(QAccessible::Name))) unnamed << describe(iface);
+    }
     // A table's cells are its data; its header names come from the model.
     if (iface->role() == QAccessible::Table) return;
-    for (int i = 0; i < iface->childCount(); ++i) walk(iface->child(i), unnamed, depth + 1);
+    for (int i = 0; i < iface->childCount(); ++i) walk(iface->child(i), unnamed, depth + 1, seen);
 }
 
-inline QStringList unnamedControls(QWidget* window) {
+// The controls without a name; `seen` counts the controls looked at.
+inline QStringList unnamedControls(QWidget* window, int* seen = nullptr) {
     QStringList unnamed;
-    walk(QAccessible::queryAccessibleInterface(window), unnamed, 0);
+    int count = 0;
+    walk(QAccessible::queryAccessibleInterface(window), unnamed, 0, count);
+    if (seen) *seen = count;
     return unnamed;
 }
 }  // namespace AccessibilityCheck

@@ -1,12 +1,12 @@
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
 
@@ -21,8 +21,8 @@
 #include "console/RibbonGroup.h"
 #include "console/Skins.h"
 #include "console/UiTexts.h"
-#include "engine/Texts.h"
 #include "engine/Engine.h"
+#include "engine/Texts.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 
@@ -187,8 +187,8 @@ void TestDefinitions::englishNamesOnlyExistingComponents() {
     for (const UiText& t : uiTexts()) QVERIFY2(keys.contains(t.key), qPrintable(t.key));
     for (QString key : keys) {
         if (key.endsWith(QStringLiteral(".Hint"))) key.chop(5);
-        const bool exists = texts.contains(key) ||
-            w.window.findChild<QObject*>(key) || tabNamed(key) ||
+        const bool exists =
+            texts.contains(key) || w.window.findChild<QObject*>(key) || tabNamed(key) ||
             (key.startsWith(QStringLiteral("tSMSJOBS")) && w.fdm->tSMSJOBS.knowsField(key.mid(8)));
         QVERIFY2(exists, qPrintable(key));
     }
@@ -224,7 +224,8 @@ void TestDefinitions::lookAndLanguageReadBack() {
     };
     combo(w, "mnuSkins")->setCurrentText(QStringLiteral("Plum"));
     combo(w, "mnuLang")->setCurrentText(QStringLiteral("TstDefinitions"));
-    QCOMPARE(w.window.command(QStringLiteral("btnTarama"))->text(), QStringLiteral("Start Sending"));
+    QCOMPARE(w.window.command(QStringLiteral("btnTarama"))->text(),
+             QStringLiteral("Start Sending"));
     QCOMPARE(w.window.command(QStringLiteral("sbHakkinda"))->text(), QStringLiteral("About"));
 
     {

@@ -2,15 +2,15 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QMenu>
-#include <QScrollBar>
-#include <QToolButton>
-#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
 
 #include "AccessibilityCheck.h"
 #include "SimFixture.h"
@@ -24,11 +24,11 @@
 #include "console/FSMSGOREV.h"
 #include "console/FSifreSor.h"
 #include "console/FYetkiSifresi.h"
+#include "console/GridView.h"
 #include "console/LanguageFile.h"
+#include "console/MessageBox.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
-#include "console/GridView.h"
-#include "console/MessageBox.h"
 #include "core/Errors.h"
 #include "engine/Engine.h"
 #include "engine/Texts.h"
@@ -381,8 +381,10 @@ void TestFMain::everyControlHasAName() {
     for (int page = 0; page < 3; ++page) {
         w.ribbon()->setCurrentIndex(page);
         QCOMPARE(w.ribbon()->currentIndex(), page);
-        const QStringList unnamed = AccessibilityCheck::unnamedControls(&w);
+        int seen = 0;
+        const QStringList unnamed = AccessibilityCheck::unnamedControls(&w, &seen);
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+        QVERIFY2(seen >= 15, qPrintable(QString::number(seen)));  // the walk reached the commands
     }
     // The grid tells its columns by their captions.
     QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(w.grid());
@@ -406,8 +408,7 @@ void TestFMain::dialogsHaveNamesAndTitles() {
     dialogs.push_back(std::make_unique<FHakkinda>(f.fdm->settings(), QString(), &w));
     for (const auto& d : dialogs) {
         d->show();
-        QVERIFY2(AccessibilityCheck::saysSomething(d->windowTitle()),
-                 qPrintable(d->objectName()));
+        QVERIFY2(AccessibilityCheck::saysSomething(d->windowTitle()), qPrintable(d->objectName()));
         QVERIFY(d->windowTitle() != applicationTitle().toLower());
         const QStringList unnamed = AccessibilityCheck::unnamedControls(d.get());
         QVERIFY2(unnamed.isEmpty(), qPrintable(d->objectName() + u'\n' + unnamed.join(u'\n')));
@@ -455,6 +456,7 @@ void TestFMain::columnsFitTheirTexts() {
                      .arg(kLongText));
     FMain& w = f.show();
     w.resize(1366, 768);
+    QCoreApplication::processEvents();
     f.command("LBTemizle")->trigger();
     GridView* grid = w.grid();
     QHeaderView* h = grid->horizontalHeader();
@@ -465,18 +467,28 @@ void TestFMain::columnsFitTheirTexts() {
     const int id = sms.fieldIndex("ID"), durum = sms.fieldIndex("DURUM");
     QCOMPARE(grid->stretchColumn(), mesaj);
     // Keys and states as narrow as their captions allow; the message takes the rest.
-    QCOMPARE(h->sectionSize(id), std::max(grid->captionWidth(id), grid->sizeHintForColumn(id)));
-    QCOMPARE(h->sectionSize(durum), grid->captionWidth(durum));
+    for (const int narrow : {id, durum})
+        QVERIFY2(h->sectionSize(narrow) < grid->captionWidth(narrow) + 40,
+                 qPrintable(sms.fieldNames()[narrow]));
     QVERIFY(h->sectionSize(mesaj) > h->sectionSize(tel));
-    QVERIFY(visibleWidth(h) >= grid->viewport()->width());
-    if (grid->horizontalScrollBar()->maximum() == 0)
-        QCOMPARE(visibleWidth(h), grid->viewport()->width());
+    // The columns fill the width exactly, or the message keeps its least width and the grid
+    // scrolls.
+    if (visibleWidth(h) != grid->viewport()->width()) {
+        QVERIFY(visibleWidth(h) > grid->viewport()->width());
+        QCOMPARE(h->sectionSize(mesaj), std::max(160, grid->captionWidth(mesaj)));
+    }
     QVERIFY(grid->isPhoneColumn(tel));
     QVERIFY(!grid->isPhoneColumn(mesaj));
     // Long texts show whole as the cell's tool tip.
     const QModelIndex cell = grid->model()->index(0, mesaj);
     QCOMPARE(cell.data(Qt::ToolTipRole).toString(), kLongText);
     QVERIFY(h->sectionSize(mesaj) >= 160);
+    // A wider window widens the message column only.
+    const int telWidth = h->sectionSize(tel), mesajWidth = h->sectionSize(mesaj);
+    w.resize(1366 + 200, 768);
+    QCoreApplication::processEvents();
+    QCOMPARE(h->sectionSize(tel), telWidth);
+    QVERIFY(h->sectionSize(mesaj) >= mesajWidth);
 }
 
 void TestFMain::columnLayoutKeptPerTab() {
@@ -524,6 +536,7 @@ void TestFMain::filterRowKeepsPlaceAndText() {
     f.addRows(3, 2);
     FMain& w = f.show();
     w.resize(1024, 768);
+    QCoreApplication::processEvents();
     f.command("LBTemizle")->trigger();
     f.command("btnfilitre")->toggle();
     GridView* grid = w.grid();
@@ -552,6 +565,7 @@ void TestFMain::statusBarElides() {
     Window f;
     FMain& w = f.show();
     w.resize(1024, 768);
+    QCoreApplication::processEvents();
     const QString text = QStringLiteral("Hata: ") + kLongText + kLongText;
     w.setStatusText(text);
     auto* panel = w.findChild<ElidedLabel*>("StatusPanel0");

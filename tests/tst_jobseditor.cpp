@@ -246,8 +246,10 @@ void TestJobsEditor::accessibilityToolsStoreAsTheKeyboardDoes() {
     auto fdm = f.start();
     f.exec("INSERT INTO DTSMSJOBS (GOREVADI, AKTIF) VALUES ('Bir', NULL)");
     withEditor(*fdm, [&](FSMSGOREV& e) {
-        const QStringList unnamed = AccessibilityCheck::unnamedControls(&e);
+        int seen = 0;
+        const QStringList unnamed = AccessibilityCheck::unnamedControls(&e, &seen);
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+        QVERIFY(seen >= 16);  // ten navigator buttons, the fields, the grids
         QCOMPARE(QAccessible::queryAccessibleInterface(child<QToolButton>(e, "nbFirst"))
                      ->text(QAccessible::Name),
                  QStringLiteral("İlk kayıt"));

@@ -12,8 +12,8 @@
 #include "StoreFixture.h"
 #include "console/LanguageFile.h"
 #include "console/UiTexts.h"
-#include "engine/Texts.h"
 #include "core/Cp1254.h"
+#include "engine/Texts.h"
 #include "settings/IniFile.h"
 
 class TestLanguage : public QObject {
@@ -208,12 +208,14 @@ void TestLanguage::runtimeTexts_data() {
     QTest::newRow("stamp and count")
         << stamp + Texts::totalSent(3) + Texts::refusedCount(1)
         << stamp + " 3 SMS sent in total... (1 SMS refused by the provider)";
-    QTest::newRow("nothing to send") << stamp + Texts::kNothingToSend
-                                     << stamp + " : No messages to send";
+    QTest::newRow("nothing to send")
+        << stamp + Texts::kNothingToSend << stamp + " : No messages to send";
     QTest::newRow("a text it does not know stays") << "Bağlantı kurulamadı"
                                                    << "Bağlantı kurulamadı";
-    QTest::newRow("a short word inside a text stays") << "Evet dedi" << "Evet dedi";
-    QTest::newRow("a short word alone") << "Evet" << "Yes";
+    QTest::newRow("a short word inside a text stays") << "Evet dedi"
+                                                      << "Evet dedi";
+    QTest::newRow("a short word alone") << "Evet"
+                                        << "Yes";
 }
 
 void TestLanguage::runtimeTexts() {
@@ -232,17 +234,19 @@ void TestLanguage::runtimeTexts() {
 // The table's Turkish texts are the engine's, so every one of them is found.
 void TestLanguage::engineTextsMatchTheirKeys() {
     QHash<QString, QString> keyed;
-    for (const UiText& t : uiTexts()) keyed.insert(t.key, t.key + QStringLiteral("<%1>"));
+    for (const UiText& t : uiTexts())
+        keyed.insert(t.key,
+                     t.key + (t.turkish.contains(u'%') ? QStringLiteral("<%1>") : QString()));
     UiLanguage::set(keyed);
     const QList<QPair<QString, QString>> engine = {
-        {Texts::totalSent(7), "Text.TotalSent<7>"},
-        {Texts::refusedCount(2), "Text.RefusedCount<2>"},
+        {Texts::totalSent(7), " Text.TotalSent<7>"},
+        {Texts::refusedCount(2), " Text.RefusedCount<2>"},
         {Texts::intervalLabel("30"), "Text.Interval<30>"},
         {Texts::tookOver("SMS"), "Text.TookOver<SMS>"},
         {Texts::markedLate("12"), "Text.MarkedLate<12>"},
         {Texts::unknownProvider("9"), "Text.UnknownProvider<9>"},
-        {Texts::kCredentialsMissing, "Text.CredentialsMissing<>"},
-        {Texts::kStopFirst, "Text.StopFirst<>"},
+        {Texts::kCredentialsMissing, "Text.CredentialsMissing"},
+        {Texts::kStopFirst, "Text.StopFirst"},
     };
     for (const auto& [turkish, key] : engine) QCOMPARE(UiLanguage::localize(turkish), key);
     UiLanguage::clear();

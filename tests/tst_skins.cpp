@@ -79,7 +79,8 @@ void TestSkins::skinTableOffersReadableLooks() {
     for (const QString required : {"Caramel", "LiquidSky", "Blue"})
         QVERIFY(names.contains(required));
     int dark = 0;
-    for (const QString& name : names) dark += luminance(skinPalette(name)->color(QPalette::Base)) < 0.5;
+    for (const QString& name : names)
+        dark += luminance(skinPalette(name)->color(QPalette::Base)) < 0.5;
     QVERIFY(dark > 0 && dark < names.size());
 }
 
@@ -117,25 +118,32 @@ void TestSkins::everyTextReads() {
         pairs.append({"disabled text", p.color(P::Disabled, P::WindowText), p.color(ground)});
     for (const Pair& pair : pairs) {
         const double ratio = contrastRatio(pair.text, pair.ground);
-        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")
-                                              .arg(QLatin1String(pair.what), pair.text.name(),
-                                                   pair.ground.name())
-                                              .arg(ratio, 0, 'f', 2)));
+        QVERIFY2(ratio >= 4.5,
+                 qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")
+                                .arg(QLatin1String(pair.what), pair.text.name(), pair.ground.name())
+                                .arg(ratio, 0, 'f', 2)));
     }
 }
 
 void TestSkins::itemViewsFollowTheSkin() {
     SkinController skin;
-    QTableView grid;
-    QListView pane;
-    QProgressBar bar;
+    // Inside a window, as the message grid and the message pane are.
+    QWidget window;
+    auto& grid = *new QTableView(&window);
+    auto& pane = *new QListView(&window);
+    auto& bar = *new QProgressBar(&window);
     for (const QString name : {"Midnight", "HighContrast", "Caramel"}) {
         skin.setSkinName(name);
         const QPalette p = *skinPalette(name);
         for (QWidget* view : {static_cast<QWidget*>(&grid), static_cast<QWidget*>(&pane)}) {
             for (const auto role : {QPalette::Base, QPalette::AlternateBase, QPalette::Text,
                                     QPalette::Highlight, QPalette::HighlightedText})
-                QVERIFY2(view->palette().color(role) == p.color(role), qPrintable(name));
+                QVERIFY2(
+                    view->palette().color(role) == p.color(role),
+                    qPrintable(QStringLiteral("%1 %2 role %3: %4, skin %5")
+                                   .arg(name, view->metaObject()->className())
+                                   .arg(int(role))
+                                   .arg(view->palette().color(role).name(), p.color(role).name())));
         }
         QCOMPARE(bar.palette().color(QPalette::Highlight),
                  skinProgressPalette(name)->color(QPalette::Highlight));
@@ -148,10 +156,17 @@ void TestSkins::lookIsReadBack_data() {
     QTest::addColumn<QString>("skin");
     QTest::addColumn<bool>("dailyOn");
     const QDate day(2026, 12, 16);
-    QTest::newRow("nothing saved: the designed skin") << "" << "" << "Caramel" << false;
-    QTest::newRow("saved skin") << "Midnight" << "0" << "Midnight" << false;
-    QTest::newRow("unknown saved name") << "Nebula" << "0" << "Caramel" << false;
-    QTest::newRow("daily skin wins") << "Midnight" << "1" << skinOfTheDay(day) << true;
+    QTest::newRow("nothing saved: the designed skin") << ""
+                                                      << ""
+                                                      << "Caramel" << false;
+    QTest::newRow("saved skin") << "Midnight"
+                                << "0"
+                                << "Midnight" << false;
+    QTest::newRow("unknown saved name") << "Nebula"
+                                        << "0"
+                                        << "Caramel" << false;
+    QTest::newRow("daily skin wins") << "Midnight"
+                                     << "1" << skinOfTheDay(day) << true;
 }
 
 void TestSkins::lookIsReadBack() {

@@ -1,5 +1,6 @@
 #include "console/BarCombo.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +13,7 @@ BarCombo::BarCombo(const QString& objectName, const QString& caption, int width,
     combo_->setFixedWidth(width);
     // The caption names the box for accessibility tools, in every language.
     caption_->setBuddy(combo_);
-    combo_->setAccessibleName(caption.trimmed());
+    setText(caption);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(caption_);
@@ -24,4 +25,5 @@ QString BarCombo::text() const { return caption_->text(); }
 void BarCombo::setText(const QString& caption) {
     caption_->setText(caption);
     combo_->setAccessibleName(caption.trimmed());
+    combo_->view()->setAccessibleName(caption.trimmed());
 }

@@ -88,8 +88,8 @@ void setUpLanguage(FMain& window, FDM& fdm, RibbonGroup* group) {
     group->addWidget(mnuLang);
     const QString iniPath = fdm.settings().iniPath;
     // The language chosen last, read back before anything is shown.
-    const QString saved = peekSetting(iniPath, Keys::Language.section.toString(),
-                                      Keys::Language.key.toString());
+    const QString saved =
+        peekSetting(iniPath, Keys::Language.section.toString(), Keys::Language.key.toString());
     const bool known = !saved.isEmpty() && mnuLang->combo()->findText(saved) >= 0;
     {
         const QSignalBlocker block(mnuLang->combo());

@@ -18,14 +18,13 @@ FHakkinda::FHakkinda(const AppSettings& settings, const QString& languageFile, Q
     setObjectName(QStringLiteral("FHakkinda"));
     setWindowTitle(uiText(QStringLiteral("Text.About")));
     rows_ = {
-        {uiText(QStringLiteral("Text.AboutVersion")), QStringLiteral("Telvora ") + telvoraVersion()},
+        {uiText(QStringLiteral("Text.AboutVersion")),
+         QStringLiteral("Telvora ") + telvoraVersion()},
         {uiText(QStringLiteral("Text.AboutSettings")), settings.iniPath},
         {uiText(QStringLiteral("Text.AboutDatabase")), maskPasswords(settings.connectionString)},
         {uiText(QStringLiteral("Text.AboutLanguage")),
-         languageFile.isEmpty() ? uiText(QStringLiteral("Text.AboutTurkish"))
-                                : languageFile},
-        {uiText(QStringLiteral("Text.AboutLog")),
-         uiText(QStringLiteral("Text.AboutLogTarget"))},
+         languageFile.isEmpty() ? uiText(QStringLiteral("Text.AboutTurkish")) : languageFile},
+        {uiText(QStringLiteral("Text.AboutLog")), uiText(QStringLiteral("Text.AboutLogTarget"))},
     };
     auto* form = new QFormLayout;
     for (const auto& [caption, value] : rows_) {
@@ -38,7 +37,8 @@ FHakkinda::FHakkinda(const AppSettings& settings, const QString& languageFile, Q
         form->addRow(caption + u':', text);
     }
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* close = buttons->addButton(uiText(QStringLiteral("Text.Close")), QDialogButtonBox::AcceptRole);
+    QPushButton* close =
+        buttons->addButton(uiText(QStringLiteral("Text.Close")), QDialogButtonBox::AcceptRole);
     close->setObjectName(QStringLiteral("btnKapat"));
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);

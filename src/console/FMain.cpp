@@ -20,14 +20,14 @@
 #include "console/DefinitionsSetup.h"
 #include "console/ElidedLabel.h"
 #include "console/FHakkinda.h"
-#include "console/LanguageFile.h"
-#include "console/ListSetup.h"
-#include "console/UiTexts.h"
 #include "console/GridView.h"
 #include "console/HotKey.h"
+#include "console/LanguageFile.h"
+#include "console/ListSetup.h"
 #include "console/MessageBox.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
+#include "console/UiTexts.h"
 #include "core/Errors.h"
 #include "engine/Engine.h"
 #include "engine/Texts.h"
@@ -80,8 +80,8 @@ constexpr CommandDef kCommands[] = {
      u"Açılışta tarama aktif başlasın", "", "system-run", "autostart"},
     {"btnfilitre", "grpTanimlar", Kind::SmallToggle, u"Listede Filitreleme Aktif",
      u"Listede Filitreleme Aktif", "", "edit-find", "filter"},
-    {"sbHakkinda", "grpYardim", Kind::Large, u"Hakkında", u"Sürüm, ayar dosyası, veritabanı",
-     "F1", "help-about", "about"},
+    {"sbHakkinda", "grpYardim", Kind::Large, u"Hakkında", u"Sürüm, ayar dosyası, veritabanı", "F1",
+     "help-about", "about"},
 };
 
 struct GroupDef {

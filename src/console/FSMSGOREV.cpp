@@ -139,7 +139,8 @@ QWidget* FSMSGOREV::buildFieldsSide() {
     nameRow->addWidget(DBCheckBox1);
     auto* layout = new QVBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(fieldCaption(QStringLiteral("Görev &Adı"), DBEdit1, QStringLiteral("Görev Adı")));
+    layout->addWidget(
+        fieldCaption(QStringLiteral("Görev &Adı"), DBEdit1, QStringLiteral("Görev Adı")));
     layout->addLayout(nameRow);
     layout->addWidget(
         fieldCaption(QStringLiteral("&Seçim SQL  (   INSERT INTO DTSMS (TEL,MESAJ,TARIH)  ..."),

@@ -166,9 +166,10 @@ void GridView::setFilterRowVisible(bool visible) {
 }
 
 void GridView::rebuildFilterRow() {
-    // The columns of a reopened list are usually the same: keep what was typed.
+    // The columns of a reopened list are usually the same: keep what was typed,
+    // also while the list is closed between the two steps of a reload.
     const int columns = source_ ? source_->columnCount() : 0;
-    while (edits_.size() > size_t(columns)) {
+    while (columns > 0 && edits_.size() > size_t(columns)) {
         delete edits_.back();
         edits_.pop_back();
     }
@@ -215,9 +216,9 @@ void GridView::findPhoneColumns() {
             phones += looksLikePhone(text);
         }
         const QString field = source_->dataset().fieldNames().value(c);
-        phone_[size_t(c)] = (texts > 0 && phones == texts) ||
-                            (!phoneField_.isEmpty() &&
-                             field.compare(phoneField_, Qt::CaseInsensitive) == 0);
+        phone_[size_t(c)] =
+            (texts > 0 && phones == texts) ||
+            (!phoneField_.isEmpty() && field.compare(phoneField_, Qt::CaseInsensitive) == 0);
     }
 }
 
@@ -241,7 +242,8 @@ void GridView::fillWidth() {
     if (fill < 0 || header_->isSectionHidden(fill)) {
         fill = -1;
         for (int v = header_->count() - 1; v >= 0 && fill < 0; --v)
-            if (!header_->isSectionHidden(header_->logicalIndex(v))) fill = header_->logicalIndex(v);
+            if (!header_->isSectionHidden(header_->logicalIndex(v)))
+                fill = header_->logicalIndex(v);
     }
     if (fill < 0 || viewport()->width() <= 0) return;
     int others = 0;
@@ -271,6 +273,7 @@ void GridView::onSectionResized(int column, int, int newSize) {
 
 bool GridView::restoreLayout() {
     if (!layoutKey_) return false;
+    saveLayoutNow();  // the list shown so far keeps what was changed on it
     shownKey_ = layoutKey_();
     const QString key = shownKey_.key.toString();
     if (!layouts_.contains(key))
@@ -290,8 +293,9 @@ void GridView::layoutChangedByHand() {
     if (!layoutKey_ || header_->count() == 0) return;
     const QString key = shownKey_.key.toString();
     if (key.isEmpty()) return;
-    layouts_.insert(key, QStringLiteral("%1:%2").arg(header_->count()).arg(
-                             QString::fromLatin1(header_->saveState().toBase64())));
+    layouts_.insert(key, QStringLiteral("%1:%2")
+                             .arg(header_->count())
+                             .arg(QString::fromLatin1(header_->saveState().toBase64())));
     saveTimer_.start();
 }
 

@@ -180,7 +180,6 @@ void ApplyLanguage(const QString& name, QObject* window, FDM& fdm, const QString
     const QList<Dataset*> dataModule{&fdm.tSMS, &fdm.tSMSJOBS, &fdm.q};
     if (name.isEmpty()) return restoreTurkish(window, dataModule);
     // Only a plain name picks a file in the folder.
-    if ( name.contains(u'/') || name.contains(u'\\') || name.startsWith(u'.'))
-        return;
+    if (name.contains(u'/') || name.contains(u'\\') || name.startsWith(u'.')) return;
     applyLanguageFile(QDir(dir).filePath(name + QStringLiteral(".lng")), window, dataModule);
 }

@@ -24,7 +24,8 @@ Ribbon::Ribbon(QWidget* parent)
     toTabs->setShortcut(Qt::Key_F10);
     toTabs->setShortcutContext(Qt::WindowShortcut);
     addAction(toTabs);
-    connect(toTabs, &QAction::triggered, tabs_, [this] { tabs_->setFocus(Qt::ShortcutFocusReason); });
+    connect(toTabs, &QAction::triggered, tabs_,
+            [this] { tabs_->setFocus(Qt::ShortcutFocusReason); });
     tabs_->setDrawBase(true);
     tabs_->setExpanding(false);
     layout->addWidget(tabs_);

@@ -52,8 +52,7 @@ const SkinLook* findSkin(const QString& name) {
 double channel(double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 
 double luminance(const QColor& c) {
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-           0.0722 * channel(c.blueF());
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
 QColor mix(const QColor& a, const QColor& b, double t) {
@@ -127,9 +126,9 @@ QPalette progressPaletteOf(const QPalette& skin) {
 // Widget classes the platform theme may give palettes of their own; the skin
 // replaces them, so item views (grids, the message pane) follow the skin too.
 constexpr const char* kThemedClasses[] = {
-    "QAbstractItemView", "QHeaderView", "QTabBar",        "QMenu",       "QMenuBar",
-    "QLineEdit",         "QTextEdit",   "QPlainTextEdit", "QLabel",      "QAbstractButton",
-    "QToolButton",       "QCheckBox",   "QRadioButton",   "QGroupBox",   "QComboBox",
+    "QAbstractItemView", "QHeaderView",  "QTabBar",          "QMenu",      "QMenuBar",
+    "QLineEdit",         "QTextEdit",    "QPlainTextEdit",   "QLabel",     "QAbstractButton",
+    "QToolButton",       "QCheckBox",    "QRadioButton",     "QGroupBox",  "QComboBox",
     "QMessageBoxLabel",  "QTextControl", "QAbstractSpinBox", "QStatusBar", "QToolTip",
 };
 
@@ -183,9 +182,11 @@ bool SkinController::setSkinName(const QString& name) {
     if (!palette) return false;
     if (QApplication::style()->name() != QStringLiteral("fusion"))
         QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setPalette(*palette);
+    // The classes' palettes first: the application's change, last, makes every
+    // widget (windows included) take its palette again.
     for (const char* widgetClass : kThemedClasses) QApplication::setPalette(*palette, widgetClass);
     QApplication::setPalette(progressPaletteOf(*palette), "QProgressBar");
+    QApplication::setPalette(*palette);
     skinName_ = name;
     emit skinChanged(name);
     return true;

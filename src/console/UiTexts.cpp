@@ -27,8 +27,8 @@ QRegularExpression patternOf(const QString& turkish) {
     while (it.hasNext()) {
         const auto m = it.next();
         pattern += QRegularExpression::escape(turkish.mid(at, m.capturedStart() - at));
-        pattern += m.capturedEnd() == turkish.size() ? QStringLiteral("(.*)")
-                                                     : QStringLiteral("(.*?)");
+        pattern +=
+            m.capturedEnd() == turkish.size() ? QStringLiteral("(.*)") : QStringLiteral("(.*?)");
         at = m.capturedEnd();
     }
     pattern += QRegularExpression::escape(turkish.mid(at));
@@ -47,6 +47,14 @@ QString fill(const QString& pattern, const QStringList& parts) {
         }
     }
     return out;
+}
+
+// A language file's values lose their outer blanks; a text keeps those of its Turkish.
+QString withEdgesOf(const QString& turkish, const QString& text) {
+    qsizetype lead = 0, trail = 0;
+    while (lead < turkish.size() && turkish[lead].isSpace()) ++lead;
+    while (trail < turkish.size() - lead && turkish[turkish.size() - 1 - trail].isSpace()) ++trail;
+    return turkish.left(lead) + text.trimmed() + turkish.right(trail);
 }
 
 void writeText(QObject* component, const QString& text) {
@@ -77,10 +85,12 @@ const std::vector<UiText>& uiTexts() {
         {QStringLiteral("Text.TookOver"), Texts::tookOver(QStringLiteral("%1"))},
         {QStringLiteral("Text.MarkedLate"), Texts::markedLate(QStringLiteral("%1"))},
         {QStringLiteral("Text.UnknownProvider"), Texts::unknownProvider(QStringLiteral("%1"))},
-        {QStringLiteral("Text.PendingOpened"), QStringLiteral("Yeni Eklenen SMS Listesi Açıldı ...")},
+        {QStringLiteral("Text.PendingOpened"),
+         QStringLiteral("Yeni Eklenen SMS Listesi Açıldı ...")},
         {QStringLiteral("Text.ArchiveOpening"), QStringLiteral("Arşiv Açılıyor ...")},
         {QStringLiteral("Text.NoRecords"), QStringLiteral("Kayıt Yok"), true},
-        {QStringLiteral("Text.ConfirmClose"), QStringLiteral("Program kapatılacak ; Emin misiniz ?")},
+        {QStringLiteral("Text.ConfirmClose"),
+         QStringLiteral("Program kapatılacak ; Emin misiniz ?")},
         {QStringLiteral("Text.AccessRefused"), QStringLiteral("Yetki Şifreniz Hatalı")},
         {QStringLiteral("Text.PasswordSaved"), QStringLiteral("Yetki şifresi kaydedildi.")},
         {QStringLiteral("Text.PasswordCleared"), QStringLiteral("Yetki şifresi kaldırıldı.")},
@@ -136,14 +146,15 @@ QString localize(const QString& shown) {
             continue;
         }
         if (!t.turkish.contains(u'%')) {
-            result.replace(t.turkish, *found);
+            result.replace(t.turkish, withEdgesOf(t.turkish, *found));
             continue;
         }
         const QRegularExpressionMatch m = patternOf(t.turkish).match(result);
         if (!m.hasMatch()) continue;
         QStringList parts;
         for (int g = 1; g <= m.lastCapturedIndex(); ++g) parts << m.captured(g);
-        result.replace(m.capturedStart(), m.capturedLength(), fill(*found, parts));
+        result.replace(m.capturedStart(), m.capturedLength(),
+                       withEdgesOf(t.turkish, fill(*found, parts)));
     }
     return result;
 }
