@@ -15,6 +15,7 @@
 #include "console/BarCombo.h"
 #include "console/FMain.h"
 #include "console/FSMSGOREV.h"
+#include "console/GridView.h"
 #include "console/LanguageFile.h"
 #include "console/MessageBox.h"
 #include "console/Ribbon.h"
@@ -241,6 +242,10 @@ void TestDefinitions::lookAndLanguageReadBack() {
                  QStringLiteral("Plum"));
         QCOMPARE(QApplication::palette().color(QPalette::Window),
                  skinPalette(QStringLiteral("Plum"))->color(QPalette::Window));
+        QCOMPARE(restarted.ribbon()->palette().color(QPalette::Window),
+                 skinPalette(QStringLiteral("Plum"))->color(QPalette::Window));
+        QCOMPARE(restarted.grid()->palette().color(QPalette::Base),
+                 skinPalette(QStringLiteral("Plum"))->color(QPalette::Base));
         QCOMPARE(restarted.findChild<BarCombo*>(QStringLiteral("mnuLang"))->combo()->currentText(),
                  QStringLiteral("TstDefinitions"));
         QCOMPARE(restarted.command(QStringLiteral("LBKapat"))->text(), QStringLiteral("Close"));

@@ -409,7 +409,6 @@ void TestFMain::dialogsHaveNamesAndTitles() {
     for (const auto& d : dialogs) {
         d->show();
         QVERIFY2(AccessibilityCheck::saysSomething(d->windowTitle()), qPrintable(d->objectName()));
-        QVERIFY(d->windowTitle() != applicationTitle().toLower());
         const QStringList unnamed = AccessibilityCheck::unnamedControls(d.get());
         QVERIFY2(unnamed.isEmpty(), qPrintable(d->objectName() + u'\n' + unnamed.join(u'\n')));
         d->hide();

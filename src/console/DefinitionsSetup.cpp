@@ -53,7 +53,9 @@ void setUpSkins(FMain& window, FDM& fdm, RibbonGroup* group) {
     skin->setObjectName(QStringLiteral("Skin"));
     skin->setSkinName(look.skin);
     applySkinTo(window.tabDurum(), kListTabSkin);
-    applySkinTo(window.ribbon(), kRibbonScheme);
+    // The designed start shows the ribbon in "Blue"; a skin read back reaches it too.
+    applySkinTo(window.ribbon(),
+                look.skin == SkinController::kDefaultSkin ? kRibbonScheme : look.skin);
     // The ribbon's colour scheme follows the skin the controller reports.
     QObject::connect(skin, &SkinController::skinChanged, window.ribbon(),
                      [&window](const QString& name) { applySkinTo(window.ribbon(), name); });
