@@ -5,7 +5,8 @@
 // columns, the mark and the log row) and for the delivery poll, over HTTP and
 // over HTTPS; start-up and memory besides.
 //
-//   build/bench_engine [--http | --https] [ROWS ...]      (default: 1000 10000 100000)
+//   build/bench_engine [--summary] [--http | --https] [ROWS ...]  (default: 1000 10000 100000)
+//   --summary: only the figure lines of the given sizes, nothing already sent.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -166,27 +167,36 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QuietPanel panel;
     ScopedOperatorPanel scope(panel);
-    bool http = true, https = true;
+    bool http = true, https = true, summary = false;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
-        if (arg == "--http") {
+        if (arg == "--summary") {
+            summary = true;
+        } else if (arg == "--http") {
             https = false;
         } else if (arg == "--https") {
             http = false;
         } else if (const int n = arg.toInt(); n > 0) {
             sizes.push_back(n);
         } else {
-            std::fprintf(stderr, "usage: bench_engine [--http | --https] [ROWS ...]\n");
+            std::fprintf(stderr, "usage: bench_engine [--summary] [--http | --https] [ROWS ...]\n");
             return 2;
         }
     }
-    benchStartup();
+    if (!summary) benchStartup();
     Scheme plain("HTTP", ProviderSim::Mode::Http);
     Scheme tls("HTTPS", ProviderSim::Mode::Https);
     std::vector<Scheme*> schemes;
     if (http) schemes.push_back(&plain);
     if (https) schemes.push_back(&tls);
-    benchSchemes(schemes, sizes.empty() ? std::vector{1000, 10000, 100000} : sizes);
+    if (sizes.empty()) sizes = {1000, 10000, 100000};
+    if (summary) {
+        // One line per scheme and size, for bench_process to print beside its own figures.
+        for (int rows : sizes)
+            for (Scheme* s : schemes) benchRun(*s, rows, 0);
+        return 0;
+    }
+    benchSchemes(schemes, sizes);
     return 0;
 }

@@ -18,6 +18,7 @@ public:
     QString iniPath() const { return dir_.filePath(QStringLiteral("Telvora.Ini")); }
     QString dbPath() const { return dir_.filePath(QStringLiteral("Telvora.db")); }
     QString dirPath() const { return dir_.path(); }
+    QString connectionName() const { return connection_; }
 
     // A data module on the folder's settings file, start-up run; returns the
     // error text of start-up, empty when it succeeded.

@@ -1,8 +1,11 @@
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <set>
 
 #include "EngineFixture.h"
 #include "engine/DeliveryPoll.h"
+#include "net/CurlShare.h"
 #include "net/HttpClient.h"
 
 // How provider calls use connections: one kept for a whole cycle and poll,
@@ -19,6 +22,7 @@ private slots:
     void connectionClosedByProviderIsReopened();
     void clientsKeepTheirOwnCookies();
     void untrustedAfterATrustedConnection();
+    void trustStoreLoadedAtTheFirstTlsConnection();
     void simulatorRefusesATakenPort();
 };
 
@@ -152,6 +156,29 @@ void TestConnections::simulatorRefusesATakenPort() {
     HttpClient client;
     postPort(client, first);
     QCOMPARE(first.requests().size(), size_t(1));
+}
+
+// A start and plain HTTP exchanges never parse the trust store; the first TLS
+// connection does, once; a file that does not load fails that connection.
+void TestConnections::trustStoreLoadedAtTheFirstTlsConnection() {
+    ProviderSim plain;
+    ProviderSim tls(ProviderSim::Mode::Https);
+    QTemporaryDir dir;
+    const QString caFile = dir.filePath(QStringLiteral("trusted.pem"));
+    QVERIFY(QFile::copy(tls.caFile(), caFile));
+    HttpClient::setDefaultCaFile(caFile);
+    HttpClient client;
+    postPort(client, plain);
+    QVERIFY(!trustStoreLoaded(caFile));
+    postPort(client, tls);
+    QVERIFY(trustStoreLoaded(caFile));
+    const QString missing = dir.filePath(QStringLiteral("missing.pem"));
+    HttpClient::setDefaultCaFile(missing);
+    HttpClient broken;
+    HttpClient::setDefaultCaFile({});
+    postPort(broken, plain);
+    QVERIFY_THROWS_EXCEPTION(HttpError, postPort(broken, tls));
+    QVERIFY(!trustStoreLoaded(missing));
 }
 
 QTEST_GUILESS_MAIN(TestConnections)

@@ -14,6 +14,8 @@ private slots:
     void eachServingProvider_data();
     void eachServingProvider();
     void onlyEligibleRowsAreAsked();
+    void dayBoundary_data();
+    void dayBoundary();
     void withoutDateField_data();
     void withoutDateField();
     void selectorsWithoutPoll_data();
@@ -121,6 +123,35 @@ void TestPoll::onlyEligibleRowsAreAsked() {
     PollDeliveryStatus(*f.fdm);
     PollDeliveryStatus(*f.fdm);  // answered rows are not asked again
     QCOMPARE(f.sim.sim.requests(ProviderSim::kTTMesaj).size(), size_t(3));
+}
+
+// The last day ends to the second in both ways a date is written: the index's
+// range by date alone would take the whole boundary day.
+void TestPoll::dayBoundary_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shift");
+    QTest::addColumn<bool>("asked");
+    const QString plain = QStringLiteral("%Y-%m-%d %H:%M:%S");
+    const QString iso = QStringLiteral("%Y-%m-%dT%H:%M:%S");
+    QTest::newRow("a minute inside") << plain << "+1 minute" << true;
+    QTest::newRow("a minute inside, T form") << iso << "+1 minute" << true;
+    QTest::newRow("a minute outside") << plain << "-1 minute" << false;
+    QTest::newRow("a minute outside, T form") << iso << "-1 minute" << false;
+    QTest::newRow("an hour outside, T form") << iso << "-1 hour" << false;
+}
+
+void TestPoll::dayBoundary() {
+    QFETCH(QString, format);
+    QFETCH(QString, shift);
+    QFETCH(bool, asked);
+    EngineFixture f("TTMesaj");
+    f.start();
+    f.store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID) VALUES "
+                                "('1', 'a', 1, strftime('%1', 'now', 'localtime', '-1 day', '%2'), "
+                                "'ID-1')")
+                     .arg(format, shift));
+    PollDeliveryStatus(*f.fdm);
+    QCOMPARE(f.sim.sim.requests(ProviderSim::kTTMesaj).size(), size_t(asked ? 1 : 0));
 }
 
 // An empty date setting is allowed: the poll then limits to the last day by

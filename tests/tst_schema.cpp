@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <QDate>
+#include <QSqlQuery>
 #include <QTest>
 #include <csignal>
 
@@ -27,6 +28,9 @@ private slots:
     void newDatabaseFileHasTheSettingsFilePermissions_data();
     void newDatabaseFileHasTheSettingsFilePermissions();
     void lostConnectionIsOpenedAnew();
+    void indexesAreMadeWhenMissing();
+    void listCountAndPollUseTheIndexes_data();
+    void listCountAndPollUseTheIndexes();
 
 private:
     QString flag(const StoreFixture& f) {
@@ -40,7 +44,8 @@ void TestSchema::firstStartCreatesEverything() {
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
     f.start();
-    QCOMPARE(f.objects(), (QStringList{"DTSMSJOBS", "LOG", "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS"}));
+    QCOMPARE(f.objects(), (QStringList{"DTSMSJOBS", "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH", "LOG",
+                                       "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS"}));
     QCOMPARE(f.columns("SMS"),
              (QStringList{"ID", "TEL", "MESAJ", "DURUM", "TABLENAME", "KAYITNO", "GTARIH", "SMSTUR",
                           "KULLANICI", "SONUC", "OPERATORSMSID", "OPERATORSMSRESULT"}));
@@ -204,7 +209,8 @@ void TestSchema::odbcConnectionGetsTheStatementsOfItsServer() {
     auto fdm = f.start(&error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(panel.progressLines.contains(QStringLiteral("Şema: hazır (SQLite)")));
-    QCOMPARE(f.objects(), (QStringList{"LOG", "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS"}));
+    QCOMPARE(f.objects(), (QStringList{"IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH", "LOG", "QFO_RES_SMS",
+                                       "QFO_SMS_RAPOR", "SMS"}));
     for (SchemaView view : {SchemaView::ResSms, SchemaView::SmsRapor})
         QCOMPARE(f.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='%1'")
                               .arg(viewName(view)))
@@ -262,6 +268,59 @@ void TestSchema::lostConnectionIsOpenedAnew() {
     QVERIFY(QFile::exists(f.dirPath() + QStringLiteral("/Ikinci.db")));
     QCOMPARE(fdm->settings().connectionString,
              QStringLiteral("Provider=SQLite;Data Source=Ikinci.db"));
+}
+
+// A database made before the indexes, or a table made elsewhere, gets them at
+// the next start; a table without the date column gets the status index only.
+void TestSchema::indexesAreMadeWhenMissing() {
+    StoreFixture f;
+    f.start();
+    f.exec("DROP INDEX IX_SMS_DURUM");
+    f.exec("DROP INDEX IX_SMS_DURUM_GTARIH");
+    f.start();
+    QVERIFY(f.objects().contains("IX_SMS_DURUM") && f.objects().contains("IX_SMS_DURUM_GTARIH"));
+
+    StoreFixture foreign;
+    WriteSetting(foreign.iniPath(), "Guncelleme", "Tablolar Yaratıldı", "1");
+    foreign.exec("CREATE TABLE SMS (ID INTEGER PRIMARY KEY, TEL text, MESAJ text)");
+    RecordingPanel panel;
+    ScopedOperatorPanel scope(panel);
+    QString error;
+    foreign.start(&error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(foreign.objects().contains("IX_SMS_DURUM"));
+    QVERIFY(!foreign.objects().contains("IX_SMS_DURUM_GTARIH"));
+    QVERIFY(panel.progressLines.contains(QStringLiteral("Şema: hazır (SQLite)")));
+}
+
+// What SQLite plans for the statements a tick runs on a table with history.
+void TestSchema::listCountAndPollUseTheIndexes_data() {
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("index");
+    const SqlDialect& d = SqlDialect::sqlite();
+    QTest::newRow("pending list") << "select * from SMS where DURUM=0" << "IX_SMS_DURUM";
+    QTest::newRow("pending count") << "SELECT COUNT(*) FROM SMS WHERE DURUM=0" << "IX_SMS_DURUM";
+    QTest::newRow("poll") << d.pollStatement("SMS", "DURUM", "GTARIH") << "IX_SMS_DURUM_GTARIH";
+    // Only a table without a date column is polled without a day limit; its
+    // poll index cannot exist, so the status index serves.
+    QTest::newRow("poll without a date field")
+        << d.pollStatement("SMS", "DURUM", "") << "IX_SMS_DURUM";
+}
+
+void TestSchema::listCountAndPollUseTheIndexes() {
+    QFETCH(QString, statement);
+    QFETCH(QString, index);
+    StoreFixture f;
+    f.start();
+    f.exec("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n < 2000) "
+           "INSERT INTO SMS (TEL, DURUM, GTARIH, OPERATORSMSID, OPERATORSMSRESULT) "
+           "SELECT n, 1, '2020-01-01 10:00:00', 'ID-' || n, 'ILETILDI' FROM c");
+    QSqlQuery plan(QSqlDatabase::database(f.connectionName()));
+    QVERIFY(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + statement));
+    QStringList steps;
+    while (plan.next()) steps << plan.value(3).toString();
+    QVERIFY2(steps.join(u'\n').contains(QStringLiteral("INDEX %1 (").arg(index)),
+             qPrintable(steps.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

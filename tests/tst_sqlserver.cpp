@@ -80,14 +80,27 @@ void TestSqlServer::columnAndDefaultSteps_data() {
         << "IF NOT EXISTS (SELECT name FROM sysobjects WHERE name = N'DF_SMS_GTARIH') "
            "ALTER TABLE [dbo].[SMS] ADD CONSTRAINT [DF_SMS_GTARIH] DEFAULT (getdate()) "
            "FOR [GTARIH]";
+    // No function around the status and date columns: the index can seek.
     QTest::newRow("poll")
         << d.pollStatement("SMS", "DURUM", "GTARIH")
-        << "Select * from SMS WITH (NOLOCK) where GTARIH>GETDATE()-1 AND ISNULL(DURUM,0)=1 AND "
-           "ISNULL(OPERATORSMSID,'')<>'' AND ISNULL(OPERATORSMSRESULT,'')='' ";
+        << "Select * from SMS WITH (NOLOCK) where GTARIH>GETDATE()-1 AND DURUM=1 AND "
+           "OPERATORSMSID IS NOT NULL AND OPERATORSMSID<>'' AND "
+           "(OPERATORSMSRESULT IS NULL OR OPERATORSMSRESULT='')";
     QTest::newRow("poll without a date field")
         << d.pollStatement("SMS", "DURUM", "")
-        << "Select * from SMS WITH (NOLOCK) where ISNULL(DURUM,0)=1 AND "
-           "ISNULL(OPERATORSMSID,'')<>'' AND ISNULL(OPERATORSMSRESULT,'')='' ";
+        << "Select * from SMS WITH (NOLOCK) where DURUM=1 AND OPERATORSMSID IS NOT NULL AND "
+           "OPERATORSMSID<>'' AND (OPERATORSMSRESULT IS NULL OR OPERATORSMSRESULT='')";
+    const QList<SchemaStatement> indexes = d.createIndexes();
+    QTest::newRow("status index")
+        << indexes.value(0).sql
+        << "IF NOT EXISTS (SELECT name FROM sys.indexes WHERE name = N'IX_SMS_DURUM' AND "
+           "object_id = OBJECT_ID(N'SMS')) CREATE INDEX [IX_SMS_DURUM] ON SMS (DURUM)";
+    QTest::newRow("poll index")
+        << indexes.value(1).sql
+        << "IF NOT EXISTS (SELECT name FROM sys.indexes WHERE name = N'IX_SMS_DURUM_GTARIH' AND "
+           "object_id = OBJECT_ID(N'SMS')) CREATE INDEX [IX_SMS_DURUM_GTARIH] ON SMS "
+           "(DURUM, GTARIH)";
+    QTest::newRow("no other index") << QString::number(indexes.size()) << "2";
 }
 
 void TestSqlServer::columnAndDefaultSteps() {

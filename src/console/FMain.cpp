@@ -465,7 +465,9 @@ void FMain::onRowSent() {
         sentToday_ = 0;
     }
     ++sentToday_;
-    updateFigures();
+    // The row left the pending ones; counted again when the tick ends.
+    if (pending_ > 0) --pending_;
+    showFigures();
     grid_->viewport()->repaint();
 }
 
@@ -480,6 +482,10 @@ void FMain::updateFigures() {
     } catch (const std::exception&) {
         pending_ = -1;  // the list's own commands report what is wrong with the database
     }
+    showFigures();
+}
+
+void FMain::showFigures() {
     if (sentDay_ != QDate::currentDate()) sentToday_ = 0;
     const auto time = [](const QDateTime& t) {
         return t.isValid() ? t.toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("-");

@@ -78,7 +78,8 @@ private:
     void onTickStarted();
     void onTickFinished(bool ok);
     void onRowSent();
-    void updateFigures();
+    void updateFigures();  // counts the pending rows, then shows
+    void showFigures();
     void noteTickError(const QString& text);
     // Runs a command; an error it raises goes to the standard error box.
     bool run(const std::function<void()>& command);

@@ -9,9 +9,14 @@
 #include <vector>
 
 namespace {
+// The trust store is parsed at the first TLS connection, not when the first
+// client is made: a start, and every plain HTTP exchange, never pay for it.
 struct Shared {
     CURLSH* share = nullptr;
-    X509_STORE* store = nullptr;  // null: libcurl loads the CA file itself
+    QByteArray caFile;  // empty: the one libcurl was built with
+    std::once_flag storeLoaded;
+    X509_STORE* store = nullptr;  // null until loaded, or when it did not load
+    bool storeFailed = false;
     std::vector<CURL*> idle;      // guarded by stateMutex
 };
 
@@ -42,7 +47,7 @@ bool libcurlUsesOpenSsl() {
 }
 
 // The store libcurl would build for every connection, with the same flags;
-// null when a file does not load, so that libcurl reports it as it always has.
+// null when a file does not load.
 X509_STORE* loadStore(const QByteArray& file, const QByteArray& folder) {
     if (!libcurlUsesOpenSsl()) return nullptr;
     X509_STORE* store = X509_STORE_new();
@@ -57,49 +62,62 @@ X509_STORE* loadStore(const QByteArray& file, const QByteArray& folder) {
     return store;
 }
 
-Shared makeShared(const QByteArray& caFile) {
-    Shared s;
+void initShare(Shared& s) {
     s.share = curl_share_init();
-    if (s.share) {
-        curl_share_setopt(s.share, CURLSHOPT_LOCKFUNC, lockShare);
-        curl_share_setopt(s.share, CURLSHOPT_UNLOCKFUNC, unlockShare);
-        for (curl_lock_data d :
-             {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS})
-            curl_share_setopt(s.share, CURLSHOPT_SHARE, d);
-    }
-    s.store = loadStore(caFile.isEmpty() ? builtInCa(CURLINFO_CAINFO) : caFile,
-                        builtInCa(CURLINFO_CAPATH));
-    return s;
+    if (!s.share) return;
+    curl_share_setopt(s.share, CURLSHOPT_LOCKFUNC, lockShare);
+    curl_share_setopt(s.share, CURLSHOPT_UNLOCKFUNC, unlockShare);
+    for (curl_lock_data d : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS})
+        curl_share_setopt(s.share, CURLSHOPT_SHARE, d);
 }
 
 // Kept for the life of the process: handles may outlive any owner. The
 // caller holds stateMutex.
 Shared& sharedFor(const QByteArray& caFile) {
     static std::map<QByteArray, Shared> byCaFile;
-    auto it = byCaFile.find(caFile);
-    if (it == byCaFile.end()) it = byCaFile.emplace(caFile, makeShared(caFile)).first;
+    auto [it, added] = byCaFile.try_emplace(caFile);
+    if (added) {
+        it->second.caFile = caFile;
+        initShare(it->second);
+    }
     return it->second;
 }
 
-CURLcode attachStore(CURL*, void* sslContext, void* store) {
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<X509_STORE*>(store));
+// A file that does not load fails the connection as a bad CA file would;
+// with nothing to load, the peer's certificate check fails as it always has.
+CURLcode attachStore(CURL*, void* sslContext, void* data) {
+    auto& s = *static_cast<Shared*>(data);
+    std::call_once(s.storeLoaded, [&] {
+        const QByteArray file = s.caFile.isEmpty() ? builtInCa(CURLINFO_CAINFO) : s.caFile;
+        const QByteArray folder = builtInCa(CURLINFO_CAPATH);
+        s.store = loadStore(file, folder);
+        s.storeFailed = !s.store && !(file.isEmpty() && folder.isEmpty());
+    });
+    if (s.storeFailed) return CURLE_SSL_CACERT_BADFILE;
+    if (s.store) SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), s.store);
     return CURLE_OK;
 }
 }  // namespace
 
 // Options every handle starts from, set again after a reset.
-void prepare(CURL* curl, const QByteArray& file, const Shared& shared) {
+void prepare(CURL* curl, const QByteArray& file, Shared& shared) {
     // An empty cookie file switches the in-memory cookie store on for this handle.
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     if (shared.share) curl_easy_setopt(curl, CURLOPT_SHARE, shared.share);
-    if (shared.store && curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, attachStore) == CURLE_OK) {
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, shared.store);
+    if (libcurlUsesOpenSsl() &&
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, attachStore) == CURLE_OK) {
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &shared);
         // Nothing for libcurl to parse again: the store above replaces it.
         curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
         curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
         return;
     }
     if (!file.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, file.constData());
+}
+
+bool trustStoreLoaded(const QString& caFile) {
+    std::lock_guard lock(stateMutex);
+    return sharedFor(caFile.toLocal8Bit()).store != nullptr;
 }
 
 CURL* takeHandle(const QString& caFile) {

@@ -16,3 +16,5 @@ CURL* takeHandle(const QString& caFile);
 // Back from a client. A handle whose last exchange failed is closed; any
 // other waits for the next client (cookies never carry over).
 void returnHandle(CURL* curl, const QString& caFile, bool lastExchangeFailed);
+// Whether a TLS connection has parsed the trust store of `caFile` yet.
+bool trustStoreLoaded(const QString& caFile);

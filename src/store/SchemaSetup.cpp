@@ -109,5 +109,10 @@ void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesC
     }
     report(QStringLiteral("Şema: SMS sütunları denetlendi"));
     if (const auto step = c.dialect().addDateDefault()) apply(db, *step);
+    // A table made elsewhere may lack a column an index needs; the lists work
+    // without it, only slower.
+    for (const SchemaStatement& index : c.dialect().createIndexes())
+        if (!guarded([&] { apply(db, index); }))
+            report(QStringLiteral("Şema: SMS dizini kurulamadı: %1").arg(index.sql));
     report(QStringLiteral("Şema: hazır (%1)").arg(c.dialect().name()));
 }

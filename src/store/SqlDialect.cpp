@@ -171,6 +171,18 @@ public:
     // LOG belongs to the front-office database there.
     std::optional<SchemaStatement> createLogTable() const override { return std::nullopt; }
 
+    // The poll's day limit makes the second one narrow without a filter.
+    QList<SchemaStatement> createIndexes() const override {
+        const auto index = [](const char* name, const char* columns) {
+            return SchemaStatement{
+                {},
+                QStringLiteral("IF NOT EXISTS (SELECT name FROM sys.indexes WHERE name = N'%1' "
+                               "AND object_id = OBJECT_ID(N'SMS')) CREATE INDEX [%1] ON SMS (%2)")
+                    .arg(QLatin1String(name), QLatin1String(columns))};
+        };
+        return {index("IX_SMS_DURUM", "DURUM"), index("IX_SMS_DURUM_GTARIH", "DURUM, GTARIH")};
+    }
+
     QString quoteIdentifier(const QString& name) const override {
         QString n = name;
         return u'[' + n.replace(u']', QStringLiteral("]]")) + u']';
@@ -204,8 +216,8 @@ public:
         const QString lastDay =
             dateField.isEmpty() ? QString() : dateField + QStringLiteral(">GETDATE()-1 AND ");
         return QStringLiteral(
-                   "Select * from %1 WITH (NOLOCK) where %3ISNULL(%2,0)=1 "
-                   "AND ISNULL(OPERATORSMSID,'')<>'' AND ISNULL(OPERATORSMSRESULT,'')='' ")
+                   "Select * from %1 WITH (NOLOCK) where %3%2=1 AND OPERATORSMSID IS NOT NULL "
+                   "AND OPERATORSMSID<>'' AND (OPERATORSMSRESULT IS NULL OR OPERATORSMSRESULT='')")
             .arg(table, statusField, lastDay);
     }
 };
@@ -240,6 +252,15 @@ public:
                            "[USER] text, ISLEM text, KAYITNO text, DEGISIKLIK text)")};
     }
 
+    // The poll's index holds only rows still waiting for a result.
+    QList<SchemaStatement> createIndexes() const override {
+        return {{{}, QStringLiteral("CREATE INDEX IF NOT EXISTS IX_SMS_DURUM ON SMS (DURUM)")},
+                {{},
+                 QStringLiteral("CREATE INDEX IF NOT EXISTS IX_SMS_DURUM_GTARIH ON SMS (DURUM, "
+                                "GTARIH) WHERE %1")
+                     .arg(kAwaitingResult)}};
+    }
+
     QString quoteIdentifier(const QString& name) const override {
         QString n = name;
         return u'"' + n.replace(u'"', QStringLiteral("\"\"")) + u'"';
@@ -266,19 +287,27 @@ public:
         return texts;
     }
 
-    // datetime() reads both "YYYY-MM-DD HH:MM:SS" and the ISO "T" form alike.
+    // Dates are text, "YYYY-MM-DD HH:MM:SS" or the ISO "T" form: the bare
+    // column against the day's date (a range an index serves) narrows to the
+    // boundary day and later, and datetime(), which reads both forms alike,
+    // decides on those rows only. The result term is the index's own condition.
+    // The rows come in the order they were added, as a scan of the table gave them.
     QString pollStatement(const QString& table, const QString& statusField,
                           const QString& dateField) const override {
         const QString lastDay =
             dateField.isEmpty()
                 ? QString()
-                : QStringLiteral("datetime(%1)>datetime('now','localtime','-1 day') AND ")
+                : QStringLiteral("%1>=date('now','localtime','-1 day') AND "
+                                 "datetime(%1)>datetime('now','localtime','-1 day') AND ")
                       .arg(dateField);
         return QStringLiteral(
-                   "Select * from %1 where %3IFNULL(%2,0)=1 AND IFNULL(OPERATORSMSID,'')<>'' "
-                   "AND IFNULL(OPERATORSMSRESULT,'')='' ")
-            .arg(table, statusField, lastDay);
+                   "Select * from %1 where %2=1 AND %3OPERATORSMSID<>'' AND %4 ORDER BY rowid")
+            .arg(table, statusField, lastDay, kAwaitingResult);
     }
+
+private:
+    static constexpr QLatin1StringView kAwaitingResult{
+        "(OPERATORSMSRESULT IS NULL OR OPERATORSMSRESULT='')"};
 };
 }  // namespace
 

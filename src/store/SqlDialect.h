@@ -37,10 +37,14 @@ public:
     virtual SchemaStatement addColumn(const QString& column, const QString& type) const = 0;
     virtual std::optional<SchemaStatement> addDateDefault() const = 0;
     virtual std::optional<SchemaStatement> createLogTable() const = 0;
+    // The message table's indexes: the status column (list and counts), and
+    // one the delivery poll's selection can use; each created when missing.
+    virtual QList<SchemaStatement> createIndexes() const = 0;
 
     // The delivery poll's rows: sent (status 1) within the last day, with a
     // provider id and no result yet; without a date field, without the day
-    // limit. Names must be validated identifiers.
+    // limit. Names must be validated identifiers. No function wraps the status
+    // or the date column, so an index can serve the selection.
     virtual QString pollStatement(const QString& table, const QString& statusField,
                                   const QString& dateField) const = 0;
 
