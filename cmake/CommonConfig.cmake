@@ -10,3 +10,23 @@ target_compile_definitions(telvora_common INTERFACE
   QT_NO_FOREACH
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_DISABLE_DEPRECATED_BEFORE=0x060000)
+
+# Debian's hardening flags in every build, not only the package's: the program
+# parses XML from the network. Optimisation and debug flags stay the build
+# type's.
+find_program(DPKG_BUILDFLAGS dpkg-buildflags)
+if(NOT DPKG_BUILDFLAGS)
+  message(FATAL_ERROR "dpkg-buildflags (Debian package dpkg-dev) is needed for the hardening flags")
+endif()
+foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+            ${DPKG_BUILDFLAGS} --get ${kind}
+    OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  list(FILTER flags EXCLUDE REGEX "^(-g|-O.*|-ffile-prefix-map=.*)$")
+  set(TELVORA_HARDENING_${kind} ${flags})
+endforeach()
+target_compile_options(telvora_common INTERFACE
+  ${TELVORA_HARDENING_CPPFLAGS} ${TELVORA_HARDENING_CXXFLAGS})
+target_link_options(telvora_common INTERFACE ${TELVORA_HARDENING_LDFLAGS})

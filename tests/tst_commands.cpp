@@ -145,6 +145,15 @@ void TestCommands::check_data() {
     QTest::newRow("database not created yet")
         << "TTMesaj" << QStringList{"Veritabani/ConnectionStr=Provider=SQLite;Data Source=yeni.db;"}
         << int(None) << 0 << QStringList{"yeni.db does not exist yet; the first start creates it"};
+    QTest::newRow("provider address left to the built-in one")
+        << "TTMesaj" << QStringList{"Servis Adresleri/TTMesaj Adres="} << int(None) << 1
+        << QStringList{
+               "✘ provider address: fill in \"TTMesaj Adres\" in section [Servis Adresleri]"};
+    QTest::newRow("post address still the placeholder")
+        << "3" << QStringList{"SMS/SMS Post URL=https://smsgw.example/smsgw-ws/sndblkex"}
+        << int(None) << 1
+        << QStringList{"✘ provider address: fill in \"SMS Post URL\" in section [SMS]",
+                       "https://smsgw.example/smsgw-ws/sndblkex is a placeholder"};
     QTest::newRow("no settings file") << "TTMesaj" << none << int(NoSettingsFile) << 1
                                       << QStringList{"✘ settings: ", ": no such file"};
 }
@@ -207,8 +216,7 @@ void TestCommands::sendTest_data() {
                              << QStringList{"✔ sent to 5551234 through TTMesaj\n",
                                             "  OPERATORSMSID: "};
     QTest::newRow("older FastSMS")
-        << "2" << none << int(None) << 0
-        << QStringList{"  SONUC: OK\n", "  OPERATORSMSID: FS-"};
+        << "2" << none << int(None) << 0 << QStringList{"  SONUC: OK\n", "  OPERATORSMSID: FS-"};
     QTest::newRow("FastApi") << "2" << QStringList{"SMS/FastSMS Yeni Versiyon Aktif=1"} << int(None)
                              << 0 << QStringList{"  SONUC: 0|"};
     QTest::newRow("Dataport") << "DataPort" << none << int(None) << 0

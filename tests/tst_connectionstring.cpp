@@ -12,6 +12,10 @@ private slots:
     void translates();
     void refusesWithoutPassword_data();
     void refusesWithoutPassword();
+    void qtOdbcDriverGetsTheStringItPasses_data();
+    void qtOdbcDriverGetsTheStringItPasses();
+    void masksDriverTexts_data();
+    void masksDriverTexts();
 };
 
 void TestConnectionString::translates_data() {
@@ -39,19 +43,19 @@ void TestConnectionString::translates_data() {
            "Initial Catalog=OTEL;Data Source=10.0.0.5,1500"
         << true
         << "DRIVER={FreeTDS};SERVER=10.0.0.5;PORT=1500;DATABASE=OTEL;UID=sa;PWD=s3cret;"
-           "TDS_Version=7.4;ClientCharset=UTF-8"
+           "TDS_Version=7.4;Timeout=60;ClientCharset=UTF-8"
         << "sqlserver";
     QTest::newRow("SQLNCLI named instance")
         << "Provider=SQLNCLI11;Data Source=srv\\SQLEXPRESS;Initial Catalog=OTEL;User ID=u;"
            "Password=\"a;b\""
         << true
         << "DRIVER={FreeTDS};SERVER=srv\\SQLEXPRESS;DATABASE=OTEL;UID=u;PWD={a;b};TDS_Version=7.4;"
-           "ClientCharset=UTF-8"
+           "Timeout=60;ClientCharset=UTF-8"
         << "sqlserver";
     QTest::newRow("MSOLEDBSQL local server default port")
         << "Provider=MSOLEDBSQL;Data Source=(local);Initial Catalog=X;User ID=u;Password=p" << true
         << "DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=1433;DATABASE=X;UID=u;PWD=p;TDS_Version=7.4;"
-           "ClientCharset=UTF-8"
+           "Timeout=60;ClientCharset=UTF-8"
         << "sqlserver";
     QTest::newRow("ODBC driver string unchanged")
         << "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD=p" << true
@@ -61,6 +65,18 @@ void TestConnectionString::translates_data() {
         << "Driver={SQLite3};Database=/var/db/x.db" << true
         << "Driver={SQLite3};Database=/var/db/x.db"
         << "driver";
+    QTest::newRow("doubled quotes in a password")
+        << "Provider=SQLOLEDB;Data Source=h,1;User ID=u;Password=\"say \"\"hi\"\";\";Initial "
+           "Catalog=D"
+        << true
+        << "DRIVER={FreeTDS};SERVER=h;PORT=1;DATABASE=D;UID=u;PWD={say \"hi\";};TDS_Version=7.4;"
+           "Timeout=60;ClientCharset=UTF-8"
+        << "sqlserver";
+    QTest::newRow("braces in a password")
+        << "Provider=SQLOLEDB;Data Source=h,1;User ID=u;Password={a}}b;c}" << true
+        << "DRIVER={FreeTDS};SERVER=h;PORT=1;UID=u;PWD={a}}b;c};TDS_Version=7.4;Timeout=60;"
+           "ClientCharset=UTF-8"
+        << "sqlserver";
     QTest::newRow("DSN string unchanged") << "DSN=OTEL;UID=u" << true << "DSN=OTEL;UID=u"
                                           << "driver";
 }
@@ -120,6 +136,53 @@ void TestConnectionString::refusesWithoutPassword() {
         QVERIFY2(e.message().contains(named), qPrintable(e.message()));
         QVERIFY2(!e.message().contains(QStringLiteral("Gizli99")), qPrintable(e.message()));
     }
+}
+
+void TestConnectionString::qtOdbcDriverGetsTheStringItPasses_data() {
+    QTest::addColumn<QString>("odbc");
+    QTest::addColumn<QString>("forQt");  // Qt puts "DSN=" in front of this one
+    QTest::newRow("driver string") << "Driver={FreeTDS};Server=h"
+                                   << "Driver={FreeTDS};Server=h";
+    QTest::newRow("server only") << "DSN=x;SERVER=h"
+                                 << "DSN=x;SERVER=h";
+    QTest::newRow("DSN alone") << "DSN=OTEL"
+                               << "OTEL";
+    QTest::newRow("DSN with login") << "dsn = OTEL;UID=u;PWD={p;w}"
+                                    << "OTEL;UID=u;PWD={p;w}";
+    QTest::newRow("DSN later") << "UID=u;DSN=OTEL"
+                               << "OTEL;UID=u";
+    QTest::newRow("file data source") << "FILEDSN=/etc/otel.dsn;PWD=p"
+                                      << "/etc/otel.dsn;PWD=p";
+}
+
+void TestConnectionString::qtOdbcDriverGetsTheStringItPasses() {
+    QFETCH(QString, odbc);
+    QFETCH(QString, forQt);
+    QCOMPARE(qodbcDatabaseName(odbc), forQt);
+}
+
+void TestConnectionString::masksDriverTexts_data() {
+    QTest::addColumn<QString>("connectionString");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("masked");
+    QTest::newRow("driver manager quoting the string")
+        << "Driver={x;Pwd=Gizli99"
+        << "[unixODBC][Driver Manager]Can't open lib 'x;Pwd=Gizli99' : file not found"
+        << "[unixODBC][Driver Manager]Can't open lib 'x;Pwd=***' : file not found";
+    QTest::newRow("password quoted in a message")
+        << "Provider=SQLOLEDB;Data Source=h;Password=\"Giz\"\"li99\""
+        << "login 'Giz\"li99' refused"
+        << "login '***' refused";
+    QTest::newRow("no password in the text") << "DSN=x;PWD=Gizli99"
+                                             << "Data source not found"
+                                             << "Data source not found";
+}
+
+void TestConnectionString::masksDriverTexts() {
+    QFETCH(QString, connectionString);
+    QFETCH(QString, text);
+    QFETCH(QString, masked);
+    QCOMPARE(maskSecrets(text, connectionString), masked);
 }
 
 QTEST_GUILESS_MAIN(TestConnectionString)

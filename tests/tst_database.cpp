@@ -2,6 +2,7 @@
 
 #include "StoreFixture.h"
 #include "core/Errors.h"
+#include "store/Database.h"
 #include "store/Transaction.h"
 
 // Statements prepared once and run again, and transactions with a savepoint.
@@ -13,10 +14,25 @@ private slots:
     void keptStatementsHoldNoLock();
     void transactionAndSavepoint_data();
     void transactionAndSavepoint();
+    void odbcStringsReachTheDriverManager_data();
+    void odbcStringsReachTheDriverManager();
+    void driverManagerErrorsHideThePassword_data();
+    void driverManagerErrorsHideThePassword();
 };
 
 namespace {
 const QString kSetText = QStringLiteral("UPDATE SMS SET MESAJ=? WHERE ID=?");
+
+// A data source in an odbc.ini of the test's own, over the SQLite ODBC driver.
+constexpr const char* kDsn = "TelvoraTestDsn";
+
+void useOdbcIni(const QString& folder, const QString& database) {
+    const QString ini = folder + QStringLiteral("/odbc.ini");
+    writeBytes(ini, QStringLiteral("[%1]\nDriver=SQLite3\nDatabase=%2\n")
+                        .arg(QLatin1String(kDsn), database)
+                        .toUtf8());
+    qputenv("ODBCINI", ini.toUtf8());
+}
 
 QString texts(StoreFixture& s) {
     return s.scalar("SELECT group_concat(MESAJ, ',') FROM (SELECT MESAJ FROM SMS ORDER BY ID)")
@@ -91,6 +107,62 @@ void TestDatabase::transactionAndSavepoint() {
     QCOMPARE(texts(s) + u',' + log, expected);
     inTransaction(db, [&] { db.execute(kSetText, {"son", 1}); });  // none left open
     QCOMPARE(texts(s), QStringLiteral("son"));
+}
+
+void TestDatabase::odbcStringsReachTheDriverManager_data() {
+    QTest::addColumn<QString>("connectionString");  // %1: the data source, %2: the file
+    QTest::newRow("DSN alone") << "DSN=%1";
+    QTest::newRow("DSN with user and password") << "DSN=%1;UID=otel;PWD={a;b}}c}";
+    QTest::newRow("DSN not first") << "UID=otel; DSN = %1;PWD=x";
+    QTest::newRow("MSDASQL data source") << "Provider=MSDASQL.1;Data Source=%1";
+    QTest::newRow("MSDASQL with quoted password")
+        << "Provider=MSDASQL.1;Data Source=%1;User ID=otel;Password=\"say \"\"hi\"\";\"";
+    QTest::newRow("driver string") << "Driver={SQLite3};Database=%2";
+}
+
+// Qt's ODBC driver would put "DSN=" in front of a data source string of its own.
+void TestDatabase::odbcStringsReachTheDriverManager() {
+    QFETCH(QString, connectionString);
+    StoreFixture s;
+    const QString file = s.dirPath() + QStringLiteral("/odbc.db");
+    useOdbcIni(s.dirPath(), file);
+    const QString text = QString(connectionString)
+                             .replace(QStringLiteral("%1"), QLatin1String(kDsn))
+                             .replace(QStringLiteral("%2"), file);
+    Database db([text] { return text; }, s.iniPath());
+    db.ensureOpen();
+    QCOMPARE(&db.dialect(), &SqlDialect::sqlite());
+    db.execute(QStringLiteral("CREATE TABLE T (X int)"));
+    db.close();
+    QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "check");
+    check.setDatabaseName(file);
+    QVERIFY(check.open());
+    QVERIFY(check.tables().contains(QStringLiteral("T")));
+    check.close();
+    check = QSqlDatabase();
+    QSqlDatabase::removeDatabase("check");
+}
+
+void TestDatabase::driverManagerErrorsHideThePassword_data() {
+    QTest::addColumn<QString>("connectionString");
+    QTest::newRow("unclosed driver brace") << "Driver={nodriver;Pwd=Gizli99;UID=u";
+    QTest::newRow("unknown driver") << "Driver={Gizli99 yok};PWD=Gizli99";
+    QTest::newRow("unknown data source") << "DSN=yok;PWD={Gizli99}";
+    QTest::newRow("MSDASQL unknown data source")
+        << "Provider=MSDASQL.1;Data Source=yok;Password=\"Gizli99\"";
+}
+
+void TestDatabase::driverManagerErrorsHideThePassword() {
+    QFETCH(QString, connectionString);
+    StoreFixture s;
+    Database db([connectionString] { return connectionString; }, s.iniPath());
+    try {
+        db.ensureOpen();
+        QFAIL("opened");
+    } catch (const EException& e) {
+        QVERIFY2(!e.message().isEmpty(), "no text");
+        QVERIFY2(!e.message().contains(QStringLiteral("Gizli99")), qPrintable(e.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

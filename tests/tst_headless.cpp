@@ -1,8 +1,11 @@
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -24,8 +27,13 @@ private slots:
     void onceSendsPendingRowsThroughTheSimulator();
     void sigtermStopsAndExitsZero();
     void unitCommandLineNotifiesSystemd();
+    void watchdogIsFedWhileAnAnswerIsAwaited();
     void journalLinesCarryPriorities_data();
     void journalLinesCarryPriorities();
+    void silentServerGivesUp_data();
+    void silentServerGivesUp();
+    void rootKeepsTheOwnersFiles();
+    void secondDispatcherStandsByAndTakesOver_data();
     void secondDispatcherStandsByAndTakesOver();
 };
 
@@ -142,6 +150,13 @@ public:
 
     const QString& path() const { return path_; }
 
+    // Drops the datagrams received so far.
+    void drain() {
+        char buffer[4096];
+        while (::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+        }
+    }
+
     // Datagrams until one contains `wanted` (that one last); empty after 20 s without it.
     QStringList until(const QString& wanted) {
         QStringList seen;
@@ -207,6 +222,36 @@ void TestHeadless::unitCommandLineNotifiesSystemd() {
     QCOMPARE(p.exitCode(), 0);
 }
 
+namespace {
+int sends(const ProviderSim& sim);
+}
+
+// systemd's watchdog hears from the engine's thread while it waits for a
+// provider's slow answer, not only between ticks.
+void TestHeadless::watchdogIsFedWhileAnAnswerIsAwaited() {
+    StoreFixture f;
+    ProviderSim sim;
+    writeDispatcherSettings(f, sim, "1");
+    QCOMPARE(telvora({"--headless", "--once", "--settings", f.iniPath()}).status, 0);
+    f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Bir', 0)");
+    sim.script(ProviderSim::kTTMesaj, {SimAnswer::delayed(8000)});
+    NotifySocket notify;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NOTIFY_SOCKET", notify.path());
+    env.insert("WATCHDOG_USEC", "1000000");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TELVORA_BINARY), unitCommandLine(f.iniPath()));
+    QVERIFY(!notify.until("READY=1").isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(sends(sim) == 1, 20000);
+    notify.drain();  // only what comes while the answer is awaited
+    const QStringList sent = notify.until("today: 1 sent");
+    QVERIFY(!sent.isEmpty());
+    QVERIFY2(sent.filter("WATCHDOG=1").size() >= 3, qPrintable(sent.join(u'|')));
+    p.terminate();
+    QVERIFY(p.waitForFinished(10000));
+}
+
 void TestHeadless::journalLinesCarryPriorities_data() {
     QTest::addColumn<QString>("selector");
     QTest::addColumn<QString>("password");
@@ -251,6 +296,129 @@ void TestHeadless::journalLinesCarryPriorities() {
 }
 
 namespace {
+// Listens on 127.0.0.1 and never serves: the kernel completes connections
+// into the backlog, so clients get in and wait for an answer.
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+            qFatal("cannot listen on 127.0.0.1");
+        port_ = ntohs(addr.sin_port);
+    }
+    ~SilentServer() { ::close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+}  // namespace
+
+namespace {
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+    int mode;
+    bool operator==(const Owner&) const = default;
+};
+
+Owner ownerOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {0, 0, -1};
+    return {st.st_uid, st.st_gid, int(st.st_mode & 07777)};
+}
+
+void giveTo(const QString& path, uid_t uid, gid_t gid, int mode) {
+    if (::chown(QFile::encodeName(path).constData(), uid, gid) != 0 ||
+        ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) != 0)
+        qFatal("cannot hand %s over", qPrintable(path));
+}
+}  // namespace
+
+// Root running the service's settings (sudo telvora ...) says so and leaves
+// the settings file, the database and the lock files to their owner: a lock
+// file it has to make belongs to the database's owner.
+void TestHeadless::rootKeepsTheOwnersFiles() {
+    if (::geteuid() != 0) QSKIP("needs root");
+    StoreFixture f;
+    ProviderSim sim;
+    writeDispatcherSettings(f, sim);
+    const QStringList args{"--headless", "--once", "--settings", f.iniPath()};
+    QCOMPARE(telvora(args).status, 0);
+    f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Bir', 0)");
+    const uid_t nobody = 65534;
+    QDir folder(f.dirPath());
+    for (const QString& name : folder.entryList(QDir::Files))
+        if (!name.endsWith(u".lock"))
+            giveTo(folder.filePath(name), nobody, nobody, 0640);
+        else
+            QVERIFY(folder.remove(name));  // made anew below
+    giveTo(f.dirPath(), nobody, nobody, 0750);
+    QMap<QString, Owner> before;
+    for (const QString& name : folder.entryList(QDir::Files))
+        before.insert(name, ownerOf(folder.filePath(name)));
+    const Run run = telvora(args);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY2(run.out.contains(u"Telvora root olarak çalışıyor"), qPrintable(run.out));
+    QCOMPARE(f.scalar("SELECT DURUM FROM SMS").toInt(), 1);
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        const Owner now = ownerOf(folder.filePath(name));
+        QVERIFY2(now.uid == nobody && now.gid == nobody, qPrintable(name));
+        if (before.contains(name)) QVERIFY2(now == before.value(name), qPrintable(name));
+    }
+    QVERIFY(!folder.entryList({"*.lock"}, QDir::Files).isEmpty());
+    const Run check = telvora({"--check", "--settings", f.iniPath()});
+    QVERIFY2(check.err.contains(u"Telvora root olarak çalışıyor"), qPrintable(check.err));
+}
+
+void TestHeadless::silentServerGivesUp_data() {
+    QTest::addColumn<QString>("connectionString");  // %1: the port
+    QTest::newRow("SQL Server string") << "Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;"
+                                          "Initial Catalog=OTEL;User ID=sa;Password=Gizli99";
+    // FreeTDS's automatic protocol version ignores the login time-out.
+    QTest::newRow("FreeTDS string without TDS_Version")
+        << "Driver={FreeTDS};Server=127.0.0.1;Port=%1;UID=sa;PWD=Gizli99";
+}
+
+// A server that accepts and never answers (the kernel accepts on a socket
+// nobody serves): SIGTERM at start-up still ends the process, and --check
+// with a string Telvora builds gives up after the login time-out.
+void TestHeadless::silentServerGivesUp() {
+    QFETCH(QString, connectionString);
+    SilentServer silent;
+    StoreFixture f;
+    ProviderSim sim;
+    writeDispatcherSettings(f, sim);
+    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr", connectionString.arg(silent.port()));
+    QProcess p;
+    p.start(QStringLiteral(TELVORA_BINARY), {"--headless", "--settings", f.iniPath()});
+    QVERIFY(p.waitForStarted());
+    QString out;
+    while (!out.contains(u"başlıyor") && p.waitForReadyRead(10000))
+        out += QString::fromUtf8(p.readAllStandardOutput());
+    QTest::qWait(1000);  // inside the login by now
+    p.terminate();
+    QVERIFY2(p.waitForFinished(20000), "SIGTERM did not end the process");
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY(!p.readAllStandardError().contains("Gizli99"));
+    if (!connectionString.startsWith(u"Provider")) return;
+    QProcess check;
+    check.start(QStringLiteral(TELVORA_BINARY), {"--check", "--settings", f.iniPath()});
+    QVERIFY2(check.waitForFinished(120000), "--check did not give up");
+    const QString text = QString::fromUtf8(check.readAllStandardOutput());
+    QCOMPARE(check.exitCode(), 1);
+    QVERIFY2(text.contains(u"✘ database: "), qPrintable(text));
+    QVERIFY(!text.contains(u"Gizli99"));
+}
+
+namespace {
 int sends(const ProviderSim& sim) {
     int n = 0;
     for (const SimRequest& r : sim.requests(ProviderSim::kTTMesaj))
@@ -259,12 +427,28 @@ int sends(const ProviderSim& sim) {
 }
 }  // namespace
 
+void TestHeadless::secondDispatcherStandsByAndTakesOver_data() {
+    QTest::addColumn<bool>("odbc");
+    QTest::newRow("embedded file") << false;
+    // The SQLite ODBC driver names its file: the same lock file as the embedded one.
+    QTest::newRow("SQLite through an ODBC data source") << true;
+}
+
 // Two dispatchers on one SQLite file: every row goes out once; the second one
 // waits and takes over when the first is stopped.
 void TestHeadless::secondDispatcherStandsByAndTakesOver() {
+    QFETCH(bool, odbc);
     StoreFixture f;
     ProviderSim sim;
     writeDispatcherSettings(f, sim, "1");
+    if (odbc) {
+        const QString ini = f.dirPath() + QStringLiteral("/odbc.ini");
+        writeBytes(ini, QStringLiteral("[TelvoraHeadless]\nDriver=SQLite3\nDatabase=%1\n")
+                            .arg(f.dbPath())
+                            .toUtf8());
+        qputenv("ODBCINI", ini.toUtf8());
+        WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr", "DSN=TelvoraHeadless");
+    }
     const QStringList args{"--headless", "--settings", f.iniPath()};
     QCOMPARE(telvora(args + QStringList{"--once"}).status, 0);
     for (int i = 1; i <= 12; ++i)

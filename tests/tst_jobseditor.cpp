@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -168,7 +169,11 @@ void TestJobsEditor::memosKeepLineBreaks() {
         auto* update = child<QPlainTextEdit>(e, "DBMupdateSQL");
         QCOMPARE(select->document()->blockCount(), 2);
         QCOMPARE(update->document()->blockCount(), 2);
-        QVERIFY(QFontInfo(select->font()).fixedPitch());
+        // The font asked for, not the one the machine resolves it to: some
+        // monospace families report no fixed pitch.
+        const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QCOMPARE(select->font().family(), fixed.family());
+        QCOMPARE(select->font().styleHint(), fixed.styleHint());
         select->moveCursor(QTextCursor::End);
         QTest::keyClicks(select, QStringLiteral(" Y"));
         click(e, "nbPost");

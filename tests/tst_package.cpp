@@ -19,12 +19,16 @@ private slots:
     void controlData();
     void unpackedProgramRuns();
     void lintianFindsNoError();
+    void binariesCarryHardening();
+    void unitIsHardened();
 
 private:
     QString dpkgDeb(const QStringList& args);
+    QString unpacked();
 
     QTemporaryDir out_;
     QString deb_;
+    QString simDeb_;
 };
 
 namespace {
@@ -43,19 +47,29 @@ void TestPackage::initTestCase() {
                    {"-G", "DEB", "-B", out_.path(), "--config", BUILD_DIR "/CPackConfig.cmake"});
     QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
     deb_ = out_.filePath(QStringLiteral("telvora_%1_amd64.deb").arg(kVersion));
+    simDeb_ = out_.filePath(QStringLiteral("telvora-provider-sim_%1_amd64.deb").arg(kVersion));
     QVERIFY2(QFileInfo::exists(deb_), qPrintable(r.out));
+    QVERIFY2(QFileInfo::exists(simDeb_), qPrintable(r.out));
+}
+
+// Both packages unpacked into one root, once.
+QString TestPackage::unpacked() {
+    const QString root = out_.filePath(QStringLiteral("root"));
+    if (!QFileInfo::exists(root)) {
+        dpkgDeb({"-x", deb_, root});
+        dpkgDeb({"-x", simDeb_, root});
+    }
+    return root;
 }
 
 void TestPackage::contents() {
     const QString listing = dpkgDeb({"-c", deb_});
     QStringList expected = {
         "./usr/bin/telvora",
-        "./usr/bin/telvora-provider-sim",
         "./usr/share/telvora/Telvora.Ini",
         "./usr/share/applications/telvora.desktop",
         "./usr/share/icons/hicolor/scalable/apps/telvora.svg",
         "./usr/share/man/man1/telvora.1.gz",
-        "./usr/share/man/man1/telvora-provider-sim.1.gz",
         "./lib/systemd/system/telvora.service",
         "./usr/share/doc/telvora/copyright",
         "./usr/share/doc/telvora/changelog.gz",
@@ -65,6 +79,13 @@ void TestPackage::contents() {
         expected << "./usr/share/telvora/Lang/" + lng;
     for (const QString& path : expected)
         QVERIFY2(listing.contains(u' ' + path + u'\n'), qPrintable(path));
+    // The simulator is a package of its own.
+    QVERIFY(!listing.contains(QStringLiteral("provider-sim")));
+    const QString sim = dpkgDeb({"-c", simDeb_});
+    for (const char* path :
+         {"./usr/bin/telvora-provider-sim", "./usr/share/man/man1/telvora-provider-sim.1.gz",
+          "./usr/share/doc/telvora-provider-sim/copyright"})
+        QVERIFY2(sim.contains(u' ' + QString::fromLatin1(path) + u'\n'), path);
 }
 
 void TestPackage::controlData() {
@@ -75,6 +96,9 @@ void TestPackage::controlData() {
     for (const char* package :
          {"libqt6core6", "libqt6sql6", "libcurl4", "libsystemd0", "libqt6sql6-sqlite", "adduser"})
         QVERIFY2(depends.contains(QString::fromLatin1(package)), qPrintable(depends));
+    // The HTTP server library serves the simulator alone.
+    QVERIFY2(!depends.contains(QStringLiteral("httplib")), qPrintable(depends));
+    QCOMPARE(dpkgDeb({"-f", simDeb_, "Package"}), QStringLiteral("telvora-provider-sim\n"));
     const QString control = out_.filePath(QStringLiteral("control"));
     dpkgDeb({"-e", deb_, control});
     for (const char* script : {"postinst", "prerm", "postrm"}) {
@@ -90,8 +114,7 @@ void TestPackage::controlData() {
 // Unpacked into a root of its own, the program checks the packaged template
 // filled in with the simulator as provider, before and after its first start.
 void TestPackage::unpackedProgramRuns() {
-    const QString root = out_.filePath(QStringLiteral("root"));
-    dpkgDeb({"-x", deb_, root});
+    const QString root = unpacked();
     const QByteArray templ = readBytes(root + "/usr/share/telvora/Telvora.Ini");
     QVERIFY(templ.contains("Data Source=/var/lib/telvora/Telvora.db;"));
     QVERIFY(QDir().mkpath(root + "/etc/telvora") && QDir().mkpath(root + "/var/lib/telvora"));
@@ -123,8 +146,37 @@ void TestPackage::unpackedProgramRuns() {
 void TestPackage::lintianFindsNoError() {
     const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
     if (lintian.isEmpty()) QSKIP("lintian is not installed (scripts/setup-common.sh installs it)");
-    const ProcessRun r = runProcess(lintian, {"--fail-on", "error", deb_});
+    for (const QString& deb : {deb_, simDeb_}) {
+        const ProcessRun r = runProcess(lintian, {"--fail-on", "error", deb});
+        QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+    }
+}
+
+// Stack protector, fortified functions, read-only relocations, immediate
+// binding, PIE: what Debian 12's dpkg-buildflags give. Control-flow protection
+// (-fcf-protection) is not among them there.
+void TestPackage::binariesCarryHardening() {
+    const QString check = QStandardPaths::findExecutable(QStringLiteral("hardening-check"));
+    if (check.isEmpty())
+        QSKIP("hardening-check is not installed (scripts/setup-common.sh installs devscripts)");
+    for (const char* binary : {"/usr/bin/telvora", "/usr/bin/telvora-provider-sim"}) {
+        const ProcessRun r =
+            runProcess(check, {"--nocfprotection", unpacked() + QString::fromLatin1(binary)});
+        QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+    }
+}
+
+// systemd's own rating of the unit's sandbox, offline: 2.5 or less.
+void TestPackage::unitIsHardened() {
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (analyze.isEmpty()) QSKIP("systemd-analyze is not installed (package systemd)");
+    const ProcessRun r =
+        runProcess(analyze, {"security", "--offline=true", "--threshold=25", "--no-pager",
+                             unpacked() + QStringLiteral("/lib/systemd/system/telvora.service")});
     QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+    const QByteArray unit = readBytes(unpacked() + "/lib/systemd/system/telvora.service");
+    QVERIFY(unit.contains("\nType=notify\n"));
+    QVERIFY(unit.contains("\nWatchdogSec="));
 }
 
 QTEST_GUILESS_MAIN(TestPackage)

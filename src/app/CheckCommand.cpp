@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 #include <functional>
 
 #include "app/Commands.h"
@@ -10,6 +11,7 @@
 #include "engine/ProviderStep.h"
 #include "engine/Texts.h"
 #include "gateways/ProviderCredit.h"
+#include "settings/Settings.h"
 #include "store/ConnectionString.h"
 #include "store/FDM.h"
 #include "store/Identifiers.h"
@@ -33,7 +35,7 @@ public:
             if (!s().updateTableName.isEmpty())
                 step(QStringLiteral("marking"), [this] { return markingTables(); });
         }
-        if (provider()) credit();
+        if (provider() && addresses()) credit();
         return failed_ ? 1 : 0;
     }
 
@@ -157,6 +159,60 @@ private:
         report(Mark::Pass, label,
                QStringLiteral("%1 (SMS Firma=%2)").arg(service.name, s().providerSelector));
         return true;
+    }
+
+    struct AddressKey {
+        QString section;
+        QString key;
+        QString value;
+    };
+
+    // The keys holding the addresses the chosen provider is reached at.
+    QList<AddressKey> providerAddresses() const {
+        const QString& selector = s().providerSelector;
+        const auto service = [&](const QString& name) {
+            const QString section = QStringLiteral("Servis Adresleri");
+            const QString key = name + QStringLiteral(" Adres");
+            return AddressKey{section, key, peekSetting(setup_.iniPath, section, key)};
+        };
+        const auto keyed = [&](const SettingKey& k) {
+            return AddressKey{k.section.toString(), k.key.toString(),
+                              readSetting(setup_.iniPath, k)};
+        };
+        if (selector == u"1") return {service(QStringLiteral("Pelinta"))};
+        if (selector == u"2") {
+            if (readSetting(setup_.iniPath, Keys::FastSmsNewVersion) != u"0")
+                return {service(QStringLiteral("FastApi"))};
+            return {keyed(readSetting(setup_.iniPath, Keys::FastSmsUseWsdl) == u"1"
+                              ? Keys::FastSmsWsdlAddress
+                              : Keys::FastSmsUrlAddress)};
+        }
+        if (selector == u"3") return {keyed(Keys::PostUrl)};
+        if (selector == u"DataPort")
+            return {service(QStringLiteral("DataportMessage")),
+                    service(QStringLiteral("DataportReport"))};
+        if (selector.compare(u"TTMesaj", Qt::CaseInsensitive) == 0)
+            return {service(QStringLiteral("TTMesaj"))};
+        return {};
+    }
+
+    // The built-in addresses are reserved ".example" names: one left in place
+    // is a key to fill in, not a network fault.
+    bool addresses() {
+        bool filled = true;
+        for (const AddressKey& a : providerAddresses()) {
+            const QString host = QUrl(a.value).host();
+            if (!a.value.isEmpty() && !host.endsWith(QStringLiteral(".example"))) continue;
+            filled = false;
+            report(Mark::Fail, QStringLiteral("provider address"),
+                   QStringLiteral("fill in \"%1\" in section [%2] with the provider's address "
+                                  "(%3)")
+                       .arg(a.key, a.section,
+                            a.value.isEmpty()
+                                ? QStringLiteral("empty: the built-in one is a placeholder")
+                                : QStringLiteral("%1 is a placeholder").arg(a.value)));
+        }
+        return filled;
     }
 
     void credit() {

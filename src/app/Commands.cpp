@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "app/ForeignOwner.h"
 #include "core/Errors.h"
 #include "gateways/GatewayRegistry.h"
 
@@ -46,6 +47,7 @@ void CommandPanel::showError(const QString& text) {
 
 CommandSetup::CommandSetup(const Options& options)
     : iniPath(settingsFile(options)), iniExists(QFileInfo(iniPath).isFile()) {
+    if (const QString note = foreignOwnerNote(iniPath); !note.isEmpty()) writeLine(stderr, note);
     loadStartupSettings(settings, iniPath);
     loadServiceAddresses(iniPath);
 }

@@ -4,7 +4,10 @@
 #include <QTimer>
 #include <csignal>
 
+#include "app/ForeignOwner.h"
 #include "app/ServiceStatus.h"
+#include "app/StopDeadline.h"
+#include "app/Watchdog.h"
 #include "core/Errors.h"
 #include "core/HeadlessPanel.h"
 #include "core/StopRequest.h"
@@ -16,6 +19,9 @@
 #include "store/FDM.h"
 
 namespace {
+// How long an orderly stop may take before the process ends anyway.
+constexpr std::chrono::seconds kStopGrace{5};
+
 // Seen by the pause between rows and by a provider call waiting for its answer.
 void onSignal(int) { requestProcessStop(); }
 
@@ -43,11 +49,15 @@ int runHeadless(const Options& options) {
     // Installed first, so a stop request during start-up is not lost.
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
+    // Destroyed last: the engine's own clean-up may wait on the database too.
+    const StopDeadline deadline(kStopGrace);
     HeadlessPanel panel;
     ScopedOperatorPanel scope(panel);
     panel.progress(QStringLiteral("%1 başlıyor (başsız kip)").arg(applicationTitle()));
 
     const QString iniPath = settingsFile(options);
+    // Said, not counted as an error: root may look at the service's settings.
+    if (const QString note = foreignOwnerNote(iniPath); !note.isEmpty()) panel.progress(note);
     FDM fdm(iniPath);
     try {
         fdm.DataModuleCreate();
@@ -85,7 +95,13 @@ int runHeadless(const Options& options) {
     watch.start(100);
     // Connected after the engine's own tick, so it sees the tick's outcome.
     ServiceStatus service(fdm, engine, panel);
-    engine.cycle().setRowDone([&](const SendCycle::RowTiming&) { service.rowSent(); });
+    // The watchdog lives on the engine's thread (this one, for now).
+    Watchdog watchdog;
+    watchdog.start();
+    engine.cycle().setRowDone([&](const SendCycle::RowTiming&) {
+        service.rowSent();
+        Watchdog::kick();
+    });
     QObject::connect(&engine.timer(), &SendTimer::timeout, [&] { service.tickDone(); });
     showStep(engine, panel);
     service.ready(service.statusLine());

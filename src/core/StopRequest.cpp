@@ -7,7 +7,11 @@
 #include <atomic>
 #include <cerrno>
 
+#include "core/Liveness.h"
+
 namespace {
+constexpr long long kAliveEveryMs = 1000;
+
 // Lock-free, so setting it is safe inside a signal handler.
 std::atomic<bool> stopFlag{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -15,7 +19,10 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 // Made before main() runs, so a handler installed at any time finds it.
 struct StopPipe {
     int fds[2] = {-1, -1};
-    StopPipe() { (void)::pipe2(fds, O_CLOEXEC | O_NONBLOCK); }
+    StopPipe() {
+        // Without the pipe (fds stay -1) waits fall back to their time-outs.
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) fds[0] = fds[1] = -1;
+    }
 };
 StopPipe& stopPipe() {
     static StopPipe pipe;
@@ -45,10 +52,12 @@ bool waitForProcessStop(std::chrono::milliseconds timeout) noexcept {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + timeout;
     while (!processStopRequested()) {
+        reportAlive();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
         if (left.count() <= 0) return false;
         pollfd fd{stopPipe().fds[0], POLLIN, 0};
-        const int ready = ::poll(&fd, 1, int(std::min<long long>(left.count(), 1 << 30)));
+        // Woken now and then to say the thread is still here.
+        const int ready = ::poll(&fd, 1, int(std::min<long long>(left.count(), kAliveEveryMs)));
         if (ready < 0 && errno != EINTR) return processStopRequested();
     }
     return true;

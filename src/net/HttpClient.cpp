@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "core/Liveness.h"
 #include "core/StopRequest.h"
 #include "net/CurlShare.h"
 #include "net/TextDecoding.h"
@@ -60,6 +61,8 @@ struct Watch {
 
 int watchTransfer(void* target, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
     auto* w = static_cast<Watch*>(target);
+    // Called about once a second while an exchange waits: the thread is alive.
+    reportAlive();
     if (processStopRequested()) {
         w->stopped = true;
         return 1;

@@ -3,39 +3,70 @@
 #include <QDir>
 #include <QMap>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "core/Errors.h"
 
 namespace {
 using Pairs = QMap<QString, QString>;  // key folded to lower case
 
+struct Segment {
+    QString key;    // folded to lower case
+    QString value;  // quotes and braces taken off, doubled ones made single
+    QString raw;    // "key=value" as written
+};
+
+// Reads a value opened by `open` at text[j]; returns the index after it. A
+// doubled closing character stands for itself ("" in quotes, }} in braces);
+// an unclosed one runs to the end.
+qsizetype readEnclosed(const QString& text, qsizetype j, QString* value) {
+    const QChar open = text[j];
+    const QChar close = open == u'{' ? QChar(u'}') : open;
+    for (qsizetype i = j + 1; i < text.size(); ++i) {
+        if (text[i] != close) {
+            value->append(text[i]);
+        } else if (i + 1 < text.size() && text[i + 1] == close) {
+            value->append(close);
+            ++i;
+        } else {
+            return i + 1;
+        }
+    }
+    return text.size();
+}
+
 // Splits "k=v;k=v", honouring {braced} and "quoted" values.
-Pairs parse(const QString& text) {
-    Pairs pairs;
+QList<Segment> segments(const QString& text) {
+    QList<Segment> list;
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype eq = text.indexOf(u'=', i);
         if (eq < 0) break;
-        const QString key = text.mid(i, eq - i).trimmed().toLower();
+        Segment s{text.mid(i, eq - i).trimmed().toLower(), {}, {}};
         qsizetype j = eq + 1;
         while (j < text.size() && text[j] == u' ') ++j;
-        QString value;
         const QChar open = j < text.size() ? text[j] : QChar();
+        qsizetype end = j;
         if (open == u'{' || open == u'"' || open == u'\'') {
-            const QChar close = open == u'{' ? QChar(u'}') : open;
-            const qsizetype end = text.indexOf(close, j + 1);
-            value = text.mid(j + 1, (end < 0 ? text.size() : end) - j - 1);
-            j = end < 0 ? text.size() : end + 1;
-            const qsizetype semi = text.indexOf(u';', j);
-            j = semi < 0 ? text.size() : semi + 1;
+            end = readEnclosed(text, j, &s.value);
+            const qsizetype semi = text.indexOf(u';', end);
+            end = semi < 0 ? text.size() : semi;
         } else {
             const qsizetype semi = text.indexOf(u';', j);
-            value = text.mid(j, (semi < 0 ? text.size() : semi) - j).trimmed();
-            j = semi < 0 ? text.size() : semi + 1;
+            end = semi < 0 ? text.size() : semi;
+            s.value = text.mid(j, end - j).trimmed();
         }
-        if (!key.isEmpty()) pairs.insert(key, value);
-        i = j;
+        s.raw = text.mid(i, end - i).trimmed();
+        if (s.raw.startsWith(u';')) s.raw.remove(0, 1);
+        if (!s.key.isEmpty()) list << s;
+        i = end + 1;
     }
+    return list;
+}
+
+Pairs parse(const QString& text) {
+    Pairs pairs;
+    for (const Segment& s : segments(text)) pairs.insert(s.key, s.value);
     return pairs;
 }
 
@@ -60,7 +91,12 @@ qsizetype endOfSecret(const QString& text, qsizetype from) {
     for (qsizetype i = from; i < text.size(); ++i) {
         const QChar c = text[i];
         if (!close.isNull()) {
-            if (c == close) close = QChar();
+            if (c != close) continue;
+            // A doubled closer stands for itself inside braces.
+            if (close == u'}' && i + 1 < text.size() && text[i + 1] == u'}')
+                ++i;
+            else
+                close = QChar();
         } else if (c == u'"' || c == u'\'') {
             close = c;
         } else if (c == u'{') {
@@ -125,7 +161,10 @@ ConnectionTarget sqlServer(const Pairs& p) {
           // A fixed protocol version: with "auto" FreeTDS ignores the login time-out
           // and waits for ever on a server that accepts and never answers. Older
           // servers answer 7.4 with their own version.
-          << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
+          << QStringLiteral("TDS_Version=7.4")
+          // Seconds a statement may wait for the server's answer.
+          << QStringLiteral("Timeout=%1").arg(kOdbcQueryTimeoutSeconds)
+          << QStringLiteral("ClientCharset=UTF-8");
     return {ConnectionTarget::Kind::Odbc, parts.join(u';'), ConnectionTarget::Dialect::SqlServer};
 }
 
@@ -157,8 +196,11 @@ ConnectionTarget translateConnectionString(const QString& connectionString,
     const QString text = connectionString.trimmed();
     if (text.isEmpty()) refuse(QStringLiteral("\"ConnectionStr\" boş"));
     const Pairs pairs = parse(text);
-    if (text.startsWith(QStringLiteral("Driver="), Qt::CaseInsensitive) ||
-        text.startsWith(QStringLiteral("DSN="), Qt::CaseInsensitive)) {
+    const bool odbc =
+        !pairs.contains(QStringLiteral("provider")) &&
+        (pairs.contains(QStringLiteral("driver")) || pairs.contains(QStringLiteral("dsn")) ||
+         pairs.contains(QStringLiteral("filedsn")));
+    if (odbc) {
         // FreeTDS speaks only to SQL Server (and Sybase, which shares its dialect).
         const bool tds =
             pairs.value(QStringLiteral("driver")).compare(u"FreeTDS", Qt::CaseInsensitive) == 0;
@@ -172,8 +214,68 @@ ConnectionTarget translateConnectionString(const QString& connectionString,
     if (p.startsWith(u"SQLOLEDB") || p.startsWith(u"SQLNCLI") || p.startsWith(u"MSOLEDBSQL"))
         return sqlServer(pairs);
     if (provider.isEmpty())
-        refuse(QStringLiteral("\"Provider=\", \"Driver=\" ya da \"DSN=\" ile başlamalı"));
+        refuse(QStringLiteral("\"Provider=\", \"Driver=\" ya da \"DSN=\" içermeli"));
     refuse(QStringLiteral("desteklenmeyen sağlayıcı \"%1\" (SQLite, MSDASQL, SQLOLEDB, SQLNCLI, "
                           "MSOLEDBSQL kullanılabilir)")
                .arg(maskPasswords(provider)));
+}
+
+QString qodbcDatabaseName(const QString& odbcString) {
+    // Qt's ODBC driver passes a string naming a driver or server as it is,
+    // treats one holding ".dsn" as a file data source, and puts "DSN=" in
+    // front of anything else.
+    const QList<Segment> parts = segments(odbcString);
+    const auto named = [&](const char* key) {
+        return std::find_if(parts.begin(), parts.end(),
+                            [&](const Segment& s) { return s.key == QLatin1String(key); });
+    };
+    const bool fileDsn = odbcString.contains(QStringLiteral(".dsn"), Qt::CaseInsensitive);
+    const bool passedAsIs = odbcString.contains(QStringLiteral("driver="), Qt::CaseInsensitive) ||
+                            odbcString.contains(QStringLiteral("server="), Qt::CaseInsensitive);
+    const char* prefixKey = fileDsn ? "filedsn" : "dsn";
+    if (passedAsIs && !fileDsn) return odbcString;
+    const auto source = named(prefixKey);
+    if (source == parts.end())
+        refuse(fileDsn ? QStringLiteral("\".dsn\" geçen bir ODBC dizesi \"FILEDSN=\" ile "
+                                        "dosya veri kaynağını adlamalı")
+                       : QStringLiteral("ODBC dizesinde \"DSN=\", \"Driver=\" ya da "
+                                        "\"Server=\" yok"));
+    // The data source's name first, without its key: Qt adds the key.
+    QStringList rest{source->raw.mid(source->raw.indexOf(u'=') + 1).trimmed()};
+    for (auto it = parts.begin(); it != parts.end(); ++it)
+        if (it != source) rest << it->raw;
+    return rest.join(u';');
+}
+
+QString maskSecrets(const QString& text, const QString& connectionString) {
+    QString masked = text;
+    QList<Segment> parts = segments(connectionString);
+    // MSDASQL carries a whole ODBC string in one value.
+    for (const Segment& s : segments(connectionString))
+        if (s.key == u"extended properties") parts << segments(s.value);
+    for (const Segment& s : parts) {
+        if (s.key != u"password" && s.key != u"pwd") continue;
+        const QString written = s.raw.mid(s.raw.indexOf(u'=') + 1).trimmed();
+        for (const QString& secret : {written, s.value, odbcValue(s.value)})
+            // Shorter ones would blot out ordinary words; the key pass below
+            // still hides them after their key.
+            if (secret.size() >= 3) masked.replace(secret, QStringLiteral("***"));
+    }
+    static const QRegularExpression key(QStringLiteral("(password|pwd)\\s*="),
+                                        QRegularExpression::CaseInsensitiveOption);
+    // A string too broken to parse still names its secrets after their keys.
+    for (auto m = key.match(connectionString); m.hasMatch();
+         m = key.match(connectionString, m.capturedEnd())) {
+        const qsizetype from = m.capturedEnd();
+        const QString secret =
+            connectionString.mid(from, endOfSecret(connectionString, from) - from).trimmed();
+        if (secret.size() >= 3) masked.replace(secret, QStringLiteral("***"));
+    }
+    for (auto m = key.match(masked); m.hasMatch(); m = key.match(masked, m.capturedEnd())) {
+        const qsizetype from = m.capturedEnd();
+        if (QStringView(masked).mid(from).startsWith(u"***")) continue;
+        const qsizetype to = endOfSecret(masked, from);
+        if (to > from) masked.replace(from, to - from, QStringLiteral("***"));
+    }
+    return masked;
 }

@@ -13,7 +13,21 @@ struct ConnectionTarget {
     Dialect dialect = Dialect::Sqlite;
 };
 
+// Seconds an ODBC login, and a statement on a connection string Telvora
+// builds, may wait for the server.
+constexpr int kOdbcLoginTimeoutSeconds = 15;
+constexpr int kOdbcQueryTimeoutSeconds = 60;
+
 // Translates the stored (OLE DB style) connection string. Relative SQLite
 // paths are taken from `baseDir`. A form that cannot be opened here raises an
 // error that names the problem and never the password.
 ConnectionTarget translateConnectionString(const QString& connectionString, const QString& baseDir);
+
+// What to hand Qt's ODBC driver so that the driver manager receives
+// `odbcString` itself (Qt puts "DSN=" in front of a string naming no driver
+// or server).
+QString qodbcDatabaseName(const QString& odbcString);
+
+// `text` (a driver's error, a message quoting the string) with every password
+// of `connectionString` and whatever follows a password key hidden.
+QString maskSecrets(const QString& text, const QString& connectionString);

@@ -57,9 +57,10 @@ void Database::openSqliteFile(const QString& path) const {
                                           QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                           QFileDevice::ReadOther | QFileDevice::WriteOther;
     const QFileDevice::Permissions settings = QFile::permissions(settingsPath_) & mask;
-    createFileWithPermissions(path, QFile::exists(settingsPath_)
-                                        ? settings
-                                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    createFileWithPermissions(
+        path,
+        QFile::exists(settingsPath_) ? settings : QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+        settingsPath_);
 }
 
 // An ODBC string of the operator's own names no dialect: the DBMS the driver
@@ -78,8 +79,9 @@ const SqlDialect& Database::chooseDialect(const ConnectionTarget& target) const 
 
 void Database::ensureOpen() {
     if (open_) return;
+    const QString connectionString = source_();
     const ConnectionTarget target =
-        translateConnectionString(source_(), QFileInfo(settingsPath_).absolutePath());
+        translateConnectionString(connectionString, QFileInfo(settingsPath_).absolutePath());
     statements_.clear();
     if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
     const bool odbc = target.kind == ConnectionTarget::Kind::Odbc;
@@ -88,19 +90,24 @@ void Database::ensureOpen() {
     if (!db.isValid())
         RaiseError(QStringLiteral("Veritabanı sürücüsü yüklenemedi: %1")
                        .arg(odbc ? QStringLiteral("QODBC") : QStringLiteral("QSQLITE")));
-    db.setDatabaseName(target.databaseName);
+    db.setDatabaseName(odbc ? qodbcDatabaseName(target.databaseName) : target.databaseName);
     // FreeTDS waits forever for a server that accepts and never answers.
-    db.setConnectOptions(odbc ? QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15")
-                              : QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs));
+    db.setConnectOptions(
+        odbc ? QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(kOdbcLoginTimeoutSeconds)
+             : QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs));
     if (!odbc) openSqliteFile(target.databaseName);
     if (!db.open()) {
-        const QString text = driverErrorText(db.lastError());
+        // The driver manager's own errors may quote the string, password and all.
+        const QString text = maskSecrets(driverErrorText(db.lastError()), connectionString);
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
         RaiseError(text);
     }
     dialect_ = &chooseDialect(target);
-    sqliteFile_ = odbc ? QString() : target.databaseName;
+    // SQLite through its ODBC driver shares the embedded file's dispatcher lock.
+    sqliteFile_ = !odbc                               ? target.databaseName
+                  : dialect_ == &SqlDialect::sqlite() ? sqliteMainFile(db)
+                                                      : QString();
     open_ = true;
     if (!odbc) {
         // Another writer's lock is waited for 10 s, or until a stop request.

@@ -14,6 +14,7 @@
 
 #include "core/Errors.h"
 #include "store/Database.h"
+#include "store/DriverDetails.h"
 
 namespace {
 QByteArray holderText() {
@@ -58,14 +59,16 @@ DispatcherLock::~DispatcherLock() {
 bool DispatcherLock::acquire(const QString& table, QString* holder) {
     db_.ensureOpen();
     if (!db_.sqliteFile().isEmpty()) return acquireFile(table, holder);
-    if (&db_.dialect() == &SqlDialect::sqlServer()) return acquireAppLock(table);
-    return true;  // another ODBC database offers no lock we know of
+    if (&db_.dialect() == &SqlDialect::sqlServer() &&
+        odbcDbmsName(db_.connection()).contains(u"Microsoft SQL Server"))
+        return acquireAppLock(table);
+    return lease_.acquire(table, holder);
 }
 
 bool DispatcherLock::acquireFile(const QString& table, QString* holder) {
     if (fd_ >= 0) return true;
     const QString path = dispatcherLockPath(db_.sqliteFile(), table);
-    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = openLockFile(path, db_.sqliteFile());
     if (fd < 0)
         RaiseError(QStringLiteral("Kilit dosyası açılamadı: %1 (%2)")
                        .arg(path, QString::fromLocal8Bit(strerror(errno))));
@@ -102,6 +105,7 @@ bool DispatcherLock::acquireAppLock(const QString& table) {
 }
 
 void DispatcherLock::release() {
+    lease_.release();
     if (fd_ >= 0) {
         flock(fd_, LOCK_UN);
         ::close(fd_);

@@ -2,16 +2,19 @@
 
 #include <QString>
 
+#include "store/LeaseLock.h"
+
 class Database;
 
 // One dispatcher per message table: two that send from one table would send
 // every row twice. On SQLite an exclusive lock on a file beside the database
 // (it names the holder's host and process); on SQL Server an application lock
 // owned by the session. Either goes with the process or session that held it,
-// so a dispatcher that dies frees the table for another.
+// so a dispatcher that dies frees the table for another. Any other database
+// gets a lease row that expires (LeaseLock).
 class DispatcherLock {
 public:
-    explicit DispatcherLock(Database& db) : db_(db) {}
+    explicit DispatcherLock(Database& db) : db_(db), lease_(db) {}
     ~DispatcherLock();
     DispatcherLock(const DispatcherLock&) = delete;
     DispatcherLock& operator=(const DispatcherLock&) = delete;
@@ -29,6 +32,7 @@ private:
     Database& db_;
     int fd_ = -1;       // the held lock file (SQLite)
     QString resource_;  // the held application lock (SQL Server)
+    LeaseLock lease_;
 };
 
 // The table a name in the settings leads to, for comparing.

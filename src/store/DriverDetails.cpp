@@ -1,14 +1,19 @@
 #include "store/DriverDetails.h"
 
+#include <fcntl.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
+#include <cerrno>
 
+#include "core/Liveness.h"
 #include "core/StopRequest.h"
 
 namespace {
@@ -19,11 +24,24 @@ Handle driverHandle(const QVariant& handle) {
 
 bool isOdbc(const QSqlDatabase& db) { return db.driverName() == u"QODBC"; }
 
+// A file root has just made goes to the owner of `reference`, as if that user
+// had made it: root must not leave the service's files unusable to it.
+void giveToOwnerOf(int fd, const QString& reference) {
+    struct stat owner {};
+    if (::geteuid() != 0 || reference.isEmpty() ||
+        ::stat(QFile::encodeName(reference).constData(), &owner) != 0 || owner.st_uid == 0)
+        return;
+    if (::fchown(fd, owner.st_uid, owner.st_gid) != 0) {
+        // Left to root; the service's own open reports what it cannot use.
+    }
+}
+
 constexpr int kBusyStepMs = 20;
 
 // SQLite's busy handler: `count` earlier calls have each waited one step.
 int waitOrGiveUp(void* timeoutMs, int count) {
     if (processStopRequested() || count * kBusyStepMs >= *static_cast<int*>(timeoutMs)) return 0;
+    reportAlive();
     sqlite3_sleep(kBusyStepMs);
     return 1;
 }
@@ -60,6 +78,14 @@ QString odbcDbmsName(const QSqlDatabase& db) {
     return SQL_SUCCEEDED(r) ? QString::fromUtf8(reinterpret_cast<const char*>(name)) : QString();
 }
 
+QString sqliteMainFile(const QSqlDatabase& db) {
+    QSqlQuery list(db);
+    if (!list.exec(QStringLiteral("PRAGMA database_list"))) return {};
+    while (list.next())
+        if (list.value(1).toString() == u"main") return list.value(2).toString();
+    return {};
+}
+
 bool isSqliteIoError(int code) { return (code & 0xff) == SQLITE_IOERR; }
 
 bool connectionLost(const QSqlDatabase& db, const QSqlQuery& failed) {
@@ -87,10 +113,27 @@ bool runSqliteScript(const QSqlDatabase& db, const QString& sql, QString* error,
     return false;
 }
 
-void createFileWithPermissions(const QString& path, QFileDevice::Permissions permissions) {
+void createFileWithPermissions(const QString& path, QFileDevice::Permissions permissions,
+                               const QString& ownerOf) {
     QFile file(path);
     // A failure here is left to the driver, whose open reports it.
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) file.close();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions)) return;
+    giveToOwnerOf(file.handle(), ownerOf);
+    file.close();
+}
+
+int openLockFile(const QString& path, const QString& ownerOf) {
+    const QByteArray name = QFile::encodeName(path);
+    for (;;) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        const int made = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made >= 0) {
+            giveToOwnerOf(made, ownerOf);
+            return made;
+        }
+        if (errno != EEXIST) return -1;  // else another made it first: open that one
+    }
 }
 
 void waitForSqliteLocks(const QSqlDatabase& db, int timeoutMs) {

@@ -11,6 +11,10 @@
 // The DBMS name an open ODBC connection reports (SQLGetInfo SQL_DBMS_NAME).
 QString odbcDbmsName(const QSqlDatabase& db);
 
+// The file of the main database of an open SQLite connection (through Qt's
+// driver or the SQLite ODBC driver); empty for one in memory.
+QString sqliteMainFile(const QSqlDatabase& db);
+
 // True when a statement's failure means the connection itself is lost: an
 // ODBC SQLSTATE of class 08 or a driver that calls the connection dead,
 // SQLite's I/O error. The next statement should then connect anew.
@@ -29,5 +33,14 @@ void waitForSqliteLocks(const QSqlDatabase& db, int timeoutMs);
 bool isSqliteIoError(int code);
 
 // Creates an empty file with the given permissions unless it exists, so a new
-// SQLite database is no more readable than the settings file.
-void createFileWithPermissions(const QString& path, QFileDevice::Permissions permissions);
+// SQLite database is no more readable than the settings file. Run as root, the
+// new file belongs to the owner of `ownerOf` (the settings file), so the
+// service's user can still open it.
+void createFileWithPermissions(const QString& path, QFileDevice::Permissions permissions,
+                               const QString& ownerOf);
+
+// Opens a dispatcher lock file for reading and writing, creating it (mode
+// 0600) when missing; an existing one keeps its owner and mode. Run as root,
+// a new one belongs to the owner of `ownerOf` (the database). -1 and errno on
+// failure.
+int openLockFile(const QString& path, const QString& ownerOf);
