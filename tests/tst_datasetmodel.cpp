@@ -43,7 +43,9 @@ void TestDatasetModel::followsTheDatasetThroughItsLife() {
     t.next();
     QCOMPARE(current.last().at(0).toInt(), 1);
     model.setRowMarked(0, true);
-    QVERIFY(model.data(cell(model, 0, "TEL"), Qt::ForegroundRole).isValid());
+    QVERIFY(model.data(cell(model, 0, "TEL"), DatasetModel::MarkedRole).toBool());
+    QVERIFY(!model.data(cell(model, 1, "TEL"), DatasetModel::MarkedRole).toBool());
+    QCOMPARE(model.data(cell(model, 0, "MESAJ"), Qt::ToolTipRole).toString(), "bir");
 
     t.append();
     QCOMPARE(model.rowCount(), 3);

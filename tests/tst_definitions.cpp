@@ -1,7 +1,12 @@
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
 
@@ -10,12 +15,16 @@
 #include "console/BarCombo.h"
 #include "console/FMain.h"
 #include "console/FSMSGOREV.h"
+#include "console/GridView.h"
 #include "console/LanguageFile.h"
 #include "console/MessageBox.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
 #include "console/Skins.h"
 #include "engine/EngineThread.h"
+#include "console/UiTexts.h"
+#include "engine/Engine.h"
+#include "engine/Texts.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 
@@ -32,6 +41,7 @@ private slots:
     void jobsEditorOpensFromTheRibbon();
     void appearanceControls();
     void englishNamesOnlyExistingComponents();
+    void lookAndLanguageReadBack();
 };
 
 namespace {
@@ -140,7 +150,7 @@ void TestDefinitions::appearanceControls() {
     QCOMPARE(skins->combo()->currentText(), QStringLiteral("Caramel"));
     QCOMPARE(lang->text(), QStringLiteral("Lang "));
     QCOMPARE(lang->combo()->itemText(0), QString());
-    QVERIFY(w.window.command(QStringLiteral("cbTema"))->isChecked());
+    QVERIFY(!w.window.command(QStringLiteral("cbTema"))->isChecked());  // nothing saved yet
     QCOMPARE(w.window.tabDurum()->palette().color(QPalette::Window),
              skinPalette(QStringLiteral("LiquidSky"))->color(QPalette::Window));
     QCOMPARE(w.ribbon().palette().color(QPalette::Window),
@@ -152,14 +162,14 @@ void TestDefinitions::appearanceControls() {
     QCOMPARE(w.ribbon().palette().color(QPalette::Window), forest);
     QCOMPARE(peekSetting(ini, QStringLiteral("Gorunum"), QStringLiteral("Tema")),
              QStringLiteral("Forest"));
-    w.window.command(QStringLiteral("cbTema"))->trigger();
+    // Pressed down: today's skin at once.
+    w.window.command(QStringLiteral("cbTema"))->toggle();
+    QCOMPARE(peekSetting(ini, QStringLiteral("Gorunum"), QStringLiteral("Hergun farkli Tema")),
+             QStringLiteral("1"));
+    QCOMPARE(skins->combo()->currentText(), skinOfTheDay(QDate::currentDate()));
+    w.window.command(QStringLiteral("cbTema"))->toggle();
     QCOMPARE(peekSetting(ini, QStringLiteral("Gorunum"), QStringLiteral("Hergun farkli Tema")),
              QStringLiteral("0"));
-
-    Window restarted;  // the saved skin is not read back
-    auto* again = restarted.window.findChild<BarCombo*>(QStringLiteral("mnuSkins"));
-    QCOMPARE(again->combo()->currentText(), QStringLiteral("Caramel"));
-    QVERIFY(restarted.window.command(QStringLiteral("cbTema"))->isChecked());
 }
 
 void TestDefinitions::englishNamesOnlyExistingComponents() {
@@ -174,10 +184,13 @@ void TestDefinitions::englishNamesOnlyExistingComponents() {
                 if (bar->tabData(i).toString() == name) return true;
         return false;
     };
+    QSet<QString> texts;
+    for (const UiText& t : uiTexts()) texts << t.key;
+    for (const UiText& t : uiTexts()) QVERIFY2(keys.contains(t.key), qPrintable(t.key));
     for (QString key : keys) {
         if (key.endsWith(QStringLiteral(".Hint"))) key.chop(5);
         const bool exists =
-            w.window.findChild<QObject*>(key) || tabNamed(key) ||
+            texts.contains(key) || w.window.findChild<QObject*>(key) || tabNamed(key) ||
             (key.startsWith(QStringLiteral("tSMSJOBS")) && w.fdm->tSMSJOBS.knowsField(key.mid(8)));
         QVERIFY2(exists, qPrintable(key));
     }
@@ -194,6 +207,59 @@ void TestDefinitions::englishNamesOnlyExistingComponents() {
     QCOMPARE(w.window.findChild<BarCombo*>(QStringLiteral("mnuSkins"))->text(),
              QStringLiteral("Theme"));
     QCOMPARE(w.fdm->tSMSJOBS.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Job Name"));
+    ApplyLanguage(QString(), &w.window, *w.fdm, dir);
+}
+
+// The skin, the daily toggle and the language chosen are there again at the next start.
+void TestDefinitions::lookAndLanguageReadBack() {
+    // The selector lists the folder beside the executable.
+    const QString langDir = languageDir();
+    QDir().mkpath(langDir);
+    const QString file = langDir + QStringLiteral("/TstDefinitions.lng");
+    QVERIFY(QFile::copy(QStringLiteral(TELVORA_SOURCE_DIR "/Lang/English.lng"), file) ||
+            QFile::exists(file));
+    const auto removeFile = qScopeGuard([&] { QFile::remove(file); });
+    Window w;
+    const QString ini = w.fdm->settings().iniPath;
+    auto combo = [](Window& at, const char* name) {
+        return at.window.findChild<BarCombo*>(QString::fromLatin1(name))->combo();
+    };
+    combo(w, "mnuSkins")->setCurrentText(QStringLiteral("Plum"));
+    combo(w, "mnuLang")->setCurrentText(QStringLiteral("TstDefinitions"));
+    QCOMPARE(w.window.command(QStringLiteral("btnTarama"))->text(),
+             QStringLiteral("Start Sending"));
+    QCOMPARE(w.window.command(QStringLiteral("sbHakkinda"))->text(), QStringLiteral("About"));
+
+    {
+        // The next start: a fresh folder with the look's settings as they were written.
+        StoreFixture next;
+        for (const char* key : {"Tema", "Hergun farkli Tema", "Dil"})
+            WriteSetting(next.iniPath(), QStringLiteral("Gorunum"), QString::fromLatin1(key),
+                         peekSetting(ini, QStringLiteral("Gorunum"), QString::fromLatin1(key)));
+        auto restartedFdm = next.start();
+        EngineThread engine;  // not started: the window alone
+        FMain restarted(*restartedFdm, engine);
+        QCOMPARE(restarted.findChild<BarCombo*>(QStringLiteral("mnuSkins"))->combo()->currentText(),
+                 QStringLiteral("Plum"));
+        QCOMPARE(QApplication::palette().color(QPalette::Window),
+                 skinPalette(QStringLiteral("Plum"))->color(QPalette::Window));
+        QCOMPARE(restarted.ribbon()->palette().color(QPalette::Window),
+                 skinPalette(QStringLiteral("Plum"))->color(QPalette::Window));
+        QCOMPARE(restarted.grid()->palette().color(QPalette::Base),
+                 skinPalette(QStringLiteral("Plum"))->color(QPalette::Base));
+        QCOMPARE(restarted.findChild<BarCombo*>(QStringLiteral("mnuLang"))->combo()->currentText(),
+                 QStringLiteral("TstDefinitions"));
+        QCOMPARE(restarted.command(QStringLiteral("LBKapat"))->text(), QStringLiteral("Close"));
+        QCOMPARE(restarted.command(QStringLiteral("btnTarama"))->text(),
+                 QStringLiteral("Start Sending"));
+        // The empty entry: every text Turkish again at once.
+        restarted.findChild<BarCombo*>(QStringLiteral("mnuLang"))->combo()->setCurrentIndex(0);
+        QCOMPARE(restarted.command(QStringLiteral("LBKapat"))->text(), QStringLiteral("Kapat"));
+        QCOMPARE(restarted.command(QStringLiteral("btnTarama"))->text(), Texts::kCaptionStart);
+        QCOMPARE(restarted.ribbon()->tabBar()->tabText(0), QStringLiteral("İşlemler"));
+        QCOMPARE(peekSetting(next.iniPath(), QStringLiteral("Gorunum"), QStringLiteral("Dil")),
+                 QString());
+    }
 }
 
 QTEST_MAIN(TestDefinitions)

@@ -1,22 +1,37 @@
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
 
+#include "AccessibilityCheck.h"
 #include "SimFixture.h"
 #include "StoreFixture.h"
 #include "console/ConnectionEditor.h"
 #include "console/DatasetFilter.h"
 #include "console/DatasetModel.h"
+#include "console/ElidedLabel.h"
+#include "console/FHakkinda.h"
 #include "console/FMain.h"
+#include "console/FSMSGOREV.h"
+#include "console/FSifreSor.h"
+#include "console/FYetkiSifresi.h"
 #include "console/GridView.h"
+#include "console/LanguageFile.h"
 #include "console/MessageBox.h"
+#include "console/Ribbon.h"
+#include "console/RibbonGroup.h"
 #include "core/Errors.h"
 #include "core/StopRequest.h"
 #include "console/MessagePane.h"
@@ -51,6 +66,17 @@ private slots:
     void connectionTrial_data();
     void connectionTrial();
     void tickThroughTheWindowsTimer();
+    void everyControlHasAName();
+    void dialogsHaveNamesAndTitles();
+    void startThroughAccessibility();
+    void columnsFitTheirTexts();
+    void columnLayoutKeptPerTab();
+    void filterRowKeepsPlaceAndText();
+    void statusBarElides();
+    void englishStaysEnglish();
+    void aboutShowsWhereThingsAre();
+    void boxTitles_data();
+    void boxTitles();
 };
 
 namespace {
@@ -463,6 +489,279 @@ void TestFMain::tickThroughTheWindowsTimer() {
              qPrintable(w.figuresText()));
     QCOMPARE(f.count("OPERATORSMSID IS NOT NULL"), 2);
     QVERIFY(errorTexts().isEmpty());
+}
+
+void TestFMain::everyControlHasAName() {
+    Window f;
+    f.addRows(2);
+    FMain& w = f.show();
+    f.command("LBTemizle")->trigger();
+    f.command("btnfilitre")->toggle();
+    for (int page = 0; page < 3; ++page) {
+        w.ribbon()->setCurrentIndex(page);
+        QCOMPARE(w.ribbon()->currentIndex(), page);
+        int seen = 0;
+        const QStringList unnamed = AccessibilityCheck::unnamedControls(&w, &seen);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+        QVERIFY2(seen >= 15, qPrintable(QString::number(seen)));  // the walk reached the commands
+    }
+    // The grid tells its columns by their captions.
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(w.grid());
+    QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("Mesaj listesi"));
+    QAccessibleTableInterface* table = grid->tableInterface();
+    QVERIFY(table);
+    const int tel = f.fdm->tSMS.fieldIndex("TEL");
+    QCOMPARE(table->columnDescription(tel), f.fdm->tSMS.displayLabel("TEL"));
+}
+
+void TestFMain::dialogsHaveNamesAndTitles() {
+    Window f;
+    f.store.exec("INSERT INTO DTSMSJOBS (GOREVADI) VALUES ('Bir')");
+    FMain& w = f.show();
+    const QString ini = f.fdm->settings().iniPath;
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.push_back(std::make_unique<FSifreSor>(&w));
+    dialogs.push_back(std::make_unique<FYetkiSifresi>(ini, &w));
+    dialogs.push_back(std::make_unique<FSMSGOREV>(*f.fdm, &w));
+    dialogs.push_back(std::make_unique<ConnectionEditor>(f.fdm->settings(), &w));
+    dialogs.push_back(std::make_unique<FHakkinda>(f.fdm->settings(), QString(), &w));
+    for (const auto& d : dialogs) {
+        d->show();
+        QVERIFY2(AccessibilityCheck::saysSomething(d->windowTitle()), qPrintable(d->objectName()));
+        const QStringList unnamed = AccessibilityCheck::unnamedControls(d.get());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(d->objectName() + u'\n' + unnamed.join(u'\n')));
+        d->hide();
+    }
+}
+
+// Through the accessibility interface the toggle starts sending, as a click does.
+void TestFMain::startThroughAccessibility() {
+    Window f;
+    FMain& w = f.show();
+    auto* button = w.findChild<QToolButton*>("btnTaramaButton");
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    QCOMPARE(iface->text(QAccessible::Name), Texts::kCaptionStart);
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QTRY_VERIFY(f.engine->sendingOn());
+    QVERIFY(f.engine->timer().isEnabled());
+    QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStop);
+    QCOMPARE(w.progressText(), Texts::kRunning);
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QTRY_VERIFY(!f.engine->sendingOn());
+    QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart);
+}
+
+namespace {
+const QString kLongText = QStringLiteral(
+    "Sayın misafirimiz, yarın sabah 07:00 de lobide havalimanı transferiniz hazır olacaktır; "
+    "oda anahtarlarınızı resepsiyona bırakmayı unutmayınız. İyi yolculuklar dileriz.");
+
+int visibleWidth(QHeaderView* h) {
+    int total = 0;
+    for (int c = 0; c < h->count(); ++c)
+        if (!h->isSectionHidden(c)) total += h->sectionSize(c);
+    return total;
+}
+}  // namespace
+
+void TestFMain::columnsFitTheirTexts() {
+    Window f;
+    f.store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES "
+                                "('+90 532 111 22 33', '%1', 0), ('05321112234', 'Kısa', 0)")
+                     .arg(kLongText));
+    FMain& w = f.show();
+    w.resize(1366, 768);
+    QCoreApplication::processEvents();
+    f.command("LBTemizle")->trigger();
+    GridView* grid = w.grid();
+    QHeaderView* h = grid->horizontalHeader();
+    const Dataset& sms = f.fdm->tSMS;
+    for (int c = 0; c < h->count(); ++c)
+        QVERIFY2(h->sectionSize(c) >= grid->captionWidth(c), qPrintable(sms.fieldNames()[c]));
+    const int mesaj = sms.fieldIndex("MESAJ"), tel = sms.fieldIndex("TEL");
+    const int id = sms.fieldIndex("ID"), durum = sms.fieldIndex("DURUM");
+    QCOMPARE(grid->stretchColumn(), mesaj);
+    // Keys and states as narrow as their captions allow; the message takes the rest.
+    for (const int narrow : {id, durum})
+        QVERIFY2(h->sectionSize(narrow) < grid->captionWidth(narrow) + 40,
+                 qPrintable(sms.fieldNames()[narrow]));
+    QVERIFY(h->sectionSize(mesaj) > h->sectionSize(tel));
+    // The columns fill the width exactly, or the message keeps its least width and the grid
+    // scrolls.
+    if (visibleWidth(h) != grid->viewport()->width()) {
+        QVERIFY(visibleWidth(h) > grid->viewport()->width());
+        QCOMPARE(h->sectionSize(mesaj), std::max(160, grid->captionWidth(mesaj)));
+    }
+    QVERIFY(grid->isPhoneColumn(tel));
+    QVERIFY(!grid->isPhoneColumn(mesaj));
+    // Long texts show whole as the cell's tool tip.
+    const QModelIndex cell = grid->model()->index(0, mesaj);
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), kLongText);
+    QVERIFY(h->sectionSize(mesaj) >= 160);
+    // A wider window widens the message column only.
+    const int telWidth = h->sectionSize(tel), mesajWidth = h->sectionSize(mesaj);
+    w.resize(1366 + 200, 768);
+    QCoreApplication::processEvents();
+    QCOMPARE(h->sectionSize(tel), telWidth);
+    QVERIFY(h->sectionSize(mesaj) >= mesajWidth);
+}
+
+void TestFMain::columnLayoutKeptPerTab() {
+    Window f;
+    f.addRows(2, 1);
+    const Dataset& sms = f.fdm->tSMS;
+    int tel = -1, durum = -1;
+    {
+        FMain& w = f.show();
+        f.command("LBTemizle")->trigger();
+        tel = sms.fieldIndex("TEL");
+        durum = sms.fieldIndex("DURUM");
+        QHeaderView* h = w.grid()->horizontalHeader();
+        h->resizeSection(tel, 230);  // as a drag on the header does
+        w.grid()->columnMenu()->actions()[durum]->setChecked(false);
+        h->moveSection(h->visualIndex(tel), 0);
+        h->resizeSection(durum, 3);  // hidden: nothing to cut
+        f.command("LBTemizle")->trigger();
+        QCOMPARE(h->sectionSize(tel), 230);
+        QVERIFY(h->isSectionHidden(durum));
+        QCOMPARE(h->visualIndex(tel), 0);
+        h->resizeSection(tel, 2);  // never narrower than its caption
+        QCOMPARE(h->sectionSize(tel), w.grid()->captionWidth(tel));
+        h->resizeSection(tel, 230);
+
+        w.tabDurum()->setCurrentIndex(1);  // the sent list has its own layout
+        QVERIFY(!h->isSectionHidden(durum));
+        QCOMPARE(h->visualIndex(tel), tel);
+        w.tabDurum()->setCurrentIndex(0);
+        QVERIFY(h->isSectionHidden(durum));
+        QCOMPARE(h->sectionSize(tel), 230);
+    }
+    f.window.reset();  // a restart
+    FMain& w = f.show();
+    f.command("LBTemizle")->trigger();
+    QHeaderView* h = w.grid()->horizontalHeader();
+    QVERIFY(h->isSectionHidden(durum));
+    QCOMPARE(h->sectionSize(tel), 230);
+    QCOMPARE(h->visualIndex(tel), 0);
+    QVERIFY(!peekSetting(f.store.iniPath(), "Pencere", "Gönderilecekler Sütunları").isEmpty());
+}
+
+void TestFMain::filterRowKeepsPlaceAndText() {
+    Window f;
+    f.addRows(3, 2);
+    FMain& w = f.show();
+    w.resize(1024, 768);
+    QCoreApplication::processEvents();
+    f.command("LBTemizle")->trigger();
+    f.command("btnfilitre")->toggle();
+    GridView* grid = w.grid();
+    const int tel = f.fdm->tSMS.fieldIndex("TEL");
+    grid->filterEdit(tel)->setText("5551");
+    QCOMPARE(grid->model()->rowCount(), 1);
+    const auto inPlace = [&] {
+        QLineEdit* edit = grid->filterEdit(tel);
+        QHeaderView* h = grid->horizontalHeader();
+        return edit->isVisible() && edit->text() == "5551" && edit->height() > 0 &&
+               edit->x() == h->sectionViewportPosition(tel) && edit->width() == h->sectionSize(tel);
+    };
+    QVERIFY(inPlace());
+    f.command("LBTemizle")->trigger();
+    QVERIFY(inPlace());
+    QCOMPARE(grid->model()->rowCount(), 1);
+    w.tabDurum()->setCurrentIndex(1);
+    QVERIFY(inPlace());
+    QCOMPARE(grid->model()->rowCount(), 0);  // sent rows are 5553 and 5554
+    w.tabDurum()->setCurrentIndex(0);
+    QVERIFY(inPlace());
+    QCOMPARE(grid->model()->rowCount(), 1);
+}
+
+void TestFMain::statusBarElides() {
+    Window f;
+    FMain& w = f.show();
+    w.resize(1024, 768);
+    QCoreApplication::processEvents();
+    const QString text = QStringLiteral("Hata: ") + kLongText + kLongText;
+    w.setStatusText(text);
+    auto* panel = w.findChild<ElidedLabel*>("StatusPanel0");
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->shownText().endsWith(QStringLiteral("…")));
+    QVERIFY(panel->geometry().right() <= w.statusBar()->width());
+    QCOMPARE(w.statusText(), text);
+    QVERIFY(w.statusBar()->minimumSizeHint().width() <= 1024);
+    QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), panel->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(panel, &help);
+    QCOMPARE(QToolTip::text(), text);
+    QToolTip::hideText();
+}
+
+void TestFMain::englishStaysEnglish() {
+    Window f;
+    FMain& w = f.show();
+    ApplyLanguage("English", &w, *f.fdm, TELVORA_SOURCE_DIR "/Lang");
+    QAction* tarama = f.command("btnTarama");
+    QCOMPARE(tarama->text(), "Start Sending");
+    QCOMPARE(w.progressText(), "Sending stopped ...");
+    QCOMPARE(w.findChild<QLabel*>("LBLSure")->text(), "Interval : 30 s.");
+    tarama->toggle();
+    QCOMPARE(tarama->text(), "Stop Sending");
+    QCOMPARE(w.progressText(), "Sending on ...");
+    w.tabDurum()->setCurrentIndex(1);
+    QCOMPARE(w.statusText(), "Stop sending first !");
+    tarama->toggle();
+    w.tabDurum()->setCurrentIndex(1);
+    QCOMPARE(w.statusText(), "Opening the archive ...");
+    MessageBox::takeShown();
+    MessageBox::setNextAnswer(MessageBox::No);
+    w.close();
+    QCOMPARE(MessageBox::takeShown().value(0).text, "The program will close ; are you sure ?");
+
+    ApplyLanguage(QString(), &w, *f.fdm);  // the empty entry: Turkish at once
+    QCOMPARE(tarama->text(), Texts::kCaptionStart);
+    QCOMPARE(w.progressText(), Texts::kStopped);
+    QCOMPARE(w.statusText(), "Arşiv Açılıyor ...");
+    QCOMPARE(w.findChild<QLabel*>("LBLSure")->text(), Texts::intervalLabel("30"));
+    QCOMPARE(f.command("LBKapat")->text(), "Kapat");
+}
+
+void TestFMain::aboutShowsWhereThingsAre() {
+    Window f;
+    FMain& w = f.show();
+    f.fdm->settings().connectionString =
+        QStringLiteral("Driver=FreeTDS;Server=127.0.0.1;UID=sa;PWD={Gizli;Sifre1};");
+    QVERIFY(w.ribbonGroup("grpYardim")->findChild<QToolButton*>("sbHakkindaButton"));
+    QList<QPair<QString, QString>> rows;
+    QString title;
+    MessageBox::setDialogHook([&](QDialog& d) {
+        if (auto* about = qobject_cast<FHakkinda*>(&d)) rows = about->rows();
+        title = d.windowTitle();
+        return int(QDialog::Accepted);
+    });
+    f.command("sbHakkinda")->trigger();
+    QCOMPARE(title, "Hakkında");
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows[0].second, "Telvora " + telvoraVersion());
+    QCOMPARE(rows[1].second, f.store.iniPath());
+    QVERIFY2(rows[2].second.startsWith("Driver=FreeTDS;Server=127.0.0.1;UID=sa;PWD=*"),
+             qPrintable(rows[2].second));
+    QVERIFY(!rows[2].second.contains("Gizli"));
+    QVERIFY(rows[3].second.contains("Türkçe"));
+    QVERIFY(!rows[4].second.isEmpty());
+}
+
+void TestFMain::boxTitles_data() {
+    QTest::addColumn<QString>("executable");
+    QTest::newRow("Linux") << "/usr/bin/telvora";
+    QTest::newRow("Windows") << "C:/Program Files/Telvora/TELVORA.EXE";
+}
+
+// Boxes are titled as the window is.
+void TestFMain::boxTitles() {
+    QFETCH(QString, executable);
+    QCOMPARE(applicationTitleFor(executable), "Telvora");
 }
 
 QTEST_MAIN(TestFMain)

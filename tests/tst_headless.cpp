@@ -299,7 +299,7 @@ void TestHeadless::journalLinesCarryPriorities_data() {
     QTest::newRow("error of the credentials")
         << "TTMesaj"
         << "" << 2
-        << QStringList{"<6>telvora başlıyor (başsız kip)",
+        << QStringList{"<6>Telvora başlıyor (başsız kip)",
                        "<3>Lütfen Önce Genel Ayarlarda SMS Sağlayacınızın"};
     QTest::newRow("message of the cycle")
         << "9"

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "AccessibilityCheck.h"
 #include "EngineFixture.h"
 #include "console/DBNavigator.h"
 #include "console/FSMSGOREV.h"
@@ -24,6 +25,7 @@ private slots:
     void memosKeepLineBreaks();
     void navigatorStoresDeletesAndRefreshes();
     void closingStoresABegunEdit();
+    void accessibilityToolsStoreAsTheKeyboardDoes();
 };
 
 namespace {
@@ -241,6 +243,33 @@ void TestJobsEditor::closingStoresABegunEdit() {
     });
     QCOMPARE(f.scalar("SELECT GOREVADI FROM DTSMSJOBS").toString(), QStringLiteral("Bir2"));
     QCOMPARE(fdm->tSMSJOBS.state(), Dataset::State::Browse);
+}
+
+// A screen reader or desktop automation names every control and stores what it sets.
+void TestJobsEditor::accessibilityToolsStoreAsTheKeyboardDoes() {
+    StoreFixture f;
+    auto fdm = f.start();
+    f.exec("INSERT INTO DTSMSJOBS (GOREVADI, AKTIF) VALUES ('Bir', NULL)");
+    withEditor(*fdm, [&](FSMSGOREV& e) {
+        int seen = 0;
+        const QStringList unnamed = AccessibilityCheck::unnamedControls(&e, &seen);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+        QVERIFY(seen >= 16);  // ten navigator buttons, the fields, the grids
+        QCOMPARE(QAccessible::queryAccessibleInterface(child<QToolButton>(e, "nbFirst"))
+                     ->text(QAccessible::Name),
+                 QStringLiteral("İlk kayıt"));
+        QAccessibleInterface* box =
+            QAccessible::queryAccessibleInterface(child<QCheckBox>(e, "DBCheckBox1"));
+        box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_VERIFY(child<QCheckBox>(e, "DBCheckBox1")->isChecked());
+        QAccessibleInterface* name =
+            QAccessible::queryAccessibleInterface(child<QLineEdit>(e, "DBEdit1"));
+        QCOMPARE(name->text(QAccessible::Name), QStringLiteral("Görev Adı"));
+        name->editableTextInterface()->replaceText(0, 3, QStringLiteral("Karşılama"));
+        click(e, "nbPost");
+    });
+    QCOMPARE(f.scalar("SELECT quote(AKTIF) || GOREVADI FROM DTSMSJOBS").toString(),
+             QStringLiteral("1Karşılama"));
 }
 
 QTEST_MAIN(TestJobsEditor)

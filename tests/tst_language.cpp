@@ -11,7 +11,10 @@
 
 #include "StoreFixture.h"
 #include "console/LanguageFile.h"
+#include "console/UiTexts.h"
 #include "core/Cp1254.h"
+#include "engine/Texts.h"
+#include "settings/IniFile.h"
 
 class TestLanguage : public QObject {
     Q_OBJECT
@@ -22,6 +25,11 @@ private slots:
     void nameWithoutFileChangesNothing_data();
     void nameWithoutFileChangesNothing();
     void selectorListsTheFolder();
+    void emptyEntryReturnsTurkish();
+    void runtimeTexts_data();
+    void runtimeTexts();
+    void engineTextsMatchTheirKeys();
+    void shownTextsFollowALanguageChange();
 };
 
 namespace {
@@ -157,6 +165,109 @@ void TestLanguage::selectorListsTheFolder() {
     QCOMPARE(languageNames(dir.path()),
              QStringList({QString(), QStringLiteral("English"), QStringLiteral("Türkçe")}));
     QCOMPARE(languageNames(dir.filePath(QStringLiteral("missing"))), QStringList{QString()});
+}
+
+void TestLanguage::emptyEntryReturnsTurkish() {
+    StoreFixture f;
+    auto fdm = f.start();
+    RecordingPanel panel;
+    ScopedOperatorPanel scope(panel);
+    QDir(f.dirPath()).mkdir(QStringLiteral("Lang"));
+    const QString dir = f.dirPath() + QStringLiteral("/Lang");
+    writeBytes(dir + QStringLiteral("/A.lng"), kDictionary.toUtf8());
+    writeBytes(dir + QStringLiteral("/B.lng"),
+               "[Dictionary]\nbtnTarama=Senden\nText.Running=Sendet ...\n");
+    Window w;
+    ApplyLanguage(QStringLiteral("A"), &w.root, *fdm, dir);
+    // Another language: what A changed and B does not is Turkish again.
+    ApplyLanguage(QStringLiteral("B"), &w.root, *fdm, dir);
+    QCOMPARE(w.btnTarama->text(), QStringLiteral("Senden"));
+    QCOMPARE(w.btnTarama->toolTip(), QStringLiteral("Gönderimi Başlat"));
+    QCOMPARE(w.pageCaption(0), QStringLiteral("İşlemler"));
+    QCOMPARE(fdm->tSMSJOBS.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Görev Adı"));
+    QCOMPARE(UiLanguage::localize(Texts::kRunning), QStringLiteral("Sendet ..."));
+    QCOMPARE(appliedLanguageFile(), QFileInfo(dir + QStringLiteral("/B.lng")).absoluteFilePath());
+
+    ApplyLanguage(QString(), &w.root, *fdm, dir);
+    QCOMPARE(w.btnTarama->text(), QStringLiteral("Gönderimi Başlat"));
+    QCOMPARE(w.LBLSure->text(), QStringLiteral("Süre : 30 sn"));
+    QCOMPARE(w.group->title(), QStringLiteral("Filtre"));
+    QCOMPARE(w.tabs->tabText(0), QStringLiteral("Gönderilecekler"));
+    QVERIFY(UiLanguage::isTurkish());
+    QCOMPARE(UiLanguage::localize(Texts::kRunning), Texts::kRunning);
+    QVERIFY(appliedLanguageFile().isEmpty());
+}
+
+void TestLanguage::runtimeTexts_data() {
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("english");
+    const QString stamp = QStringLiteral("16.12.2026 10:00:00");
+    QTest::newRow("state") << Texts::kRunning << "Sending on ...";
+    QTest::newRow("caption with two blanks") << Texts::kCaptionStop << "Stop Sending";
+    QTest::newRow("interval") << Texts::intervalLabel("45") << "Interval : 45 s.";
+    QTest::newRow("stamp and count")
+        << stamp + Texts::totalSent(3) + Texts::refusedCount(1)
+        << stamp + " 3 SMS sent in total... (1 SMS refused by the provider)";
+    QTest::newRow("nothing to send")
+        << stamp + Texts::kNothingToSend << stamp + " : No messages to send";
+    QTest::newRow("a text it does not know stays") << "Bağlantı kurulamadı"
+                                                   << "Bağlantı kurulamadı";
+    QTest::newRow("a short word inside a text stays") << "Evet dedi"
+                                                      << "Evet dedi";
+    QTest::newRow("a short word alone") << "Evet"
+                                        << "Yes";
+}
+
+void TestLanguage::runtimeTexts() {
+    QFETCH(QString, shown);
+    QFETCH(QString, english);
+    const IniFile file = IniFile::load(QStringLiteral(TELVORA_SOURCE_DIR "/Lang/English.lng"));
+    QHash<QString, QString> dictionary;
+    for (const QString& key : file.keys(QStringLiteral("Dictionary")))
+        dictionary.insert(key, *file.value(QStringLiteral("Dictionary"), key));
+    UiLanguage::set(dictionary);
+    QCOMPARE(UiLanguage::localize(shown), english);
+    UiLanguage::clear();
+    QCOMPARE(UiLanguage::localize(shown), shown);
+}
+
+// The table's Turkish texts are the engine's, so every one of them is found.
+void TestLanguage::engineTextsMatchTheirKeys() {
+    QHash<QString, QString> keyed;
+    for (const UiText& t : uiTexts())
+        keyed.insert(t.key,
+                     t.key + (t.turkish.contains(u'%') ? QStringLiteral("<%1>") : QString()));
+    UiLanguage::set(keyed);
+    const QList<QPair<QString, QString>> engine = {
+        {Texts::totalSent(7), " Text.TotalSent<7>"},
+        {Texts::refusedCount(2), " Text.RefusedCount<2>"},
+        {Texts::intervalLabel("30"), "Text.Interval<30>"},
+        {Texts::tookOver("SMS"), "Text.TookOver<SMS>"},
+        {Texts::markedLate("12"), "Text.MarkedLate<12>"},
+        {Texts::unknownProvider("9"), "Text.UnknownProvider<9>"},
+        {Texts::kCredentialsMissing, "Text.CredentialsMissing"},
+        {Texts::kStopFirst, "Text.StopFirst"},
+    };
+    for (const auto& [turkish, key] : engine) QCOMPARE(UiLanguage::localize(turkish), key);
+    UiLanguage::clear();
+}
+
+void TestLanguage::shownTextsFollowALanguageChange() {
+    QWidget root;
+    auto* label = new QLabel(&root);
+    auto* action = new QAction(&root);
+    setLocalizedText(label, Texts::intervalLabel("30"));
+    setLocalizedText(action, Texts::kCaptionStart);
+    UiLanguage::set({{"Text.Interval", "Interval : %1 s."}, {"text.captionstart", "Start"}});
+    relocalize(&root);
+    QCOMPARE(label->text(), QStringLiteral("Interval : 30 s."));
+    QCOMPARE(action->text(), QStringLiteral("Start"));
+    setLocalizedText(label, Texts::intervalLabel("60"));
+    QCOMPARE(label->text(), QStringLiteral("Interval : 60 s."));
+    UiLanguage::clear();
+    relocalize(&root);
+    QCOMPARE(label->text(), Texts::intervalLabel("60"));
+    QCOMPARE(action->text(), Texts::kCaptionStart);
 }
 
 QTEST_MAIN(TestLanguage)

@@ -1,5 +1,6 @@
 #include "console/ConnectionEditor.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -46,6 +47,8 @@ ConnectionEditor::ConnectionEditor(AppSettings& settings, QWidget* parent)
     setWindowTitle(QStringLiteral("Otel Bağlantı Tanımı"));
     auto* layout = new QVBoxLayout(this);
     kind_->setObjectName(QStringLiteral("kind"));
+    kind_->setAccessibleName(QStringLiteral("Bağlantı türü"));
+    kind_->view()->setAccessibleName(QStringLiteral("Bağlantı türü"));
     kind_->addItems({QStringLiteral("Gömülü SQLite dosyası"), QStringLiteral("SQL Server"),
                      QStringLiteral("ODBC veri kaynağı"), QStringLiteral("Serbest metin")});
     layout->addWidget(kind_);
@@ -55,6 +58,8 @@ ConnectionEditor::ConnectionEditor(AppSettings& settings, QWidget* parent)
     QLineEdit* file = addField(sqlite, QStringLiteral("file"), QStringLiteral("Dosya"));
     auto* browse = new QToolButton(sqlite);
     browse->setText(QStringLiteral("..."));
+    browse->setToolTip(QStringLiteral("Dosya seç"));
+    browse->setAccessibleName(QStringLiteral("Dosya seç"));
     static_cast<QFormLayout*>(sqlite->layout())->addRow(QString(), browse);
     connect(browse, &QToolButton::clicked, this, [this, file] {
         const QString chosen = QFileDialog::getOpenFileName(

@@ -15,13 +15,13 @@ struct ButtonSpec {
 };
 
 constexpr std::array<ButtonSpec, DBNavigator::Count> kButtons = {{
-    {"nbFirst", u"|◀", u"İlk Kayıt"},
-    {"nbPrior", u"◀", u"Önceki Kayıt"},
-    {"nbNext", u"▶", u"Sonraki Kayıt"},
-    {"nbLast", u"▶|", u"Son Kayıt"},
-    {"nbInsert", u"+", u"Kayıt Ekle"},
-    {"nbDelete", u"−", u"Kaydı Sil"},
-    {"nbEdit", u"▲", u"Kaydı Düzenle"},
+    {"nbFirst", u"|◀", u"İlk kayıt"},
+    {"nbPrior", u"◀", u"Önceki kayıt"},
+    {"nbNext", u"▶", u"Sonraki kayıt"},
+    {"nbLast", u"▶|", u"Son kayıt"},
+    {"nbInsert", u"+", u"Kayıt ekle"},
+    {"nbDelete", u"−", u"Kaydı sil"},
+    {"nbEdit", u"▲", u"Kaydı düzenle"},
     {"nbPost", u"✓", u"Kaydet"},
     {"nbCancel", u"✗", u"Vazgeç"},
     {"nbRefresh", u"⟳", u"Yenile"},
@@ -30,6 +30,7 @@ constexpr std::array<ButtonSpec, DBNavigator::Count> kButtons = {{
 
 DBNavigator::DBNavigator(DatasetModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("DBNavigator1"));
+    setAccessibleName(QStringLiteral("Kayıt gezgini"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
@@ -37,7 +38,10 @@ DBNavigator::DBNavigator(DatasetModel& model, QWidget* parent) : QWidget(parent)
         auto* button = new QToolButton(this);
         button->setObjectName(QString::fromLatin1(kButtons[b].name));
         button->setText(QString::fromUtf16(kButtons[b].glyph));
+        // The glyph is what shows; what the button does is its name.
         button->setToolTip(QString::fromUtf16(kButtons[b].hint));
+        button->setAccessibleName(QString::fromUtf16(kButtons[b].hint));
+        button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoRaise(true);
         connect(button, &QToolButton::clicked, this, [this, b] { run(Button(b)); });
         layout->addWidget(button, 1);

@@ -1,8 +1,6 @@
 #include "console/DatasetModel.h"
 
-#include <QBrush>
 #include <QFont>
-#include <QPalette>
 
 #include "console/ReportErrors.h"
 
@@ -32,9 +30,13 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
             const QVariant v = dataset_.valueAt(index.row(), index.column());
             return v.isNull() ? QVariant(QString()) : v;
         }
-        case Qt::ForegroundRole:
-            if (marked_.contains(index.row())) return QBrush(QColor(0x1b, 0x7f, 0x3b));
-            return {};
+        case Qt::ToolTipRole: {
+            // The whole text, for a cell too narrow to show it.
+            const QString text = dataset_.valueAt(index.row(), index.column()).toString();
+            return text.isEmpty() ? QVariant() : QVariant(text);
+        }
+        case MarkedRole:
+            return marked_.contains(index.row());
         case Qt::FontRole:
             if (marked_.contains(index.row())) {
                 QFont f;

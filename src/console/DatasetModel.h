@@ -13,6 +13,9 @@ class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    // True for a row sent in this cycle; the grid draws it in the skin's colour.
+    static constexpr int MarkedRole = Qt::UserRole + 1;
+
     explicit DatasetModel(Dataset& dataset, QObject* parent = nullptr);
     ~DatasetModel() override;
 

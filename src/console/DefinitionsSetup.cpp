@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDate>
 #include <QIcon>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -16,6 +17,7 @@
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
 #include "console/Skins.h"
+#include "settings/Settings.h"
 #include "store/FDM.h"
 
 namespace {
@@ -45,10 +47,15 @@ void setUpGuard(FMain& window, FDM& fdm) {
 }
 
 void setUpSkins(FMain& window, FDM& fdm, RibbonGroup* group) {
+    const QString iniPath = fdm.settings().iniPath;
+    const SavedLook look = savedLook(iniPath, QDate::currentDate());
     auto* skin = new SkinController(&window);
     skin->setObjectName(QStringLiteral("Skin"));
+    skin->setSkinName(look.skin);
     applySkinTo(window.tabDurum(), kListTabSkin);
-    applySkinTo(window.ribbon(), kRibbonScheme);
+    // The designed start shows the ribbon in "Blue"; a skin read back reaches it too.
+    applySkinTo(window.ribbon(),
+                look.skin == SkinController::kDefaultSkin ? kRibbonScheme : look.skin);
     // The ribbon's colour scheme follows the skin the controller reports.
     QObject::connect(skin, &SkinController::skinChanged, window.ribbon(),
                      [&window](const QString& name) { applySkinTo(window.ribbon(), name); });
@@ -60,16 +67,18 @@ void setUpSkins(FMain& window, FDM& fdm, RibbonGroup* group) {
         mnuSkins->combo()->setCurrentText(skin->skinName());
     }
     group->addWidget(mnuSkins);
-    const QString iniPath = fdm.settings().iniPath;
     QObject::connect(
         mnuSkins->combo(), &QComboBox::currentTextChanged, skin,
         [skin, iniPath](const QString& text) { mnuSkinsChange(*skin, iniPath, text); });
 
     QAction* cbTema = addCommand(window, "cbTema", QStringLiteral("Her Gün Yeni Bir Tema"), true);
-    cbTema->setChecked(true);
+    cbTema->setChecked(look.daily);
     group->addAction(cbTema, RibbonGroup::Size::Small);
-    QObject::connect(cbTema, &QAction::triggered, &window,
-                     [iniPath](bool down) { cbTemaClick(iniPath, down); });
+    // Pressed down, today's skin shows at once and a new one every day.
+    QObject::connect(cbTema, &QAction::toggled, &window, [iniPath, mnuSkins](bool down) {
+        cbTemaClick(iniPath, down);
+        if (down) mnuSkins->combo()->setCurrentText(skinOfTheDay(QDate::currentDate()));
+    });
 }
 
 void setUpLanguage(FMain& window, FDM& fdm, RibbonGroup* group) {
@@ -79,8 +88,21 @@ void setUpLanguage(FMain& window, FDM& fdm, RibbonGroup* group) {
         mnuLang->combo()->addItems(languageNames(languageDir()));
     }
     group->addWidget(mnuLang);
+    const QString iniPath = fdm.settings().iniPath;
+    // The language chosen last, read back before anything is shown.
+    const QString saved =
+        peekSetting(iniPath, Keys::Language.section.toString(), Keys::Language.key.toString());
+    const bool known = !saved.isEmpty() && mnuLang->combo()->findText(saved) >= 0;
+    {
+        const QSignalBlocker block(mnuLang->combo());
+        mnuLang->combo()->setCurrentText(known ? saved : QString());
+    }
+    ApplyLanguage(known ? saved : QString(), &window, fdm);
     QObject::connect(mnuLang->combo(), &QComboBox::currentTextChanged, &window,
-                     [&window, &fdm](const QString& name) { ApplyLanguage(name, &window, fdm); });
+                     [&window, &fdm, iniPath](const QString& name) {
+                         ApplyLanguage(name, &window, fdm);
+                         writeSetting(iniPath, Keys::Language, name);
+                     });
 }
 }  // namespace
 

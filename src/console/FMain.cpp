@@ -20,12 +20,17 @@
 #include "console/DatasetModel.h"
 #include "console/DefinitionsSetup.h"
 #include "console/DesktopNotifier.h"
+#include "console/ElidedLabel.h"
+#include "console/FHakkinda.h"
 #include "console/GridView.h"
 #include "console/HotKey.h"
+#include "console/LanguageFile.h"
+#include "console/ListSetup.h"
 #include "console/MessageBox.h"
 #include "console/MessagePane.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
+#include "console/UiTexts.h"
 #include "core/Errors.h"
 #include "engine/Texts.h"
 #include "store/FDM.h"
@@ -79,6 +84,8 @@ constexpr CommandDef kCommands[] = {
      u"Açılışta tarama aktif başlasın", "", "system-run", "autostart"},
     {"btnfilitre", "grpTanimlar", Kind::SmallToggle, u"Listede Filitreleme Aktif",
      u"Listede Filitreleme Aktif", "", "edit-find", "filter"},
+    {"sbHakkinda", "grpYardim", Kind::Large, u"Hakkında", u"Sürüm, ayar dosyası, veritabanı", "F1",
+     "help-about", "about"},
 };
 
 struct GroupDef {
@@ -94,6 +101,7 @@ constexpr GroupDef kGroups[] = {
     {"grpProgram", 0, u"Program", false},
     {"grpTanimlar", 1, u"Tanımlar", false},
     {"grpGorunum", 1, u"Görünüm", true},
+    {"grpYardim", 2, u"Yardım", false},
 };
 
 QIcon commandIcon(const char* theme, const char* fallback) {
@@ -178,8 +186,9 @@ void FMain::buildRibbon() {
         if (a->objectName() == u"btnTarama") {
             // 100 wide, wider where the longer caption needs it.
             group->findChild<QWidget*>(QStringLiteral("btnTaramaButton"))->setMinimumWidth(100);
-            lblSure_ = new QLabel(QStringLiteral("Süre : 30 sn"));
+            lblSure_ = new QLabel;
             lblSure_->setObjectName(QStringLiteral("LBLSure"));
+            setLocalizedText(lblSure_, QStringLiteral("Süre : 30 sn"));
             lblSure_->setToolTip(lblSure_->text());
             group->addWidget(lblSure_);
         }
@@ -190,7 +199,8 @@ void FMain::buildRibbon() {
     connect(command("LBTemizle"), &QAction::triggered, this, &FMain::LBTemizleClick);
     connect(command("sbYeni"), &QAction::triggered, this, &FMain::sbYeniClick);
     connect(command("SBKaydet"), &QAction::triggered, this, &FMain::SBKaydetClick);
-    connect(command("btnTarama"), &QAction::triggered, this, &FMain::btnTaramaClick);
+    // Toggles act on the state change: a key, a click and an accessibility tool alike.
+    connect(command("btnTarama"), &QAction::toggled, this, &FMain::btnTaramaClick);
     connect(command("dxBarButton2"), &QAction::triggered, this, &FMain::dxBarButton2Click);
     connect(command("LBKapat"), &QAction::triggered, this, &QWidget::close);
     connect(command("SBAyar"), &QAction::triggered, this, &FMain::SBAyarClick);
@@ -199,6 +209,8 @@ void FMain::buildRibbon() {
         if (jobsEditor_) run(jobsEditor_);
     });
     command("sbGorevler")->setEnabled(false);
+    connect(command("sbHakkinda"), &QAction::triggered, this,
+            [this] { sbHakkindaClick(fdm_.settings(), appliedLanguageFile(), this); });
     connect(command("btnStdAktif"), &QAction::toggled, this,
             [this](bool pressed) { engine_.setAutoStart(pressed); });
     connect(command("btnMesajlar"), &QAction::toggled, this, &FMain::toggleMessagePane);
@@ -228,6 +240,7 @@ void FMain::buildList() {
     splitter_->addWidget(grid_);
     static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(splitter_, 1);
     connect(command("btnfilitre"), &QAction::toggled, grid_, &GridView::setFilterRowVisible);
+    setUpMessageList(*this, fdm_);
     buildMessagePane();
 }
 
@@ -250,7 +263,8 @@ void FMain::buildStatusBar() {
     bar->setObjectName(QStringLiteral("RStatusBar"));
     bar->setFixedHeight(23);
     bar->setSizeGripEnabled(false);
-    statusPanel_ = new QLabel(QStringLiteral("Mesaj"), bar);
+    // Status texts end in "…" when too long and show whole as tool tips.
+    statusPanel_ = new ElidedLabel(QStringLiteral("Mesaj"), bar);
     statusPanel_->setObjectName(QStringLiteral("StatusPanel0"));
     // 400, 400 and 500 wide, shrunk alike when the window is narrower than that.
     statusPanel_->setMaximumWidth(400);
@@ -260,14 +274,14 @@ void FMain::buildStatusBar() {
     progBar_->setMaximumWidth(400);
     progBar_->setTextVisible(false);
     // A busy bar draws no text of its own; the state text lies over it.
-    progText_ = new QLabel(progBar_);
+    progText_ = new ElidedLabel(QString(), progBar_);
     progText_->setObjectName(QStringLiteral("progBarText"));
     progText_->setAlignment(Qt::AlignCenter);
     auto* overlay = new QHBoxLayout(progBar_);
     overlay->setContentsMargins(0, 0, 0, 0);
     overlay->addWidget(progText_);
     bar->addWidget(progBar_, 400);
-    figures_ = new QLabel(bar);
+    figures_ = new ElidedLabel(QString(), bar);
     figures_->setObjectName(QStringLiteral("StatusPanel2"));
     figures_->setMaximumWidth(500);
     bar->addWidget(figures_, 500);
@@ -324,10 +338,7 @@ QString FMain::figuresText() const { return figures_->text(); }
 
 // --- operator panel ---
 
-void FMain::setStatusText(const QString& text) {
-    statusPanel_->setText(text);
-    statusPanel_->setToolTip(text);
-}
+void FMain::setStatusText(const QString& text) { setLocalizedText(statusPanel_, text); }
 
 // The window's own commands answer with a box; the engine's reports never do.
 void FMain::showMessage(const QString& text) {
@@ -462,17 +473,17 @@ void FMain::showSendingState(const EngineState& state) {
     QAction* tarama = command("btnTarama");
     const QSignalBlocker block(tarama);
     tarama->setChecked(state.sendingOn);
-    if (!state.caption.isEmpty()) tarama->setText(state.caption);
+    if (!state.caption.isEmpty()) setLocalizedText(tarama, state.caption);
     const bool running = state.progressText == Texts::kRunning;
     tarama->setIcon(running ? commandIcon("media-playback-stop", "stop")
                             : commandIcon("media-playback-start", "start"));
     // The bar moves only while a cycle runs: an idle window costs nothing.
     progBar_->setRange(0, inTick_ ? 0 : 1);
     progBar_->setValue(running ? 1 : 0);
-    progText_->setText(state.progressText.isEmpty() ? Texts::kStopped : state.progressText);
+    setLocalizedText(progText_, state.progressText.isEmpty() ? Texts::kStopped : state.progressText);
     if (!state.intervalLabel.isEmpty()) {
-        lblSure_->setText(state.intervalLabel);
-        lblSure_->setToolTip(state.intervalLabel);
+        setLocalizedText(lblSure_, state.intervalLabel);
+        lblSure_->setToolTip(lblSure_->text());
     }
     {
         const QSignalBlocker blockAuto(command("btnStdAktif"));

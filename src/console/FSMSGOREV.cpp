@@ -34,6 +34,14 @@ QLabel* caption(const QString& text, QWidget* parent) {
     return label;
 }
 
+// A field's caption with its mnemonic; the field is named for accessibility tools.
+QLabel* fieldCaption(const QString& text, QWidget* field, const QString& name) {
+    auto* label = new QLabel(text, field->parentWidget());
+    label->setBuddy(field);
+    field->setAccessibleName(name);
+    return label;
+}
+
 QPlainTextEdit* memo(const char* name, QWidget* parent) {
     auto* m = new QPlainTextEdit(parent);
     m->setObjectName(QString::fromLatin1(name));
@@ -95,6 +103,7 @@ QWidget* FSMSGOREV::buildJobsSide() {
 
     DBGrid1 = new GridView(side);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setAccessibleName(QStringLiteral("Görevler"));
     DBGrid1->setDatasetModel(jobs_);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     DBGrid1->setMinimumWidth(121 + 116 + 2 * DBGrid1->frameWidth());
@@ -113,15 +122,16 @@ QWidget* FSMSGOREV::buildFieldsSide() {
     DBEdit1 = new QLineEdit(side);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
     DBEdit1->setMaxLength(255);
-    DBCheckBox1 = new QCheckBox(QStringLiteral("Aktif"), side);
+    DBCheckBox1 = new QCheckBox(QStringLiteral("Ak&tif"), side);
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     DBMSELECTSQL = memo("DBMSELECTSQL", side);
     DBMupdateSQL = memo("DBMupdateSQL", side);
-    Button1 = new QPushButton(QStringLiteral("Test Select SQL"), side);
+    Button1 = new QPushButton(QStringLiteral("T&est Select SQL"), side);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setAutoDefault(false);
     DBGrid2 = new GridView(side);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setAccessibleName(QStringLiteral("Test sonucu"));
     DBGrid2->setDatasetModel(test_);
 
     auto* nameRow = new QHBoxLayout;
@@ -129,12 +139,15 @@ QWidget* FSMSGOREV::buildFieldsSide() {
     nameRow->addWidget(DBCheckBox1);
     auto* layout = new QVBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(caption(QStringLiteral("Görev Adı"), side));
+    layout->addWidget(
+        fieldCaption(QStringLiteral("Görev &Adı"), DBEdit1, QStringLiteral("Görev Adı")));
     layout->addLayout(nameRow);
     layout->addWidget(
-        caption(QStringLiteral("Seçim SQL  (   INSERT INTO DTSMS (TEL,MESAJ,TARIH)  ..."), side));
+        fieldCaption(QStringLiteral("&Seçim SQL  (   INSERT INTO DTSMS (TEL,MESAJ,TARIH)  ..."),
+                     DBMSELECTSQL, QStringLiteral("Seçim SQL")));
     layout->addWidget(DBMSELECTSQL, 3);
-    layout->addWidget(caption(QStringLiteral("Update SQL"), side));
+    layout->addWidget(
+        fieldCaption(QStringLiteral("&Update SQL"), DBMupdateSQL, QStringLiteral("Update SQL")));
     layout->addWidget(DBMupdateSQL, 2);
     layout->addWidget(Button1, 0, Qt::AlignLeft);
     layout->addWidget(DBGrid2, 3);
@@ -142,9 +155,11 @@ QWidget* FSMSGOREV::buildFieldsSide() {
 }
 
 void FSMSGOREV::bindControls() {
-    connect(DBEdit1, &QLineEdit::textEdited, this,
+    // The state change, not the click or the keystroke: the keyboard, the mouse
+    // and accessibility tools all store the same.
+    connect(DBEdit1, &QLineEdit::textChanged, this,
             [this](const QString& text) { writeField(kName, text); });
-    connect(DBCheckBox1, &QCheckBox::clicked, this, [this](bool on) {
+    connect(DBCheckBox1, &QCheckBox::toggled, this, [this](bool on) {
         writeField(kActive, on ? QStringLiteral("1") : QStringLiteral("0"));
     });
     connect(DBMSELECTSQL, &QPlainTextEdit::textChanged, this,

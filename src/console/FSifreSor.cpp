@@ -48,6 +48,7 @@ FSifreSor::FSifreSor(QWidget* parent) : QDialog(parent) {
     QFrame* Panel3 = panel(this, "Panel3");
     EditSifre = new QLineEdit(Panel3);
     EditSifre->setObjectName(QStringLiteral("EditSifre"));
+    EditSifre->setAccessibleName(QStringLiteral("Yetki Şifresi"));
     EditSifre->setFixedWidth(201);
     EditSifre->setFont(pixelFont(16));
     EditSifre->setEchoMode(QLineEdit::Password);

@@ -38,14 +38,20 @@ FYetkiSifresi::FYetkiSifresi(QString iniPath, QWidget* parent)
     EditTekrar = passwordEdit(this, "EditTekrar");
     LblHata = new QLabel(this);
     LblHata->setObjectName(QStringLiteral("LblHata"));
-    LblHata->setStyleSheet(QStringLiteral("color: #b00020;"));
+    // In the skin's text colour (a fixed red reads on no dark skin), set off by weight.
+    QFont bold = LblHata->font();
+    bold.setBold(true);
+    LblHata->setFont(bold);
     LblHata->setWordWrap(true);
 
     auto* form = new QFormLayout;
-    if (isSet) form->addRow(QStringLiteral("Mevcut Şifre"), EditMevcut);
+    if (isSet) form->addRow(QStringLiteral("&Mevcut Şifre"), EditMevcut);
     EditMevcut->setVisible(isSet);
-    form->addRow(QStringLiteral("Yeni Şifre"), EditYeni);
-    form->addRow(QStringLiteral("Yeni Şifre (Tekrar)"), EditTekrar);
+    form->addRow(QStringLiteral("&Yeni Şifre"), EditYeni);
+    form->addRow(QStringLiteral("Yeni Şifre (&Tekrar)"), EditTekrar);
+    EditMevcut->setAccessibleName(QStringLiteral("Mevcut Şifre"));
+    EditYeni->setAccessibleName(QStringLiteral("Yeni Şifre"));
+    EditTekrar->setAccessibleName(QStringLiteral("Yeni Şifre (Tekrar)"));
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* btnKaydet =

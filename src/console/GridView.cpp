@@ -6,19 +6,30 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include "console/DatasetFilter.h"
 #include "console/DatasetModel.h"
+#include "console/Skins.h"
+#include "console/UiTexts.h"
+#include "settings/Settings.h"
 
 namespace {
 const QString kNoRecords = QStringLiteral("Kayıt Yok");
+// A text column never takes more than this share of the width by itself.
+constexpr int kTextShare = 3;
+// Room the message column keeps however narrow the window.
+constexpr int kStretchMinimum = 160;
+constexpr int kSampleRows = 50;
 
-// Horizontal grid lines only.
+// Horizontal grid lines only; long texts cut as their column wants; rows sent
+// in this cycle in the skin's colour.
 class RowLineDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit RowLineDelegate(GridView* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
     void paint(QPainter* p, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyledItemDelegate::paint(p, option, index);
@@ -27,7 +38,24 @@ public:
         p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         p->restore();
     }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode =
+            grid_->isPhoneColumn(index.column()) ? Qt::ElideMiddle : Qt::ElideRight;
+        if (index.data(DatasetModel::MarkedRole).toBool())
+            option->palette.setColor(QPalette::Text, sentRowColour(option->palette));
+    }
+
+private:
+    GridView* grid_;
 };
+
+bool looksLikePhone(const QString& text) {
+    static const QRegularExpression phone(QStringLiteral("^\\+?[0-9][0-9 ()/-]{6,}$"));
+    return phone.match(text.trimmed()).hasMatch();
+}
 }  // namespace
 
 // The column header with room for the filter row under the captions; the row's
@@ -42,6 +70,7 @@ public:
     }
     int extra() const { return extra_; }
     int captionHeight() const { return QHeaderView::sizeHint().height(); }
+    int captionWidth(int section) const { return sectionSizeFromContents(section).width(); }
     QSize sizeHint() const override { return QHeaderView::sizeHint() + QSize(0, extra_); }
 
 protected:
@@ -60,6 +89,8 @@ GridView::GridView(QWidget* parent)
     connect(filterDelay_, &QTimer::timeout, this, &GridView::applyFilter);
     setHorizontalHeader(header_);
     header_->setSectionsClickable(false);
+    header_->setSectionsMovable(true);
+    header_->setTextElideMode(Qt::ElideNone);
     verticalHeader()->hide();
     setShowGrid(false);
     setItemDelegate(new RowLineDelegate(this));
@@ -67,17 +98,27 @@ GridView::GridView(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
+    setTabKeyNavigation(false);  // Tab leaves the grid, as it does every other control
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    // Widths from the first rows' contents, then scaled to fill the width.
-    horizontalHeader()->setResizeContentsPrecision(50);
-    horizontalHeader()->setMinimumSectionSize(40);
-    horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(horizontalHeader(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { columnMenu()->popup(horizontalHeader()->mapToGlobal(at)); });
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeFilterRow(); });
+    header_->setResizeContentsPrecision(kSampleRows);
+    header_->setMinimumSectionSize(24);
+    header_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { columnMenu()->popup(header_->mapToGlobal(at)); });
+    connect(header_, &QHeaderView::sectionResized, this, &GridView::onSectionResized);
+    connect(header_, &QHeaderView::sectionMoved, this, [this] {
+        placeFilterRow();
+        layoutChangedByHand();
+    });
+    connect(header_, &QHeaderView::geometriesChanged, this, [this] { placeFilterRow(); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFilterRow(); });
+    saveTimer_.setSingleShot(true);
+    saveTimer_.setInterval(400);
+    connect(&saveTimer_, &QTimer::timeout, this, &GridView::saveLayoutNow);
 }
+
+GridView::~GridView() { saveLayoutNow(); }
 
 void GridView::setDatasetModel(DatasetModel* model) {
     source_ = model;
@@ -93,7 +134,25 @@ void GridView::setDatasetModel(DatasetModel* model) {
     setModel(filter_);
     connect(model, &DatasetModel::currentRowChanged, this, &GridView::showDatasetRow);
     connect(model, &QAbstractItemModel::modelReset, this, &GridView::rebuildFilterRow);
+    connect(model, &QAbstractItemModel::headerDataChanged, this, &GridView::nameFilterEdits);
     rebuildFilterRow();
+}
+
+void GridView::setLayoutStore(const QString& iniPath, std::function<SettingKey()> key) {
+    iniPath_ = iniPath;
+    layoutKey_ = std::move(key);
+}
+
+int GridView::stretchColumn() const {
+    if (!source_ || stretchField_.isEmpty()) return -1;
+    const Dataset& d = source_->dataset();
+    return d.isOpen() && d.hasField(stretchField_) ? d.fieldIndex(stretchField_) : -1;
+}
+
+int GridView::captionWidth(int column) const { return header_->captionWidth(column); }
+
+bool GridView::isPhoneColumn(int column) const {
+    return column >= 0 && size_t(column) < phone_.size() && phone_[size_t(column)];
 }
 
 QLineEdit* GridView::filterEdit(int column) const {
@@ -113,9 +172,10 @@ void GridView::setFilterRowVisible(bool visible) {
 }
 
 void GridView::rebuildFilterRow() {
-    // The columns of a reopened list are usually the same: keep what was typed.
+    // The columns of a reopened list are usually the same: keep what was typed,
+    // also while the list is closed between the two steps of a reload.
     const int columns = source_ ? source_->columnCount() : 0;
-    while (edits_.size() > size_t(columns)) {
+    while (columns > 0 && edits_.size() > size_t(columns)) {
         delete edits_.back();
         edits_.pop_back();
     }
@@ -128,48 +188,144 @@ void GridView::rebuildFilterRow() {
         connect(e, &QLineEdit::textChanged, filterDelay_, qOverload<>(&QTimer::start));
         edits_.push_back(e);
     }
+    nameFilterEdits();
     delete columnMenu_;
     columnMenu_ = nullptr;
-    if (columns > 0 && columns != fittedColumns_) {
-        resizeColumnsToContents();
-        fittedColumns_ = columns;
+    findPhoneColumns();
+    // A reset model starts with fresh sections: the kept layout, or one fitted anew.
+    if (columns > 0) {
+        adjusting_ = true;
+        if (!restoreLayout()) fitToContents();
+        adjusting_ = false;
+        fillWidth();
     }
-    fitColumns();
+    placeFilterRow();
 }
 
-void GridView::fitColumns() {
-    QHeaderView* h = horizontalHeader();
-    const int width = viewport()->width();
-    int total = 0;
-    for (int c = 0; c < h->count(); ++c)
-        if (!h->isSectionHidden(c)) total += h->sectionSize(c);
-    if (total <= 0 || width <= 0 || total == width) return;
-    const double scale = double(width) / total;
-    int used = 0, last = -1;
-    for (int c = 0; c < h->count(); ++c) {
-        if (h->isSectionHidden(c)) continue;
-        const int size = std::max(h->minimumSectionSize(), int(h->sectionSize(c) * scale));
-        h->resizeSection(c, size);
-        used += size;
-        last = c;
+void GridView::nameFilterEdits() {
+    for (size_t c = 0; c < edits_.size(); ++c) {
+        const QString caption = source_->headerData(int(c), Qt::Horizontal).toString();
+        edits_[c]->setAccessibleName(QStringLiteral("Süzgeç: %1").arg(caption));
     }
-    if (last >= 0 && used != width)
-        h->resizeSection(last,
-                         std::max(h->minimumSectionSize(), h->sectionSize(last) + width - used));
+}
+
+void GridView::findPhoneColumns() {
+    const int columns = source_ ? source_->columnCount() : 0;
+    const int rows = std::min(source_ ? source_->rowCount() : 0, kSampleRows);
+    phone_.assign(size_t(columns), false);
+    for (int c = 0; c < columns; ++c) {
+        int phones = 0, texts = 0;
+        for (int r = 0; r < rows; ++r) {
+            const QString text = source_->index(r, c).data().toString();
+            if (text.isEmpty()) continue;
+            ++texts;
+            phones += looksLikePhone(text);
+        }
+        const QString field = source_->dataset().fieldNames().value(c);
+        phone_[size_t(c)] =
+            (texts > 0 && phones == texts) ||
+            (!phoneField_.isEmpty() && field.compare(phoneField_, Qt::CaseInsensitive) == 0);
+    }
+}
+
+// Every column as wide as its caption and its contents; a long text column no
+// wider than a share of the view (it ends in "…" and shows whole in its tool tip).
+void GridView::fitToContents() {
+    const int share = std::max(viewport()->width() / kTextShare, 120);
+    const int stretch = stretchColumn();
+    for (int c = 0; c < header_->count(); ++c) {
+        const int caption = captionWidth(c);
+        int wanted = std::max(caption, sizeHintForColumn(c));
+        if (c != stretch) wanted = std::min(wanted, std::max(caption, share));
+        header_->resizeSection(c, wanted);
+    }
+}
+
+// The stretch column (or, without one, the last visible column) takes the
+// width the others leave; with no width left the view scrolls sideways.
+void GridView::fillWidth() {
+    int fill = stretchColumn();
+    if (fill < 0 || header_->isSectionHidden(fill)) {
+        fill = -1;
+        for (int v = header_->count() - 1; v >= 0 && fill < 0; --v)
+            if (!header_->isSectionHidden(header_->logicalIndex(v)))
+                fill = header_->logicalIndex(v);
+    }
+    if (fill < 0 || viewport()->width() <= 0) return;
+    int others = 0;
+    for (int c = 0; c < header_->count(); ++c)
+        if (c != fill && !header_->isSectionHidden(c)) others += header_->sectionSize(c);
+    const int minimum = std::max(captionWidth(fill), fill == stretchColumn() ? kStretchMinimum : 0);
+    const int wanted = std::max(minimum, viewport()->width() - others);
+    if (header_->sectionSize(fill) == wanted) return;
+    adjusting_ = true;
+    header_->resizeSection(fill, wanted);
+    adjusting_ = false;
+}
+
+void GridView::onSectionResized(int column, int, int newSize) {
+    if (!adjusting_ && !header_->isSectionHidden(column)) {
+        // Narrower than its caption by hand: back to the caption's width.
+        if (newSize < captionWidth(column)) {
+            adjusting_ = true;
+            header_->resizeSection(column, captionWidth(column));
+            adjusting_ = false;
+        }
+        fillWidth();
+        layoutChangedByHand();
+    }
     placeFilterRow();
+}
+
+bool GridView::restoreLayout() {
+    if (!layoutKey_) return false;
+    saveLayoutNow();  // the list shown so far keeps what was changed on it
+    shownKey_ = layoutKey_();
+    const QString key = shownKey_.key.toString();
+    if (!layouts_.contains(key))
+        layouts_.insert(key, peekSetting(iniPath_, shownKey_.section.toString(), key));
+    // "<columns>:<header state>"; a list whose columns changed is fitted anew.
+    const QString saved = layouts_.value(key);
+    const qsizetype colon = saved.indexOf(u':');
+    if (colon <= 0 || saved.left(colon).toInt() != header_->count()) return false;
+    const QByteArray state = QByteArray::fromBase64(saved.mid(colon + 1).toLatin1());
+    if (!header_->restoreState(state)) return false;
+    for (int c = 0; c < header_->count(); ++c)
+        if (header_->sectionSize(c) < captionWidth(c)) header_->resizeSection(c, captionWidth(c));
+    return true;
+}
+
+void GridView::layoutChangedByHand() {
+    if (!layoutKey_ || header_->count() == 0) return;
+    const QString key = shownKey_.key.toString();
+    if (key.isEmpty()) return;
+    layouts_.insert(key, QStringLiteral("%1:%2")
+                             .arg(header_->count())
+                             .arg(QString::fromLatin1(header_->saveState().toBase64())));
+    saveTimer_.start();
+}
+
+void GridView::saveLayoutNow() {
+    if (!saveTimer_.isActive()) return;
+    saveTimer_.stop();
+    const QString key = shownKey_.key.toString();
+    WriteSetting(iniPath_, shownKey_.section.toString(), key, layouts_.value(key));
 }
 
 void GridView::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
-    fitColumns();
+    fillWidth();
+    placeFilterRow();
 }
 
 void GridView::placeFilterRow() {
     const int top = header_->captionHeight();
     for (size_t c = 0; c < edits_.size(); ++c) {
         QLineEdit* e = edits_[c];
-        e->setVisible(filterVisible_ && !header_->isSectionHidden(int(c)));
-        e->setGeometry(header_->sectionViewportPosition(int(c)), top, header_->sectionSize(int(c)),
+        const int column = int(c);
+        e->setVisible(filterVisible_ && column < header_->count() &&
+                      !header_->isSectionHidden(column));
+        e->setGeometry(header_->sectionViewportPosition(column), top, header_->sectionSize(column),
                        header_->extra());
     }
 }
@@ -185,7 +341,9 @@ QMenu* GridView::columnMenu() {
         a->setChecked(!isColumnHidden(c));
         connect(a, &QAction::toggled, this, [this, c](bool on) {
             setColumnHidden(c, !on);
-            fitColumns();
+            fillWidth();
+            placeFilterRow();
+            layoutChangedByHand();
         });
     }
     return columnMenu_;
@@ -197,7 +355,7 @@ void GridView::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
     p.setPen(palette().color(QPalette::PlaceholderText));
     p.drawText(viewport()->rect().adjusted(0, 12, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-               kNoRecords);
+               UiLanguage::localize(kNoRecords));
 }
 
 void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QTableView>
+#include <QTimer>
+#include <functional>
 #include <vector>
+
+#include "settings/SettingsKeys.h"
 
 class DatasetFilter;
 class DatasetModel;
@@ -10,15 +15,18 @@ class QLineEdit;
 class QTimer;
 class QMenu;
 
-// The grid over one dataset: columns from its fields fitted to the width,
-// horizontal lines only, "Kayıt Yok" when empty, column visibility from the
-// header's menu, and a filter row under the header. The selected row and the
-// dataset's current row follow each other.
+// The grid over one dataset: columns from its fields fitted to their contents
+// and captions (a caption is never cut), one column taking the rest of the
+// width, horizontal lines only, "Kayıt Yok" when empty, column visibility from
+// the header's menu, and a filter row under the header. Long texts end in "…"
+// (phone-like columns lose their middle instead) with the whole text as the
+// cell's tool tip. The selected row and the dataset's current row follow each other.
 class GridView : public QTableView {
     Q_OBJECT
 
 public:
     explicit GridView(QWidget* parent = nullptr);
+    ~GridView() override;
 
     void setDatasetModel(DatasetModel* model);
     DatasetModel* datasetModel() const { return source_; }
@@ -32,6 +40,21 @@ public:
     void applyFilter();
     // Scrolls a dataset row into view without making it current.
     void showRow(int row);
+    // The field whose column takes the width the others leave (the message text).
+    void setStretchField(const QString& field) { stretchField_ = field; }
+    // The field that holds phone numbers (other columns are told by their contents).
+    void setPhoneField(const QString& field) { phoneField_ = field; }
+    int stretchColumn() const;
+    // Keeps the columns' widths, order and visibility in a settings file, under
+    // the key `key` names for the list shown now (asked at every reload).
+    void setLayoutStore(const QString& iniPath, std::function<SettingKey()> key);
+    // Writes a layout change not yet written.
+    void saveLayoutNow();
+
+    // The width a column's caption needs.
+    int captionWidth(int column) const;
+    // The column holds phone numbers or like texts: cut in the middle.
+    bool isPhoneColumn(int column) const;
 
     // Hands an open cell editor's text to the model and closes the editor.
     void commitEditor();
@@ -46,7 +69,13 @@ protected:
 
 private:
     void rebuildFilterRow();
-    void fitColumns();
+    void nameFilterEdits();
+    void findPhoneColumns();
+    void fitToContents();
+    void fillWidth();
+    bool restoreLayout();
+    void layoutChangedByHand();
+    void onSectionResized(int column, int oldSize, int newSize);
     void placeFilterRow();
     void showDatasetRow(int row);
 
@@ -56,8 +85,16 @@ private:
     std::vector<QLineEdit*> edits_;
     QTimer* filterDelay_;
     static constexpr int kFilterDelayMs = 200;
+    std::vector<bool> phone_;
     QMenu* columnMenu_ = nullptr;
-    int fittedColumns_ = 0;
+    QString stretchField_;
+    QString phoneField_;
+    QString iniPath_;
+    std::function<SettingKey()> layoutKey_;
+    SettingKey shownKey_{};
+    QHash<QString, QString> layouts_;  // by key: what is (or will be) in the file
+    QTimer saveTimer_;
     bool filterVisible_ = false;
+    bool adjusting_ = false;  // the grid itself sizes the columns
     bool following_ = false;  // moving the selection to the dataset's row
 };

@@ -9,7 +9,10 @@
 #include <QTabWidget>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
+#include <optional>
 
+#include "console/UiTexts.h"
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
 #include "settings/IniFile.h"
@@ -27,77 +30,113 @@ QObject* findComponent(QObject* window, const QString& name) {
     return it == children.end() ? nullptr : *it;
 }
 
-// A page of a tab widget is captioned by its tab.
-bool setTabCaption(QObject* component, const QString& text) {
-    auto* page = qobject_cast<QWidget*>(component);
-    if (!page || !page->parentWidget()) return false;
-    auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget());
-    const int index = tabs ? tabs->indexOf(page) : -1;
-    if (index < 0) return false;
-    tabs->setTabText(index, text);
-    return true;
+// One text a key reaches: read it, write it.
+struct Slot {
+    std::function<QString()> get;
+    std::function<void(const QString&)> set;
+};
+
+std::optional<Slot> tabBarSlot(QObject* window, const QString& name) {
+    for (QTabBar* bar : window->findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabData(i).toString().compare(name, Qt::CaseInsensitive) == 0)
+                return Slot{[bar, i] { return bar->tabText(i); },
+                            [bar, i](const QString& t) { bar->setTabText(i, t); }};
+    return std::nullopt;
 }
 
-// A tab of a tab bar is addressed by the name held in its tab data.
-bool setTabBarCaption(QObject* window, const QString& name, const QString& text) {
-    for (QTabBar* bar : window->findChildren<QTabBar*>()) {
-        for (int i = 0; i < bar->count(); ++i) {
-            if (bar->tabData(i).toString().compare(name, Qt::CaseInsensitive) != 0) continue;
-            bar->setTabText(i, text);
-            return true;
-        }
-    }
-    return false;
+// A page of a tab widget is captioned by its tab.
+std::optional<Slot> tabPageSlot(QObject* component) {
+    auto* page = qobject_cast<QWidget*>(component);
+    if (!page || !page->parentWidget()) return std::nullopt;
+    auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget());
+    if (!tabs || tabs->indexOf(page) < 0) return std::nullopt;
+    return Slot{[tabs, page] { return tabs->tabText(tabs->indexOf(page)); },
+                [tabs, page](const QString& t) { tabs->setTabText(tabs->indexOf(page), t); }};
 }
 
 // The caption of anything else: its writable "text" or "title" property.
-bool setTextProperty(QObject* component, const QString& text) {
+std::optional<Slot> propertySlot(QObject* component) {
     const QMetaObject* meta = component->metaObject();
     for (const char* name : {"text", "title"}) {
         const int at = meta->indexOfProperty(name);
         if (at < 0) continue;
         const QMetaProperty property = meta->property(at);
-        if (property.isWritable() && property.metaType().id() == QMetaType::QString)
-            return property.write(component, text);
+        if (!property.isWritable() || property.metaType().id() != QMetaType::QString) continue;
+        return Slot{[component, property] { return property.read(component).toString(); },
+                    [component, property](const QString& t) { property.write(component, t); }};
     }
-    return false;
+    return std::nullopt;
 }
 
-bool setCaption(QObject* window, const QString& key, const QString& text) {
-    if (setTabBarCaption(window, key, text)) return true;
+// A component found on the window is never looked up in the data module; one
+// without a text takes nothing.
+std::optional<std::optional<Slot>> captionSlot(QObject* window, const QString& key) {
+    if (auto slot = tabBarSlot(window, key)) return slot;
     QObject* component = findComponent(window, key);
-    if (!component) return false;
+    if (!component) return std::nullopt;
     if (auto* action = qobject_cast<QAction*>(component))
-        action->setText(text);
-    else if (!setTabCaption(component, text))
-        setTextProperty(component, text);
-    return true;  // found on the window: never looked up in the data module
+        return std::optional<Slot>(Slot{[action] { return action->text(); },
+                                        [action](const QString& t) { action->setText(t); }});
+    if (auto slot = tabPageSlot(component)) return slot;
+    return propertySlot(component);
 }
 
-bool setHint(QObject* window, const QString& key, const QString& text) {
-    if (!key.endsWith(kHintSuffix, Qt::CaseInsensitive)) return false;
+std::optional<std::optional<Slot>> hintSlot(QObject* window, const QString& key) {
+    if (!key.endsWith(kHintSuffix, Qt::CaseInsensitive)) return std::nullopt;
     QObject* component = findComponent(window, key.chopped(kHintSuffix.size()));
+    if (!component) return std::nullopt;
     if (auto* action = qobject_cast<QAction*>(component))
-        action->setToolTip(text);
-    else if (auto* widget = qobject_cast<QWidget*>(component))
-        widget->setToolTip(text);
-    return component != nullptr;
+        return std::optional<Slot>(Slot{[action] { return action->toolTip(); },
+                                        [action](const QString& t) { action->setToolTip(t); }});
+    auto* widget = qobject_cast<QWidget*>(component);
+    if (!widget) return std::optional<Slot>();
+    return std::optional<Slot>(Slot{[widget] { return widget->toolTip(); },
+                                    [widget](const QString& t) { widget->setToolTip(t); }});
 }
 
 // "<dataset><field>", the longest dataset name first so that tSMSJOBS... is not
 // taken for a field of tSMS.
-void setFieldLabel(QList<Dataset*> datasets, const QString& key, const QString& text) {
+std::optional<Slot> fieldSlot(QList<Dataset*> datasets, const QString& key) {
     std::sort(datasets.begin(), datasets.end(),
               [](Dataset* a, Dataset* b) { return a->name().size() > b->name().size(); });
     for (Dataset* d : datasets) {
         if (!key.startsWith(d->name(), Qt::CaseInsensitive)) continue;
         const QString field = key.mid(d->name().size());
         if (field.isEmpty() || !d->knowsField(field)) continue;
-        d->setDisplayLabel(field, text);
-        return;
+        return Slot{[d, field] { return d->displayLabel(field); },
+                    [d, field](const QString& t) { d->setDisplayLabel(field, t); }};
     }
+    return std::nullopt;
+}
+
+std::optional<Slot> resolve(QObject* window, const QList<Dataset*>& dataModule,
+                            const QString& key) {
+    if (auto slot = hintSlot(window, key)) return *slot;
+    if (auto slot = captionSlot(window, key)) return *slot;
+    return fieldSlot(dataModule, key);
+}
+
+QString& appliedFile() {
+    static QString path;
+    return path;
+}
+
+// The texts a language file replaced, as they were before, kept on the window.
+const char* const kOriginals = "telvoraTurkishTexts";
+
+void restoreTurkish(QObject* window, const QList<Dataset*>& dataModule) {
+    const QVariantHash originals = window->property(kOriginals).toHash();
+    for (auto it = originals.begin(); it != originals.end(); ++it)
+        if (auto slot = resolve(window, dataModule, it.key())) slot->set(it->toString());
+    window->setProperty(kOriginals, QVariant());
+    UiLanguage::clear();
+    appliedFile().clear();
+    relocalize(window);
 }
 }  // namespace
+
+QString appliedLanguageFile() { return appliedFile(); }
 
 QString languageDir() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Lang"));
@@ -112,22 +151,35 @@ QStringList languageNames(const QString& dir) {
 
 void applyLanguageFile(const QString& path, QObject* window, const QList<Dataset*>& dataModule) {
     if (!QFileInfo(path).isFile()) return;
+    std::optional<IniFile> ini;
     try {
-        const IniFile ini = IniFile::load(path);
-        for (const QString& key : ini.keys(kSection)) {
-            const QString text = ini.value(kSection, key).value_or(QString());
-            if (setHint(window, key, text) || setCaption(window, key, text)) continue;
-            setFieldLabel(dataModule, key, text);
-        }
+        ini = IniFile::load(path);
     } catch (const std::exception& e) {
         OperatorPanel::current().showError(errorText(e));
+        return;
     }
+    restoreTurkish(window, dataModule);
+    QHash<QString, QString> dictionary;
+    const QStringList keys = ini->keys(kSection);
+    for (const QString& key : keys)
+        dictionary.insert(key, ini->value(kSection, key).value_or(QString()));
+    UiLanguage::set(dictionary);
+    appliedFile() = QFileInfo(path).absoluteFilePath();
+    relocalize(window);
+    QVariantHash originals;
+    for (const QString& key : keys) {
+        const auto slot = resolve(window, dataModule, key);
+        if (!slot) continue;
+        if (!originals.contains(key)) originals.insert(key, slot->get());
+        slot->set(dictionary.value(key));
+    }
+    window->setProperty(kOriginals, originals);
 }
 
 void ApplyLanguage(const QString& name, QObject* window, FDM& fdm, const QString& dir) {
+    const QList<Dataset*> dataModule{&fdm.tSMS, &fdm.tSMSJOBS, &fdm.q};
+    if (name.isEmpty()) return restoreTurkish(window, dataModule);
     // Only a plain name picks a file in the folder.
-    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.startsWith(u'.'))
-        return;
-    applyLanguageFile(QDir(dir).filePath(name + QStringLiteral(".lng")), window,
-                      {&fdm.tSMS, &fdm.tSMSJOBS, &fdm.q});
+    if (name.contains(u'/') || name.contains(u'\\') || name.startsWith(u'.')) return;
+    applyLanguageFile(QDir(dir).filePath(name + QStringLiteral(".lng")), window, dataModule);
 }

@@ -17,9 +17,15 @@ QStringList languageNames(const QString& dir);
 // naming a component under `window` (object name, any letter case) sets its
 // caption or text; "<name>.Hint" sets its tool tip. Otherwise a key
 // "<dataset name><field name>" sets that field's display label. A missing file,
-// an unknown key or a component without a text changes nothing.
+// an unknown key or a component without a text changes nothing. The texts of a
+// language applied before go back to Turkish first, and the file's texts become
+// the language of the texts the program sets while it runs (UiTexts).
 void applyLanguageFile(const QString& path, QObject* window, const QList<Dataset*>& dataModule);
 
-// ApplyLanguage: the file "<languageDir>/<name>.lng" on the main window and the data module.
+// The language file applied last; empty while the texts are Turkish.
+QString appliedLanguageFile();
+
+// ApplyLanguage: the file "<languageDir>/<name>.lng" on the main window and the
+// data module; the empty name returns every text to Turkish.
 void ApplyLanguage(const QString& name, QObject* window, FDM& fdm,
                    const QString& dir = languageDir());

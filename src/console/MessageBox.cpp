@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QQueue>
 
+#include "console/UiTexts.h"
 #include "core/Errors.h"
 
 namespace {
@@ -36,17 +37,20 @@ constexpr ButtonDef kButtons[] = {
 MessageBox::Button show(QWidget* parent, MessageBox::Kind kind, const QString& title,
                         const QString& text, int buttons) {
     TestState& s = state();
-    s.shown.append({kind, title, text});
+    // In the chosen language, as the operator reads it.
+    const QString shownText = UiLanguage::localize(text);
+    s.shown.append({kind, title, shownText});
     if (!s.next.isEmpty()) return s.next.dequeue();
     if (s.autoAnswer != MessageBox::NoButton) return s.autoAnswer;
 
     static const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Critical,
                                               QMessageBox::Question};
-    QMessageBox box(icons[int(kind)], title, text, QMessageBox::NoButton, parent);
+    QMessageBox box(icons[int(kind)], title, shownText, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("MessageBox"));
     QHash<QAbstractButton*, MessageBox::Button> answers;
     for (const ButtonDef& b : kButtons) {
         if (!(buttons & b.button)) continue;
-        QPushButton* pb = box.addButton(QString::fromUtf16(b.text), b.role);
+        QPushButton* pb = box.addButton(UiLanguage::localize(QString::fromUtf16(b.text)), b.role);
         answers.insert(pb, b.button);
         if (answers.size() == 1) box.setDefaultButton(pb);
     }

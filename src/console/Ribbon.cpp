@@ -1,5 +1,6 @@
 #include "console/Ribbon.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -14,6 +15,17 @@ Ribbon::Ribbon(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     tabs_->setObjectName(QStringLiteral("ribbonTabs"));
+    tabs_->setAccessibleName(QStringLiteral("Şerit"));
+    tabs_->setFocusPolicy(Qt::StrongFocus);
+    // F10 takes the keyboard to the ribbon's tabs (the arrows change the page,
+    // Tab goes on to its commands), as in other ribbon programs.
+    auto* toTabs = new QAction(this);
+    toTabs->setObjectName(QStringLiteral("ribbonKeyboard"));
+    toTabs->setShortcut(Qt::Key_F10);
+    toTabs->setShortcutContext(Qt::WindowShortcut);
+    addAction(toTabs);
+    connect(toTabs, &QAction::triggered, tabs_,
+            [this] { tabs_->setFocus(Qt::ShortcutFocusReason); });
     tabs_->setDrawBase(true);
     tabs_->setExpanding(false);
     layout->addWidget(tabs_);

@@ -24,7 +24,8 @@ RibbonGroup::RibbonGroup(const QString& objectName, const QString& caption, QWid
     auto* label = new QLabel(caption, this);
     label->setObjectName(objectName + QStringLiteral("Caption"));
     label->setAlignment(Qt::AlignCenter);
-    label->setEnabled(false);  // drawn dimmed, as group captions are
+    // A caption, not a command: readable, and never a stop of the Tab key.
+    label->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(label);
     // Shown once it holds something, so an empty group takes no room.
     hide();
@@ -43,6 +44,7 @@ void RibbonGroup::setCaption(const QString& caption) {
 QToolButton* RibbonGroup::addAction(QAction* action, Size size) {
     auto* button = new QToolButton(this);
     button->setDefaultAction(action);
+    button->setFocusPolicy(Qt::StrongFocus);
     button->setObjectName(action->objectName() + QStringLiteral("Button"));
     button->setAutoRaise(true);
     if (size == Size::Large) {

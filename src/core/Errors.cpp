@@ -16,7 +16,7 @@ QString errorText(const std::exception& e) {
 QString applicationTitleFor(const QString& executablePath) {
     const QString base = QFileInfo(executablePath).completeBaseName();
     if (base.isEmpty()) return base;
-    return base.left(1) + base.mid(1).toLower();
+    return base.left(1).toUpper() + base.mid(1).toLower();
 }
 
 QString applicationTitle() {

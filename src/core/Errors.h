@@ -27,7 +27,8 @@ bool isOutcomeUnknown(const std::exception& e);
 // Message text of any caught exception, for the handlers that show it.
 QString errorText(const std::exception& e);
 
-// The executable's file name without extension, first letter kept, the rest lower case.
+// The executable's file name without extension, first letter upper case, the rest
+// lower case: "telvora" shows as "Telvora", as the window is titled.
 QString applicationTitle();
 QString applicationTitleFor(const QString& executablePath);
 

@@ -73,8 +73,14 @@ inline constexpr SettingKey RefusalBackoffCeiling{u"Tarama", u"Red Bekleme Tavan
                                                   Use};
 inline constexpr SettingKey RefusalLimit{u"Tarama", u"Red Siniri (Adet)", u"10", Use};
 inline constexpr SettingKey AutoStart{u"Acilis", u"Tarama Otomatik Aktif", u"1", Show};
-inline constexpr SettingKey Theme{u"Gorunum", u"Tema", u"", Never};
-inline constexpr SettingKey DailyTheme{u"Gorunum", u"Hergun farkli Tema", u"", Never};
+// Read back when the window is built, so the operator's look and language stay.
+inline constexpr SettingKey Theme{u"Gorunum", u"Tema", u"", Show};
+inline constexpr SettingKey DailyTheme{u"Gorunum", u"Hergun farkli Tema", u"", Show};
+inline constexpr SettingKey Language{u"Gorunum", u"Dil", u"", Show};
+// Pencere: the window's own state, the message list's header per list tab
+// ("<columns>:<header state>"): widths, order and hidden columns.
+inline constexpr SettingKey ListLayoutPending{u"Pencere", u"Gönderilecekler Sütunları", u"", Show};
+inline constexpr SettingKey ListLayoutSent{u"Pencere", u"Gönderilmişler Sütunları", u"", Show};
 // Guvenlik: the definitions tab's access password, as a salted hash; absent or empty: no guard.
 inline constexpr SettingKey AccessPasswordHash{u"Guvenlik", u"Yetki Sifresi Hash", u"", Use};
 }  // namespace Keys
