@@ -545,12 +545,12 @@ void TestFMain::startThroughAccessibility() {
     QVERIFY(actions);
     QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
     actions->doAction(QAccessibleActionInterface::toggleAction());
-    QTRY_VERIFY(f.engine->sendingOn());
-    QVERIFY(f.engine->timer().isEnabled());
+    QTRY_VERIFY(f.state().sendingOn);
+    QTRY_VERIFY(f.state().ticking);
     QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStop);
     QCOMPARE(w.progressText(), Texts::kRunning);
     actions->doAction(QAccessibleActionInterface::toggleAction());
-    QTRY_VERIFY(!f.engine->sendingOn());
+    QTRY_VERIFY(!f.state().sendingOn);
     QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart);
 }
 
@@ -660,7 +660,7 @@ void TestFMain::filterRowKeepsPlaceAndText() {
     GridView* grid = w.grid();
     const int tel = f.fdm->tSMS.fieldIndex("TEL");
     grid->filterEdit(tel)->setText("5551");
-    QCOMPARE(grid->model()->rowCount(), 1);
+    QTRY_COMPARE(grid->model()->rowCount(), 1);  // after a pause in typing
     const auto inPlace = [&] {
         QLineEdit* edit = grid->filterEdit(tel);
         QHeaderView* h = grid->horizontalHeader();
@@ -707,11 +707,12 @@ void TestFMain::englishStaysEnglish() {
     QCOMPARE(w.progressText(), "Sending stopped ...");
     QCOMPARE(w.findChild<QLabel*>("LBLSure")->text(), "Interval : 30 s.");
     tarama->toggle();
-    QCOMPARE(tarama->text(), "Stop Sending");
+    QTRY_COMPARE(tarama->text(), "Stop Sending");  // the engine answers from its thread
     QCOMPARE(w.progressText(), "Sending on ...");
     w.tabDurum()->setCurrentIndex(1);
     QCOMPARE(w.statusText(), "Stop sending first !");
     tarama->toggle();
+    QTRY_VERIFY(!f.state().sendingOn);  // the stop reaches the engine on its thread
     w.tabDurum()->setCurrentIndex(1);
     QCOMPARE(w.statusText(), "Opening the archive ...");
     MessageBox::takeShown();

@@ -473,7 +473,7 @@ void FMain::showSendingState(const EngineState& state) {
     QAction* tarama = command("btnTarama");
     const QSignalBlocker block(tarama);
     tarama->setChecked(state.sendingOn);
-    if (!state.caption.isEmpty()) setLocalizedText(tarama, state.caption);
+    setLocalizedText(tarama, state.caption.isEmpty() ? Texts::kCaptionStart : state.caption);
     const bool running = state.progressText == Texts::kRunning;
     tarama->setIcon(running ? commandIcon("media-playback-stop", "stop")
                             : commandIcon("media-playback-start", "start"));
