@@ -488,7 +488,7 @@ void TestSendCycle::stopRequestEndsThePause() {
     f.start();
     f.engine->cycle().setRowWait(std::chrono::minutes(10));
     f.addPending(3);
-    f.panel.betweenRows = [] { requestProcessStop(); };
+    f.engine->cycle().setRowDone([](const SendCycle::RowTiming&) { requestProcessStop(); });
     const int sent = f.cycle();
     clearProcessStopRequest();
     QCOMPARE(sent, 1);
@@ -530,7 +530,8 @@ void TestSendCycle::sendingSwitchedOffMidCycle() {
     EngineFixture f;
     f.start();
     f.addPending(3);
-    f.panel.betweenRows = [&] { f.engine->toggleSending(); };  // the operator's stop click
+    // The operator's stop click, as soon as the first row is done.
+    f.engine->cycle().setRowDone([&](const SendCycle::RowTiming&) { f.engine->toggleSending(); });
     QCOMPARE(f.cycle(), 1);
     QCOMPARE(f.pendingCount(), 2);
     QVERIFY(!f.engine->timer().isEnabled());

@@ -227,9 +227,7 @@ bool SendCycle::sendRow(RowContext& row, ProviderStep step, const Planned& plann
     const bool marked = markSent(answer, row, key);
     tally.sameFaultRun = 0;
     tally.lastFault.clear();
-    panel.repaint();
     ++tally.sent;
-    panel.processEvents();
     if (hooks_.rowDone) hooks_.rowDone({Clock::now() - started, provider});
     // A database that refused this mark would refuse the next ones too.
     return marked;

@@ -28,7 +28,8 @@ public:
     struct Hooks {
         std::function<bool()> sendingOn;                          // tested before every row
         SendTimer* timer = nullptr;                               // off while the rows are walked
-        std::function<void(const RowTiming&)> rowDone = nullptr;  // measurements (benchmark)
+        // After each row sent and marked (the benchmark's measurements, tests).
+        std::function<void(const RowTiming&)> rowDone = nullptr;
     };
 
     SendCycle(FDM& fdm, FormPoster& poster, Hooks hooks);

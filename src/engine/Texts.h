@@ -149,4 +149,10 @@ inline QString databaseReplaced(const QString& file) {
                           "yolundaki dosya yeniden açıldı.")
         .arg(file);
 }
+// The window's command that sends held rows again.
+inline const QString kNoneHeld = QStringLiteral("Bekletilen satır yok.");
+// %1: how many rows.
+inline const QString kReleaseAll = QStringLiteral(
+    "Seçili satırlarda bekletilen yok. Bekletilen %1 satırın tümü yeniden gönderilsin mi?");
+inline const QString kReleased = QStringLiteral("%1 satır yeniden gönderilecek (sonraki turda).");
 }  // namespace Texts
