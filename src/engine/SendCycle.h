@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/DeliveryBook.h"
+#include "engine/NumberScreen.h"
 #include "engine/ProviderStep.h"
 
 class FDM;
@@ -79,6 +80,7 @@ private:
     std::chrono::milliseconds rowWait_{500};
     std::function<bool()> stillHolds_;
     DeliveryBook book_;
+    NumberScreen numbers_;
     bool ledgerReady_ = false;
     // Marks that failed and whose ledger entry could not be written either.
     QHash<QString, StepAnswer> unmarkedHere_;
