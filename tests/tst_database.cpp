@@ -1,3 +1,4 @@
+#include <QSqlRecord>
 #include <QTest>
 
 #include "StoreFixture.h"
@@ -12,6 +13,7 @@ class TestDatabase : public QObject {
 private slots:
     void preparedStatementRunsAgain();
     void keptStatementsHoldNoLock();
+    void selectAllAfterAnotherProgramChangedTheTable();
     void transactionAndSavepoint_data();
     void transactionAndSavepoint();
     void odbcStringsReachTheDriverManager_data();
@@ -70,6 +72,27 @@ void TestDatabase::keptStatementsHoldNoLock() {
     fdm->DB.execute(kSetText, {"x", 1});
     fdm->DB.execute("SELECT MESAJ FROM SMS WHERE DURUM=?", {0});
     QCOMPARE(s.scalar("PRAGMA wal_checkpoint(TRUNCATE)").toInt(), 0);  // 0: not blocked
+}
+
+// Another program drops the table and makes it again with other columns: the
+// next `SELECT *` on a connection that read the old shape sees the new one.
+void TestDatabase::selectAllAfterAnotherProgramChangedTheTable() {
+    StoreFixture s;
+    auto fdm = s.start();
+    s.exec("CREATE TABLE T (A TEXT, B TEXT)");
+    s.exec("INSERT INTO T VALUES ('a', 'b')");
+    QSqlQuery before = fdm->DB.select("SELECT * FROM T");
+    QCOMPARE(before.record().count(), 2);
+    before = QSqlQuery();
+    for (const char* shape : {"(A TEXT, B TEXT, C TEXT, D TEXT, E TEXT)", "(A TEXT)"}) {
+        s.exec("DROP TABLE T");
+        s.exec(QStringLiteral("CREATE TABLE T %1").arg(QLatin1String(shape)));
+        s.exec("INSERT INTO T (A) VALUES ('x')");
+        QSqlQuery after = fdm->DB.select("SELECT * FROM T");
+        QVERIFY(after.next());
+        QCOMPARE(after.record().count(), QString(shape).count(u',') + 1);
+        QCOMPARE(after.value(0).toString(), "x");
+    }
 }
 
 void TestDatabase::transactionAndSavepoint_data() {

@@ -233,5 +233,20 @@ void Database::checkTakesWrite(const QString& probe) {
 }
 
 QSqlQuery Database::select(const QString& sql, const QVariantList& values) {
+    if (!sqliteFile_.isEmpty()) refreshSqliteSchema();
     return run(sql, values);
+}
+
+// SQLite compiles a statement against the schema the connection last read and
+// finds another program's change only when the statement steps; it then
+// compiles it again, and a `SELECT *` may come back with other columns than
+// Qt's driver counted at the first compile, which it does not survive. A
+// statement that reads the schema table first makes the connection read the
+// schema anew, so the select is compiled against the current one.
+void Database::refreshSqliteSchema() {
+    ensureOpen();
+    QSqlQuery probe(connection());
+    probe.setForwardOnly(true);
+    probe.exec(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+    probe.finish();
 }

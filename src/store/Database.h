@@ -73,6 +73,8 @@ private:
     QString sqliteFile_;
     std::optional<std::pair<quint64, quint64>> sqliteIdentity_;  // device, inode at open
     const SqlDialect* dialect_ = nullptr;
+    void refreshSqliteSchema();
+
     StatementCache statements_;
 };
 
