@@ -146,8 +146,9 @@ void TestHeadless::windowStopsOnSigtermDuringASlowSend() {
     writeDispatcherSettings(f, sim, "1");
     WriteSetting(f.iniPath(), "Acilis", "Tarama Otomatik Aktif", "1");
     QCOMPARE(telvora({"--headless", "--once", "--settings", f.iniPath()}).status, 0);
-    f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Bir', 0), ('5552', 'İki', 0), "
-           "('5553', 'Üç', 0)");
+    f.exec(
+        "INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Bir', 0), ('5552', 'İki', 0), "
+        "('5553', 'Üç', 0)");
     sim.always(ProviderSim::kTTMesaj, SimAnswer::delayed(1500));
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -436,7 +437,7 @@ void TestHeadless::rootKeepsTheOwnersFiles() {
 
 void TestHeadless::silentServerGivesUp_data() {
     QTest::addColumn<QString>("connectionString");  // %1: the port
-    QTest::addColumn<QString>("hint");               // in --check's line
+    QTest::addColumn<QString>("hint");              // in --check's line
     QTest::newRow("SQL Server string") << "Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;"
                                           "Initial Catalog=OTEL;User ID=sa;Password=Gizli99"
                                        << "";

@@ -159,8 +159,7 @@ void TestPackage::binariesCarryHardening() {
     if (check.isEmpty())
         QSKIP("hardening-check is not installed (scripts/setup-common.sh installs devscripts)");
     for (const char* binary : {"/usr/bin/telvora", "/usr/bin/telvora-provider-sim"}) {
-        const ProcessRun r =
-            runProcess(check, {unpacked() + QString::fromLatin1(binary)});
+        const ProcessRun r = runProcess(check, {unpacked() + QString::fromLatin1(binary)});
         QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
     }
 }

@@ -67,7 +67,8 @@ WaitEnd waitForStopOrReadable(int fd, std::chrono::milliseconds timeout) noexcep
         const long long slice =
             aliveSinkInstalled() ? std::min<long long>(left.count(), kAliveEveryMs) : left.count();
         const int ready = ::poll(fds, 2, int(std::min<long long>(slice, INT_MAX)));
-        if (ready < 0 && errno != EINTR) return processStopRequested() ? WaitEnd::Stopped : WaitEnd::TimedOut;
+        if (ready < 0 && errno != EINTR)
+            return processStopRequested() ? WaitEnd::Stopped : WaitEnd::TimedOut;
         if (ready > 0 && (fds[1].revents & (POLLIN | POLLHUP)) && !processStopRequested())
             return WaitEnd::Ready;
     }

@@ -115,17 +115,18 @@ void Database::openOdbc(const ConnectionTarget& target, const QString& connectio
     const QString name = uniqueConnectionName();
     // FreeTDS waits forever for a server that accepts and never answers
     // unless its login time-out applies; the bounded open covers the rest.
-    QString error = openOdbcBounded(
-        name, qodbcDatabaseName(target.databaseName),
-        QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(kOdbcLoginTimeoutSeconds),
-        std::chrono::seconds(kOdbcConnectLimitSeconds));
+    QString error =
+        openOdbcBounded(name, qodbcDatabaseName(target.databaseName),
+                        QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(kOdbcLoginTimeoutSeconds),
+                        std::chrono::seconds(kOdbcConnectLimitSeconds));
     if (error.isEmpty()) {
         name_ = name;
         return;
     }
     if (freeTdsWithoutVersion(connectionString))
-        error += QStringLiteral(" (FreeTDS, \"TDS_Version\" olmadan sürüm seçerken bağlantı "
-                                "zaman aşımını uygulamaz: dizeye \"TDS_Version=7.4\" ekleyin)");
+        error += QStringLiteral(
+            " (FreeTDS, \"TDS_Version\" olmadan sürüm seçerken bağlantı "
+            "zaman aşımını uygulamaz: dizeye \"TDS_Version=7.4\" ekleyin)");
     // The driver manager's own errors may quote the string, password and all.
     RaiseError(maskSecrets(error, connectionString));
 }
@@ -187,8 +188,8 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& values, bool can
     const bool odbc = connection().driverName() == u"QODBC";
     if (cancelOnStop) {
         // Qt runs it directly: its handle takes no time-out beforehand.
-        CancelOnStop cancel(connection(), [&query] { return query.result(); },
-                            odbc ? kOdbcQueryTimeoutSeconds : 0);
+        CancelOnStop cancel(
+            connection(), [&query] { return query.result(); }, odbc ? kOdbcQueryTimeoutSeconds : 0);
         ok = query.exec(sql);
         timedOut = cancel.timedOut();
     } else if (values.isEmpty() && !odbc) {
@@ -201,8 +202,10 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& values, bool can
     }
     if (!ok) {
         QString text = driverErrorText(query.lastError());
-        if (timedOut) text = timedOutText(text);
-        else if (cancelOnStop && processStopRequested()) text = stoppedText(text);
+        if (timedOut)
+            text = timedOutText(text);
+        else if (cancelOnStop && processStopRequested())
+            text = stoppedText(text);
         if (connectionLost(connection(), query)) {
             query = QSqlQuery();
             close();

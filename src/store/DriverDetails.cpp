@@ -91,7 +91,9 @@ void limitStatementTime(const QSqlDatabase& db, const QSqlQuery& prepared, int s
     const QSqlResult* result = prepared.result();
     SQLHANDLE stmt = isOdbc(db) && result ? driverHandle<SQLHANDLE>(result->handle()) : nullptr;
     // A driver without query time-outs says so and runs the statement as before.
-    if (stmt) SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
+    if (stmt)
+        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)),
+                       0);
 }
 
 bool isSqliteIoError(int code) { return (code & 0xff) == SQLITE_IOERR; }
@@ -162,8 +164,10 @@ CancelOnStop::CancelOnStop(const QSqlDatabase& db, std::function<const QSqlResul
         int ready = 0;
         while ((ready = ::poll(fds, 2, timeoutMs)) < 0 && errno == EINTR) {
         }
-        if (ready == 0) timedOut_.store(true);
-        else if (fds[1].revents || !processStopRequested()) return;
+        if (ready == 0)
+            timedOut_.store(true);
+        else if (fds[1].revents || !processStopRequested())
+            return;
         if (lite) {
             sqlite3_interrupt(lite);
         } else if (statement) {

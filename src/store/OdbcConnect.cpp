@@ -38,7 +38,7 @@ void connectOn(const std::shared_ptr<Attempt>& attempt, const QString& name,
     db.setDatabaseName(databaseName);
     db.setConnectOptions(options);
     const bool ok = db.isValid() && db.open();
-    const QString error = ok            ? QString()
+    const QString error = ok             ? QString()
                           : db.isValid() ? driverErrorText(db.lastError())
                                          : QStringLiteral("Veritabanı sürücüsü yüklenemedi: QODBC");
     std::lock_guard lock(attempt->mutex);
