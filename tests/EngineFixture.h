@@ -7,15 +7,6 @@
 #include "engine/Engine.h"
 #include "settings/Settings.h"
 
-// A panel that records and lets a test act between rows.
-class ScriptedPanel : public RecordingPanel {
-public:
-    void processEvents() override {
-        if (betweenRows) betweenRows();
-    }
-    std::function<void()> betweenRows;
-};
-
 // SQLite store, provider simulator and engine, wired as the program wires them.
 class EngineFixture {
 public:
@@ -36,7 +27,7 @@ public:
 
     StoreFixture store;
     SimFixture sim;
-    ScriptedPanel panel;
+    RecordingPanel panel;
     ScopedOperatorPanel scope{panel};
     std::unique_ptr<FDM> fdm;
     std::unique_ptr<Engine> engine;

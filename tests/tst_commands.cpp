@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QTest>
 
 #include "ProviderSim.h"
@@ -19,6 +20,7 @@ private slots:
     void sendTestRefusedLeavesNothingBehind();
     void release_data();
     void release();
+    void report();
     void commandLine_data();
     void commandLine();
 };
@@ -230,7 +232,11 @@ void TestCommands::sendTest_data() {
     const QStringList none;
     QTest::newRow("TTMesaj") << "TTMesaj" << none << int(None) << 0
                              << QStringList{"✔ sent to 5551234 through TTMesaj\n",
+                                            "  parts: 1 (UCS-2, 13 UTF-16 code units)\n",
                                             "  OPERATORSMSID: "};
+    QTest::newRow("provider with the Turkish single-shift table")
+        << "TTMesaj" << QStringList{"SMS/Turkce Tek Kaydirma Tablosu=1"} << int(None) << 0
+        << QStringList{"  parts: 1 (GSM 7-bit (Türkçe), 14 septets)\n"};
     QTest::newRow("older FastSMS")
         << "2" << none << int(None) << 0 << QStringList{"  SONUC: OK\n", "  OPERATORSMSID: FS-"};
     QTest::newRow("FastApi") << "2" << QStringList{"SMS/FastSMS Yeni Versiyon Aktif=1"} << int(None)
@@ -293,6 +299,22 @@ void TestCommands::release() {
     QCOMPARE(s.f.scalar("SELECT count(*) FROM TELVORA_DELIVERY").toInt(), left);
 }
 
+// The table for the last N days up to today; it reads and writes nothing.
+void TestCommands::report() {
+    Setup s({"TTMesaj", {}, int(None), 0, {}});
+    s.f.exec(
+        "INSERT INTO SMS (TEL, MESAJ, DURUM, OPERATORSMSRESULT) VALUES ('05321234567', "
+        "'Merhaba', 1, 'ILETILDI')");
+    const QByteArray before = readBytes(s.f.iniPath());
+    const ProcessRun r = s.run({"--report", "--days", "3"});
+    QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+    verifyContainsAll(r.out, {"Teslim raporu: SMS tablosu, ", " (TTMesaj)\n", "Gün ", " Parça\n"});
+    QVERIFY2(r.out.contains(QRegularExpression("\nToplam +1 +1 +0 +0 +0 +1\n$")),
+             qPrintable(r.out));
+    QCOMPARE(r.out.count(u'\n'), 6);  // title, captions, three days, total
+    QCOMPARE(readBytes(s.f.iniPath()), before);
+}
+
 void TestCommands::commandLine_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("status");
@@ -307,6 +329,12 @@ void TestCommands::commandLine_data() {
                                   << "give only one of --check, --credit, --send-test";
     QTest::newRow("release without its key")
         << QStringList{"--release"} << 2 << "--release needs the key of a held row";
+    QTest::newRow("help names the report")
+        << QStringList{"--help"} << 0 << "telvora --report [--days N]";
+    QTest::newRow("days without the report")
+        << QStringList{"--check", "--days", "3"} << 2 << "--days goes with --report";
+    QTest::newRow("days that are no number")
+        << QStringList{"--report", "--days", "0"} << 2 << "--days needs a number of days";
 }
 
 void TestCommands::commandLine() {

@@ -28,6 +28,7 @@
 #include "console/FSifreSor.h"
 #include "console/FYetkiSifresi.h"
 #include "console/GridView.h"
+#include "console/LedgerColumn.h"
 #include "console/LanguageFile.h"
 #include "console/MessageBox.h"
 #include "console/Ribbon.h"
@@ -39,6 +40,8 @@
 #include "engine/EngineThread.h"
 #include "engine/Texts.h"
 #include "settings/Settings.h"
+#include "store/DeliveryLedger.h"
+#include "store/DispatcherLock.h"
 
 // The operator window on a real SQLite file and the provider simulator.
 class TestFMain : public QObject {
@@ -54,6 +57,8 @@ private slots:
     void refusalGoesToThePane();
     void repeatedErrorsFold();
     void stopWhileProviderHangs();
+    void failedMarkIsInTheLedgerFirst();
+    void waitingRowsShowWhy();
     void replacedDatabaseIsPickedUp();
     void editedCellReachesDatabase_data();
     void editedCellReachesDatabase();
@@ -133,6 +138,20 @@ struct Window {
         return store.scalar(QStringLiteral("SELECT count(*) FROM SMS WHERE %1").arg(where)).toInt();
     }
     QAction* command(const char* name) { return window->command(QString::fromLatin1(name)); }
+    // The ledger's state of a row as the test's own connection reads it ("" for none).
+    QString ledgerState(const QString& key) {
+        return store
+            .scalar(QStringLiteral("SELECT STATE FROM TELVORA_DELIVERY WHERE MSGKEY='%1'").arg(key))
+            .toString();
+    }
+    // Ends the engine and starts another on the same files, as a restart does.
+    void restartEngine() {
+        engine->shutdown(std::chrono::seconds(10));
+        clearProcessStopRequest();
+        engine.reset();
+        window.reset();
+        show();
+    }
     QModelIndex cell(int row, const char* field) {
         return window->grid()->model()->index(row, fdm->tSMS.fieldIndex(field));
     }
@@ -303,6 +322,83 @@ void TestFMain::stopWhileProviderHangs() {
     QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart);
     QCOMPARE(int(f.sim.sim.requests(ProviderSim::kTTMesaj).size()), 1);  // no further row
     QCOMPARE(f.count("DURUM=1"), 0);
+    // The first row's outcome is unknown: after a restart the second row goes, the first waits.
+    QCOMPARE(f.ledgerState("1"), QStringLiteral("unknown"));
+    f.sim.sim.clearScripts();
+    f.restartEngine();  // auto-start: sending is on again
+    QVERIFY(f.state().sendingOn);
+    f.engine->runTick();
+    QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1"), 1, 10000);
+    QCOMPARE(f.sim.sim.requestsFor(">5550<"), 1);
+    QCOMPARE(f.sim.sim.requestsFor(">5551<"), 1);
+}
+
+// What the ledger must know of a row is committed before the pane tells anyone.
+void TestFMain::failedMarkIsInTheLedgerFirst() {
+    Window f(true, "1");
+    f.addRows(1);
+    f.store.exec("CREATE TRIGGER dolu BEFORE UPDATE OF DURUM ON SMS BEGIN "
+                 "SELECT RAISE(FAIL, 'disk dolu'); END");
+    f.show();
+    QStringList seen;  // the ledger's state of row 1 at each new pane line
+    QObject::connect(f.window->messagePane(), &MessagePane::newLine, f.window.get(),
+                     [&] { seen << f.ledgerState("1"); });
+    f.engine->runTick();
+    QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 10000);
+    QCOMPARE(f.sim.sim.requestsFor(">5550<"), 1);
+    QCOMPARE(seen.first(), QStringLiteral("sent-not-marked"));
+    QCOMPARE(f.count("DURUM=0"), 1);
+}
+
+// The grid says why each pending row waits; a held row goes out again once
+// the operator sends it, while a refused row keeps its delay.
+void TestFMain::waitingRowsShowWhy() {
+    Window f(true, "1");
+    f.addRows(3);
+    DeliveryLedger ledger(f.fdm->DB);
+    ledger.ensureTable();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto& [row, state] : {std::pair{0, DeliveryEntry::State::Refused},
+                                     std::pair{1, DeliveryEntry::State::Held}}) {
+        DeliveryEntry e;
+        e.table = tableIdentity("SMS");
+        e.key = QString::number(row + 1);
+        e.hash = DeliveryLedger::hashOf(QStringLiteral("555%1").arg(row),
+                                        QStringLiteral("Mesaj %1").arg(row));
+        e.state = state;
+        e.attempts = e.refusals = 10;
+        e.lastError = QStringLiteral("Numara hatalı");
+        e.lastAttempt = now;
+        e.nextTry = now.addSecs(3600);
+        ledger.write(e);
+    }
+    FMain& w = f.show();
+    const int column = w.listModel()->columnCount() - 1;
+    QCOMPARE(w.listModel()->headerData(column, Qt::Horizontal).toString(), "Bekleme");
+    const auto cell = [&](int row, int role) {
+        return w.listModel()->index(row, column).data(role).toString();
+    };
+    QVERIFY(cell(0, Qt::DisplayRole).startsWith(DeliveryLedger::stateText(DeliveryEntry::State::Refused)));
+    QVERIFY(cell(0, Qt::ToolTipRole).contains("Numara hatalı"));
+    QVERIFY(cell(1, Qt::DisplayRole).startsWith(DeliveryLedger::stateText(DeliveryEntry::State::Held)));
+    QCOMPARE(cell(2, Qt::DisplayRole), QString());
+    QVERIFY(w.figuresText().contains("Bekletilen: 1"));
+    QVERIFY(f.command("btnYenidenGonder")->isEnabled());
+
+    MessageBox::setAutoAnswer(MessageBox::No);  // nothing held among the selection: asked first
+    w.grid()->selectRow(2);
+    f.command("btnYenidenGonder")->trigger();
+    QCOMPARE(f.ledgerState("2"), QStringLiteral("held"));
+    w.grid()->selectRow(1);
+    f.command("btnYenidenGonder")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(f.ledgerState("2"), QString(), 10000);
+    QTRY_COMPARE(w.statusText(), Texts::kReleased.arg(1));
+    QVERIFY(!f.command("btnYenidenGonder")->isEnabled());
+    f.engine->runTick();
+    QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1"), 2, 10000);
+    QCOMPARE(f.sim.sim.requestsFor(">5550<"), 0);  // refused: waits its hour
+    QCOMPARE(f.sim.sim.requestsFor(">5551<"), 1);
+    QTRY_VERIFY(!w.figuresText().contains("Bekletilen"));
 }
 
 void TestFMain::replacedDatabaseIsPickedUp() {

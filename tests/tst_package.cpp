@@ -93,8 +93,8 @@ void TestPackage::controlData() {
              QStringLiteral("Package: telvora\nVersion: %1\nArchitecture: amd64\n").arg(kVersion));
     // dpkg-shlibdeps found the libraries; the plug-in and adduser are named by hand.
     const QString depends = dpkgDeb({"-f", deb_, "Depends"});
-    for (const char* package :
-         {"libqt6core6", "libqt6sql6", "libcurl4", "libsystemd0", "libqt6sql6-sqlite", "adduser"})
+    for (const char* package : {"libqt6core6", "libqt6sql6", "libcurl4", "libsystemd0",
+                                "libqt6sql6-sqlite", "adduser", "libphonenumber8"})
         QVERIFY2(depends.contains(QString::fromLatin1(package)), qPrintable(depends));
     // The HTTP server library serves the simulator alone.
     QVERIFY2(!depends.contains(QStringLiteral("httplib")), qPrintable(depends));

@@ -493,7 +493,7 @@ void TestSendCycle::stopRequestEndsThePause() {
     f.start();
     f.engine->cycle().setRowWait(std::chrono::minutes(10));
     f.addPending(3);
-    f.panel.betweenRows = [] { requestProcessStop(); };
+    f.engine->cycle().setRowDone([](const SendCycle::RowTiming&) { requestProcessStop(); });
     const int sent = f.cycle();
     clearProcessStopRequest();
     QCOMPARE(sent, 1);
@@ -570,7 +570,8 @@ void TestSendCycle::sendingSwitchedOffMidCycle() {
     EngineFixture f;
     f.start();
     f.addPending(3);
-    f.panel.betweenRows = [&] { f.engine->toggleSending(); };  // the operator's stop click
+    // The operator's stop click, as soon as the first row is done.
+    f.engine->cycle().setRowDone([&](const SendCycle::RowTiming&) { f.engine->toggleSending(); });
     QCOMPARE(f.cycle(), 1);
     QCOMPARE(f.pendingCount(), 2);
     QVERIFY(!f.engine->timer().isEnabled());

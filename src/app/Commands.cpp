@@ -18,6 +18,8 @@ provider chosen in the settings.
   telvora --credit               print the account's credit (a number) and exit
   telvora --send-test PHONE TEXT send one message now; nothing is stored
   telvora --release KEY          send a held row again (see docs/reliability.md)
+  telvora --report [--days N]    rows sent, delivered, not delivered, waiting, refused or
+                                 held, and parts, per day for the last N days (30)
 
   --settings PATH   the settings file (default: Telvora.Ini beside the program when
                     that folder is writable, otherwise ~/.config/telvora/Telvora.Ini)
@@ -63,6 +65,8 @@ int runCommand(const Options& options) {
             return runSendTest(options);
         case Options::Command::Release:
             return runRelease(options);
+        case Options::Command::Report:
+            return runReport(options);
         case Options::Command::Version:
             writeLine(stdout, QStringLiteral("telvora " TELVORA_VERSION));
             return 0;

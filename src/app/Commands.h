@@ -15,6 +15,7 @@ int runCheck(const Options& options);
 int runCredit(const Options& options);
 int runSendTest(const Options& options);
 int runRelease(const Options& options);
+int runReport(const Options& options);
 
 // Messages and errors of lower layers as plain lines on standard error;
 // progress lines are not the commands' output and are dropped.

@@ -17,6 +17,7 @@ constexpr CommandOption kCommands[] = {
     {u"--credit", Command::Credit},
     {u"--send-test", Command::SendTest},
     {u"--release", Command::Release},
+    {u"--report", Command::Report},
     {u"--version", Command::Version},
     {u"--help", Command::Help},
     {u"-h", Command::Help},
@@ -31,10 +32,13 @@ std::optional<Command> commandOption(const QString& a) {
 // A command runs alone: with no dispatcher option and no other command.
 QString combinationError(const Options& options, bool twoCommands) {
     if (twoCommands)
-        return QStringLiteral("give only one of --check, --credit, --send-test, --release");
+        return QStringLiteral(
+            "give only one of --check, --credit, --send-test, --release, --report");
     if (options.command != Command::Run && (options.headless || options.once))
         return QStringLiteral("--headless and --once do not go with a command");
     if (options.once && !options.headless) return QStringLiteral("--once goes with --headless");
+    if (options.daysGiven && options.command != Command::Report)
+        return QStringLiteral("--days goes with --report");
     return {};
 }
 }  // namespace
@@ -52,6 +56,14 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString& error
             options.settingsPath = arguments[++i];
         } else if (a.startsWith(QStringLiteral("--settings="))) {
             options.settingsPath = a.mid(11);
+        } else if (a == u"--days") {
+            bool ok = false;
+            options.reportDays = i + 1 < arguments.size() ? arguments[++i].toInt(&ok) : 0;
+            options.daysGiven = true;
+            if (!ok || options.reportDays < 1 || options.reportDays > 3660) {
+                error = QStringLiteral("--days needs a number of days from 1 to 3660");
+                return std::nullopt;
+            }
         } else if (const auto command = commandOption(a)) {
             twoCommands = twoCommands || options.command != Command::Run;
             options.command = *command;
@@ -86,7 +98,8 @@ std::optional<Options> parseOptions(const QStringList& arguments, QString& error
 QString usageText() {
     return QStringLiteral(
         "usage: telvora [--headless [--once]] [--settings PATH]\n"
-        "       telvora --check | --credit | --send-test PHONE TEXT | --release KEY\n"
+        "       telvora --check | --credit | --send-test PHONE TEXT | --release KEY |\n"
+        "               --report [--days N]\n"
         "               [--settings PATH]\n"
         "       telvora --version | --help");
 }

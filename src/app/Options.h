@@ -6,7 +6,7 @@
 
 struct Options {
     // What the program does; Run is the dispatcher (window or headless).
-    enum class Command { Run, Check, Credit, SendTest, Release, Version, Help };
+    enum class Command { Run, Check, Credit, SendTest, Release, Report, Version, Help };
 
     Command command = Command::Run;
     bool headless = false;
@@ -15,6 +15,8 @@ struct Options {
     QString testPhone;     // --send-test PHONE TEXT
     QString testText;
     QString releaseKey;  // --release KEY
+    int reportDays = 30;  // --report [--days N]
+    bool daysGiven = false;
 };
 
 // Parses the command line; on a bad one returns nothing and fills `error`.

@@ -1,9 +1,11 @@
 #include "app/Commands.h"
 #include "core/Errors.h"
+#include "core/SmsParts.h"
 #include "engine/ProviderStep.h"
 #include "engine/Texts.h"
 #include "gateways/HttpPost.h"
 #include "gateways/ProviderCredit.h"
+#include "settings/Settings.h"
 #include "store/FDM.h"
 
 namespace {
@@ -31,6 +33,19 @@ QStringList answerLines(const StepAnswer& answer) {
     if (lines.isEmpty())
         lines << QStringLiteral("  (nothing of the answer is kept for this provider)");
     return lines;
+}
+
+// What the text costs: "  parts: 2 (UCS-2, 75 UTF-16 code units)".
+QString partsLine(const QString& iniPath, const QString& text) {
+    const bool shift = readSetting(iniPath, Keys::TurkishShift) == u"1";
+    const SmsParts p = countSmsParts(text, shift);
+    const QString unit = p.encoding == SmsEncoding::Ucs2 ? QStringLiteral("UTF-16 code units")
+                                                         : QStringLiteral("septets");
+    return QStringLiteral("  parts: %1 (%2, %3 %4)")
+        .arg(p.parts)
+        .arg(smsEncodingName(p.encoding))
+        .arg(p.units)
+        .arg(unit);
 }
 }  // namespace
 
@@ -60,6 +75,7 @@ int runSendTest(const Options& options) {
     try {
         const StepAnswer answer = providerStepFor(setup.settings.providerSelector)(row);
         writeLine(stdout, QStringLiteral("✔ sent to %1 through %2").arg(options.testPhone, name));
+        writeLine(stdout, partsLine(setup.iniPath, options.testText));
         for (const QString& line : answerLines(answer)) writeLine(stdout, line);
         return 0;
     } catch (const std::exception& e) {

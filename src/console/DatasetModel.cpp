@@ -7,12 +7,32 @@
 DatasetModel::DatasetModel(Dataset& dataset, QObject* parent)
     : QAbstractTableModel(parent), dataset_(dataset) {
     rows_ = dataset_.isOpen() ? dataset_.recordCount() : 0;
-    columns_ = dataset_.isOpen() ? int(dataset_.fieldNames().size()) : 0;
+    countColumns();
     listenerId_ =
         dataset_.addListener([this](Dataset::Change change, int row) { onChange(change, row); });
 }
 
 DatasetModel::~DatasetModel() { dataset_.removeListener(listenerId_); }
+
+void DatasetModel::countColumns() {
+    fieldCount_ = dataset_.isOpen() ? int(dataset_.fieldNames().size()) : 0;
+    // A closed list shows no computed columns either: they describe its rows.
+    columns_ = fieldCount_ > 0 ? fieldCount_ + int(derived_.size()) : 0;
+}
+
+int DatasetModel::addDerivedColumn(DerivedColumn column) {
+    const bool shown = fieldCount_ > 0;
+    if (shown) beginInsertColumns({}, columns_, columns_);
+    derived_.push_back(std::move(column));
+    countColumns();
+    if (shown) endInsertColumns();
+    return fieldCount_ + int(derived_.size()) - 1;
+}
+
+void DatasetModel::refreshDerivedColumns() {
+    if (rows_ == 0 || derived_.empty() || fieldCount_ == 0) return;
+    emit dataChanged(index(0, fieldCount_), index(rows_ - 1, columns_ - 1));
+}
 
 int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
@@ -21,9 +41,10 @@ int DatasetModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= dataset_.recordCount() ||
-        index.column() >= int(dataset_.fieldNames().size()))
+    if (!index.isValid() || index.row() >= dataset_.recordCount() || index.column() >= columns_)
         return {};
+    if (isDerivedColumn(index.column()))
+        return derived_[size_t(index.column() - fieldCount_)].value(index.row(), role);
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole: {
@@ -53,14 +74,15 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
     const QStringList& fields = dataset_.fieldNames();
-    if (section < 0 || section >= fields.size()) return {};
+    if (section < 0 || section >= columns_) return {};
+    if (isDerivedColumn(section)) return derived_[size_t(section - fieldCount_)].caption;
     return dataset_.displayLabel(fields[section]);
 }
 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (editable_ && !locked_) f |= Qt::ItemIsEditable;
+    if (editable_ && !locked_ && !isDerivedColumn(index.column())) f |= Qt::ItemIsEditable;
     return f;
 }
 
@@ -86,6 +108,18 @@ bool DatasetModel::post() {
     return reportErrors([&] { dataset_.post(); });
 }
 
+int DatasetModel::rowOfKey(const QString& key) const {
+    if (keyRows_.isEmpty() && rows_ > 0) {
+        const int column = dataset_.fieldIndex(dataset_.keyField());
+        if (column < 0) return -1;
+        keyRows_.reserve(rows_);
+        // Backwards, so a key found twice names its first row.
+        for (int row = rows_ - 1; row >= 0; --row)
+            keyRows_.insert(dataset_.valueAt(row, column).toString(), row);
+    }
+    return keyRows_.value(key, -1);
+}
+
 void DatasetModel::setRowMarked(int row, bool marked) {
     if (row < 0 || row >= rows_ || marked == marked_.contains(row)) return;
     if (marked)
@@ -97,11 +131,12 @@ void DatasetModel::setRowMarked(int row, bool marked) {
 
 void DatasetModel::onChange(Dataset::Change change, int row) {
     using C = Dataset::Change;
+    if (change != C::CurrentChanged && change != C::Labels) keyRows_.clear();
     switch (change) {
         case C::Reset:
             beginResetModel();
             rows_ = dataset_.isOpen() ? dataset_.recordCount() : 0;
-            columns_ = dataset_.isOpen() ? int(dataset_.fieldNames().size()) : 0;
+            countColumns();
             marked_.clear();
             endResetModel();
             emit currentRowChanged(dataset_.recNo());
@@ -125,7 +160,7 @@ void DatasetModel::onChange(Dataset::Change change, int row) {
             emit currentRowChanged(row);
             break;
         case C::Labels:
-            if (columns_ > 0) emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+            if (fieldCount_ > 0) emit headerDataChanged(Qt::Horizontal, 0, fieldCount_ - 1);
             break;
     }
 }

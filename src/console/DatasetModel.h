@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QSet>
+#include <functional>
+#include <vector>
 
 #include "store/Dataset.h"
 
@@ -13,6 +16,14 @@ class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    // A column the window computes from a row (its ledger state, its parts),
+    // shown after the dataset's own fields and never edited.
+    struct DerivedColumn {
+        QString caption;
+        // The cell for a dataset row by role; {} for nothing.
+        std::function<QVariant(int row, int role)> value;
+    };
+
     // True for a row sent in this cycle; the grid draws it in the skin's colour.
     static constexpr int MarkedRole = Qt::UserRole + 1;
 
@@ -41,6 +52,17 @@ public:
     // Posts a pending edit or new row; nothing when there is none.
     bool post();
 
+    // Adds a computed column after the dataset's fields; returns its index
+    // while the fields stay as they are (it moves when a reopened list has others).
+    int addDerivedColumn(DerivedColumn column);
+    bool isDerivedColumn(int column) const { return column >= fieldCount_; }
+    // The computed columns' cells changed (their source was read anew).
+    void refreshDerivedColumns();
+
+    // The row whose key field holds `key`, -1 when none. The index is made
+    // once per list, so the cycle's marks cost no scan of a long list.
+    int rowOfKey(const QString& key) const;
+
     // Rows shown as done (the send cycle's sent rows); forgotten when the list reopens.
     void setRowMarked(int row, bool marked);
     bool isRowMarked(int row) const { return marked_.contains(row); }
@@ -51,12 +73,16 @@ signals:
 
 private:
     void onChange(Dataset::Change change, int row);
+    void countColumns();
 
     Dataset& dataset_;
     int listenerId_ = -1;
     int rows_ = 0;  // what the views were told, so notifications stay consistent
     int columns_ = 0;
+    int fieldCount_ = 0;
+    std::vector<DerivedColumn> derived_;
     bool locked_ = false;
     bool editable_ = true;
     QSet<int> marked_;
+    mutable QHash<QString, int> keyRows_;  // empty: made again on use
 };

@@ -6,6 +6,5 @@
 // session bus; nothing where there is no bus or no service.
 class DesktopNotifier {
 public:
-    static bool available();
     static void notify(const QString& title, const QString& text);
 };

@@ -25,6 +25,7 @@
 #include "console/GridView.h"
 #include "console/HotKey.h"
 #include "console/LanguageFile.h"
+#include "console/LedgerColumn.h"
 #include "console/ListSetup.h"
 #include "console/MessageBox.h"
 #include "console/MessagePane.h"
@@ -44,6 +45,7 @@ const QString kTitle = QStringLiteral("Telvora");
 const QString kConfirmClose = QStringLiteral("Program kapatılacak ; Emin misiniz ?");
 const QString kPendingOpened = QStringLiteral("Yeni Eklenen SMS Listesi Açıldı ...");
 const QString kArchiveOpening = QStringLiteral("Arşiv Açılıyor ...");
+
 
 enum class Kind { Large, LargeToggle, Small, SmallToggle };
 
@@ -66,6 +68,8 @@ constexpr CommandDef kCommands[] = {
      "new"},
     {"SBKaydet", "grpSmsIslemleri", Kind::Large, u"Kaydet", u"Kaydet", "Ctrl+F2", "document-save",
      "save"},
+    {"btnYenidenGonder", "grpSmsIslemleri", Kind::Small, u"Yeniden Gönder",
+     u"Bekletilen satırları yeniden gönder", "Ctrl+R", "mail-send", "start"},
     {"btnTarama", "grpFiltre", Kind::LargeToggle, u"Gönderimi Başlat", u"Gönderimi Başlat", "",
      "media-playback-start", "start"},
     {"dxBarButton2", "grpFiltre", Kind::Small, u"SMS Durum Kontrol", u"SMS Durum Kontrol", "",
@@ -214,6 +218,7 @@ void FMain::buildRibbon() {
     connect(command("btnStdAktif"), &QAction::toggled, this,
             [this](bool pressed) { engine_.setAutoStart(pressed); });
     connect(command("btnMesajlar"), &QAction::toggled, this, &FMain::toggleMessagePane);
+    connect(command("btnYenidenGonder"), &QAction::triggered, this, &FMain::releaseHeldRows);
 }
 
 void FMain::buildList() {
@@ -231,6 +236,7 @@ void FMain::buildList() {
     centralWidget()->layout()->addWidget(tabDurum_);
 
     listModel_ = new DatasetModel(fdm_.tSMS, this);
+    ledger_ = new LedgerColumn(fdm_, *listModel_, this);
     grid_ = new GridView(centralWidget());
     grid_->setObjectName(QStringLiteral("dbg"));
     grid_->setDatasetModel(listModel_);
@@ -315,6 +321,7 @@ void FMain::connectEngine() {
     connect(&engine_, &EngineThread::tickFinished, this, &FMain::onTickFinished);
     connect(&engine_, &EngineThread::listLoaded, this, &FMain::onListLoaded);
     connect(&engine_, &EngineThread::rowMarked, this, &FMain::onRowMarked);
+    connect(&engine_, &EngineThread::released, this, &FMain::onReleased);
     showSendingState(engine_.state());
 }
 
@@ -412,7 +419,37 @@ void FMain::reopenList() {
         fdm_.tSMS.open();
     });
     QGuiApplication::restoreOverrideCursor();
+    refreshLedger();
+}
+
+// Why rows wait, after anything that may have changed it; a ledger that
+// cannot be read leaves the column empty and says so in the pane.
+void FMain::refreshLedger() {
+    const QString error = fdm_.tSMS.isOpen() ? ledger_->refresh() : QString();
+    if (!error.isEmpty()) pane_->add(MessageLog::Level::Warning, error);
+    command("btnYenidenGonder")->setEnabled(ledger_->heldCount() > 0);
     updateFigures();
+}
+
+void FMain::releaseHeldRows() {
+    QStringList keys = ledger_->heldKeys(grid_->selectedDatasetRows());
+    if (keys.isEmpty()) {
+        const int held = ledger_->heldCount();
+        if (held == 0) {
+            setStatusText(Texts::kNoneHeld);
+            return;
+        }
+        if (!ConfirmBox(this, Texts::kReleaseAll.arg(held))) return;
+        QList<int> all;
+        for (int row = 0; row < fdm_.tSMS.recordCount(); ++row) all << row;
+        keys = ledger_->heldKeys(all);
+    }
+    engine_.releaseHeld(keys);
+}
+
+void FMain::onReleased(const QStringList& keys) {
+    setStatusText(Texts::kReleased.arg(keys.size()));
+    refreshLedger();
 }
 
 void FMain::LBTemizleClick() { reopenList(); }
@@ -513,7 +550,7 @@ void FMain::onTickFinished(bool ok, int pending) {
         lastError_.clear();
         notified_.clear();
     }
-    updateFigures();
+    refreshLedger();
 }
 
 // The engine read the pending rows anew: the pending tab follows when it
@@ -533,7 +570,7 @@ void FMain::onRowMarked(const QString& key) {
     }
     ++sentToday_;
     if (pending_ > 0) --pending_;
-    const int row = fdm_.tSMS.isOpen() ? fdm_.tSMS.findRow(fdm_.tSMS.keyField(), key) : -1;
+    const int row = fdm_.tSMS.isOpen() ? listModel_->rowOfKey(key) : -1;
     if (row >= 0) {
         listModel_->setRowMarked(row, true);
         grid_->showRow(row);
@@ -550,6 +587,8 @@ void FMain::updateFigures() {
                        .arg(pending_ < 0 ? QStringLiteral("?") : QString::number(pending_))
                        .arg(sentToday_)
                        .arg(time(lastCycle_), time(nextTick_));
+    if (ledger_->heldCount() > 0)
+        text += QStringLiteral(" | Bekletilen: %1").arg(ledger_->heldCount());
     if (!lastError_.isEmpty()) text += QStringLiteral(" | Hata: ") + lastError_;
     figures_->setText(text);
     figures_->setToolTip(text);

@@ -15,6 +15,7 @@ class MessagePane;
 class QSplitter;
 class GridView;
 class HotKey;
+class LedgerColumn;
 class QAction;
 class QLabel;
 class QProgressBar;
@@ -77,6 +78,9 @@ public:
     void sbOtelBaglantiClick();
     void TabDurumChange(int index);
     void toggleMessagePane(bool shown);
+    // Held rows go out again: the selected ones, or every held row once confirmed.
+    void releaseHeldRows();
+    LedgerColumn* ledgerColumn() const { return ledger_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -94,6 +98,8 @@ private:
     void onTickFinished(bool ok, int pending);
     void onListLoaded(int count);
     void onRowMarked(const QString& key);
+    void onReleased(const QStringList& keys);
+    void refreshLedger();
     void updateFigures();
     void noteTickMessage(MessageLog::Level level, const QString& text);
     // Runs a command; an error it raises goes to the standard error box.
@@ -106,6 +112,7 @@ private:
     QTabBar* tabDurum_ = nullptr;
     GridView* grid_ = nullptr;
     DatasetModel* listModel_ = nullptr;
+    LedgerColumn* ledger_ = nullptr;
     QLabel* statusPanel_ = nullptr;
     QProgressBar* progBar_ = nullptr;
     QLabel* progText_ = nullptr;

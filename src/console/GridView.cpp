@@ -390,6 +390,15 @@ void GridView::showRow(int row) {
     if (at.isValid()) scrollTo(at);
 }
 
+QList<int> GridView::selectedDatasetRows() const {
+    QList<int> rows;
+    if (!filter_ || !selectionModel()) return rows;
+    QModelIndexList chosen = selectionModel()->selectedRows();
+    if (chosen.isEmpty() && currentIndex().isValid()) chosen << currentIndex();
+    for (const QModelIndex& at : std::as_const(chosen)) rows << filter_->mapToSource(at).row();
+    return rows;
+}
+
 void GridView::commitEditor() {
     if (state() != QAbstractItemView::EditingState) return;
     QWidget* editor = viewport()->focusWidget();

@@ -40,6 +40,8 @@ public:
     void applyFilter();
     // Scrolls a dataset row into view without making it current.
     void showRow(int row);
+    // The dataset rows of the selected grid rows (the current one when none is selected).
+    QList<int> selectedDatasetRows() const;
     // The field whose column takes the width the others leave (the message text).
     void setStretchField(const QString& field) { stretchField_ = field; }
     // The field that holds phone numbers (other columns are told by their contents).

@@ -110,6 +110,9 @@ const std::vector<UiText>& uiTexts() {
                         "standart çıktı, systemd altında sistem günlüğü (journalctl -u telvora)"),
          true},
         {QStringLiteral("Text.Close"), QStringLiteral("Kapat"), true},
+        {QStringLiteral("Text.NoneHeld"), Texts::kNoneHeld},
+        {QStringLiteral("Text.ReleaseAll"), Texts::kReleaseAll},
+        {QStringLiteral("Text.Released"), Texts::kReleased},
     };
     return texts;
 }

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
 #include <cstdlib>
@@ -52,8 +51,4 @@ void HeadlessPanel::showMessage(const QString& text) {
 void HeadlessPanel::showError(const QString& text) {
     noteError(standardErrorText(text));
     write(err_, 3, standardErrorText(text));
-}
-
-void HeadlessPanel::processEvents() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }

@@ -17,7 +17,6 @@ public:
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
     // Lets timers and signal watchers run between rows.
-    void processEvents() override;
 
     // Whether a message or an error has reached the operator.
     bool sawError() const { return errorCount_ > 0; }

@@ -16,9 +16,6 @@ public:
     virtual void showMessage(const QString& text) = 0;
     // The standard error box: an error ended a command or a tick.
     virtual void showError(const QString& text) = 0;
-    // Repaint the window and process pending events (no-ops without a window).
-    virtual void repaint() {}
-    virtual void processEvents() {}
 
     // The panel in use; a headless panel until someone installs another.
     static OperatorPanel& current();

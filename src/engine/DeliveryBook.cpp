@@ -129,6 +129,8 @@ DeliveryBook::Verdict DeliveryBook::classify(const QString& key, const QString& 
             return Verdict::Unmarked;
         case State::Held:
             return Verdict::Held;
+        case State::Released:
+            return Verdict::Due;
         case State::Sending:
             return Verdict::Waiting;  // cannot be here after load; never resend at once
         case State::Refused:
@@ -209,6 +211,19 @@ void DeliveryBook::notSent(const QString& key) {
     }
     inTransaction(ledger_.database(), [&] { ledger_.remove(table_, key); });
     entries_.remove(key);
+}
+
+DeliveryEntry DeliveryBook::holdUnsent(const QString& key, const QString& hash,
+                                       const QString& reason) {
+    DeliveryEntry e;
+    e.table = table_;
+    e.key = key;
+    e.hash = hash;
+    e.state = State::Held;
+    e.lastError = reason;
+    commit(e);
+    entries_.insert(key, e);
+    return e;
 }
 
 QString DeliveryBook::importUnmarkedFile(const QString& iniPath, const QString& owner,

@@ -59,6 +59,8 @@ public:
     DeliveryEntry unknown(const QString& key, const QString& error);
     // The request never left: the entry is as it was before beginSend.
     void notSent(const QString& key);
+    // A new row held before it goes out (its number failed the check).
+    DeliveryEntry holdUnsent(const QString& key, const QString& hash, const QString& reason);
 
     // The answer a sent-not-marked entry keeps for its mark.
     static QString answerText(const StepAnswer& answer);

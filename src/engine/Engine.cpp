@@ -8,6 +8,7 @@
 #include "engine/DeliveryPoll.h"
 #include "engine/Texts.h"
 #include "settings/Settings.h"
+#include "store/DeliveryLedger.h"
 #include "store/FDM.h"
 
 namespace {
@@ -57,10 +58,7 @@ void Engine::applySendingState() {
     const AppSettings& s = fdm_.settings();
     if (s.userName.isEmpty() || s.password.isEmpty()) RaiseError(Texts::kCredentialsMissing);
     timer_.setEnabled(sendingOn_);
-    OperatorPanel& panel = OperatorPanel::current();
     if (timer_.isEnabled()) {
-        panel.processEvents();
-        panel.repaint();
         progressText_ = Texts::kRunning;
         caption_ = Texts::kCaptionStop;
     } else {
@@ -88,6 +86,15 @@ void Engine::sbYeniClick() {
 }
 
 void Engine::pollNow() { PollDeliveryStatus(fdm_, &stopRequested_); }
+
+QStringList Engine::releaseHeld(const QStringList& keys) {
+    DeliveryLedger ledger(fdm_.DB);
+    const QString table = tableIdentity(fdm_.settings().tableName);
+    QStringList released;
+    for (const QString& key : keys)
+        if (ledger.release(table, key)) released << key;
+    return released;
+}
 
 void Engine::tick() {
     reopenReplacedDatabase();

@@ -37,6 +37,10 @@ public:
     void sbYeniClick();
     // The manual poll command.
     void pollNow();
+    // The operator sends held rows again: their ledger entries go, so each
+    // leads the next cycle. Returns the keys released; a key that is no
+    // longer held is skipped. Raises when the ledger cannot be changed.
+    QStringList releaseHeld(const QStringList& keys);
 
     // One tick: the send cycle, then the poll, while this dispatcher holds the
     // message table (another one sending from it keeps this one on standby).

@@ -218,6 +218,12 @@ void EngineThread::pollNow() {
     queue([](Worker& w) { w.command([](Engine& e) { e.pollNow(); }); });
 }
 
+void EngineThread::releaseHeld(const QStringList& keys) {
+    queue([this, keys](Worker& w) {
+        w.command([this, &keys](Engine& e) { emit released(e.releaseHeld(keys)); });
+    });
+}
+
 void EngineThread::runTick() {
     queue([](Worker& w) {
         if (Engine* e = w.engine()) e->runTick();

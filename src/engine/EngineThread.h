@@ -59,6 +59,8 @@ public:
     void stopSending();
     void setAutoStart(bool on);
     void pollNow();
+    // Held rows (by key) go out again at the next cycle; answered by released().
+    void releaseHeld(const QStringList& keys);
     void runTick();
     // Stop request, sending off, no further row; waits up to `wait` for the
     // engine to finish its row and end. True when the thread ended in time.
@@ -80,6 +82,8 @@ signals:
     void tickFinished(bool ok, int pending);
     // A row went out and its mark was written (the key of the message row).
     void rowMarked(const QString& key);
+    // The answer to releaseHeld: the keys whose hold was lifted.
+    void released(const QStringList& keys);
     void finished();
 
 private:

@@ -111,6 +111,7 @@ QList<SendCycle::Planned> SendCycle::plan(const QString& table) {
     for (const DeliveryEntry& held :
          book_.load(table, DeliveryPolicy::fromSettings(s.iniPath), pending))
         reportHeld(held);
+    numbers_.configure(s.iniPath);
     const QDateTime now = QDateTime::currentDateTime();
     QList<Planned> marks, fresh, due;
     for (int r = 0; r < list.recordCount(); ++r) {
@@ -125,11 +126,17 @@ QList<SendCycle::Planned> SendCycle::plan(const QString& table) {
             marks << Planned{r, Verdict::Unmarked};
             continue;
         }
-        const Verdict v = book_.classify(
-            key, DeliveryLedger::hashOf(list.asString(s.phoneField), list.asString(s.messageField)),
-            now);
+        const QString phone = list.asString(s.phoneField);
+        const QString hash = DeliveryLedger::hashOf(phone, list.asString(s.messageField));
+        const Verdict v = book_.classify(key, hash, now);
         if (v == Verdict::Unmarked) marks << Planned{r, v};
-        if (v == Verdict::New) fresh << Planned{r, v};
+        if (v == Verdict::New) {
+            if (const auto reason = numbers_.holdReason(phone)) {
+                reportHeld(book_.holdUnsent(key, hash, *reason));
+                continue;
+            }
+            fresh << Planned{r, v};
+        }
         if (v == Verdict::Due) due << Planned{r, v};
         if (v == Verdict::Held) reportHeld(*book_.find(key));
     }
@@ -220,9 +227,7 @@ bool SendCycle::sendRow(RowContext& row, ProviderStep step, const Planned& plann
     const bool marked = markSent(answer, row, key);
     tally.sameFaultRun = 0;
     tally.lastFault.clear();
-    panel.repaint();
     ++tally.sent;
-    panel.processEvents();
     if (hooks_.rowDone) hooks_.rowDone({Clock::now() - started, provider});
     // A database that refused this mark would refuse the next ones too.
     return marked;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/DeliveryBook.h"
+#include "engine/NumberScreen.h"
 #include "engine/ProviderStep.h"
 
 class FDM;
@@ -27,7 +28,8 @@ public:
     struct Hooks {
         std::function<bool()> sendingOn;                          // tested before every row
         SendTimer* timer = nullptr;                               // off while the rows are walked
-        std::function<void(const RowTiming&)> rowDone = nullptr;  // measurements (benchmark)
+        // After each row sent and marked (the benchmark's measurements, tests).
+        std::function<void(const RowTiming&)> rowDone = nullptr;
     };
 
     SendCycle(FDM& fdm, FormPoster& poster, Hooks hooks);
@@ -78,6 +80,7 @@ private:
     std::chrono::milliseconds rowWait_{500};
     std::function<bool()> stillHolds_;
     DeliveryBook book_;
+    NumberScreen numbers_;
     bool ledgerReady_ = false;
     // Marks that failed and whose ledger entry could not be written either.
     QHash<QString, StepAnswer> unmarkedHere_;

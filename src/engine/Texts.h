@@ -116,6 +116,17 @@ inline QString tookOver(const QString& table) {
     return QStringLiteral("%1 tablosundan gönderim bu Telvora'ya geçti.").arg(table);
 }
 
+inline QString notMobile(const QString& phone, const QString& reason) {
+    return QStringLiteral("%1 cep telefonu numarası olamaz: %2").arg(phone, reason);
+}
+
+inline QString unknownRegion(const QString& region) {
+    return QStringLiteral(
+               "\"Numara Bolgesi\" ayarındaki bölge tanınmıyor: \"%1\" (örnek: TR); mobil olmayan "
+               "numaralar bekletilmeden gönderiliyor.")
+        .arg(region);
+}
+
 inline QString unknownProvider(const QString& selector) {
     return QStringLiteral("Tanımsız SMS firması: %1").arg(selector);
 }
@@ -138,4 +149,10 @@ inline QString databaseReplaced(const QString& file) {
                           "yolundaki dosya yeniden açıldı.")
         .arg(file);
 }
+// The window's command that sends held rows again.
+inline const QString kNoneHeld = QStringLiteral("Bekletilen satır yok.");
+// %1: how many rows.
+inline const QString kReleaseAll = QStringLiteral(
+    "Seçili satırlarda bekletilen yok. Bekletilen %1 satırın tümü yeniden gönderilsin mi?");
+inline const QString kReleased = QStringLiteral("%1 satır yeniden gönderilecek (sonraki turda).");
 }  // namespace Texts

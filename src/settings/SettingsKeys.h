@@ -59,6 +59,12 @@ inline constexpr SettingKey MessageTemplate{
 inline constexpr SettingKey FoldTurkish{u"SMS", u"Mesajda TR Karakter Olmasin", u"0", Use};
 inline constexpr SettingKey PostUrl{u"SMS", u"SMS Post URL",
                                     u"https://smsgw.example/smsgw-ws/sndblkex", Use};
+// Parts are counted with the Turkish single-shift table when the provider sends with it.
+inline constexpr SettingKey TurkishShift{u"SMS", u"Turkce Tek Kaydirma Tablosu", u"0", Use};
+// The region a number without a country code belongs to, and whether rows whose
+// number cannot be a mobile number wait for the operator instead of going out.
+inline constexpr SettingKey NumberRegion{u"SMS", u"Numara Bolgesi", u"TR", Use};
+inline constexpr SettingKey HoldNonMobile{u"SMS", u"Mobil Olmayan Numarayi Beklet", u"0", Use};
 
 // Guncelleme, Tarama, Acilis, Gorunum
 inline constexpr SettingKey TablesCreated{u"Guncelleme", u"Tablolar Yaratıldı", u"0", Start};

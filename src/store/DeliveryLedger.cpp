@@ -16,12 +16,13 @@ struct StateName {
     const char16_t* text;
 };
 
-constexpr std::array<StateName, 5> kStates = {{
+constexpr std::array<StateName, 6> kStates = {{
     {State::Sending, u"sending", u"gönderiliyor"},
     {State::Refused, u"refused", u"reddedildi, bekliyor"},
     {State::Unknown, u"unknown", u"sonucu belirsiz, bekliyor"},
     {State::SentNotMarked, u"sent-not-marked", u"gönderildi, işaretlenmedi"},
     {State::Held, u"held", u"bekletiliyor (operatör)"},
+    {State::Released, u"released", u"operatör açtı, gönderilecek"},
 }};
 
 const QString kColumns = QStringLiteral(
@@ -186,6 +187,11 @@ void DeliveryLedger::remove(const QString& table, const QString& key) {
 bool DeliveryLedger::release(const QString& table, const QString& key) {
     int changed = 0;
     inTransaction(db_, [&] {
+        changed = db_.execute(QStringLiteral("UPDATE %1 SET STATE=?, NEXTTRY=NULL WHERE "
+                                             "MSGTABLE=? AND MSGKEY=? AND STATE=? AND ATTEMPTS=0")
+                                  .arg(QLatin1String(kTable)),
+                              {stateCode(State::Released), table, key, stateCode(State::Held)});
+        if (changed > 0) return;
         changed = db_.execute(QStringLiteral("DELETE FROM %1 WHERE MSGTABLE=? AND MSGKEY=? AND "
                                              "STATE=?")
                                   .arg(QLatin1String(kTable)),

@@ -20,6 +20,7 @@ struct DeliveryEntry {
         Unknown,        // the answer was lost; tried again at `nextTry`, a bounded number of times
         SentNotMarked,  // out, but the mark failed; only the mark is retried
         Held,           // waits for the operator (release)
+        Released,       // held before it ever went out, let go by the operator: goes as due
     };
 
     QString table;  // the message table as tableIdentity() gives it
@@ -66,8 +67,10 @@ public:
     void write(const DeliveryEntry& entry);
     void remove(const QString& table, const QString& key);
     // The operator sends a held row again: its entry goes, so the row counts
-    // as never tried and leads the next cycle. Committed in a transaction of
-    // its own. False when the row has no held entry.
+    // as never tried and leads the next cycle. A row held before it ever went
+    // out (its number failed the check) would only be held again as a new row,
+    // so its entry stays as released. Committed in a transaction of its own.
+    // False when the row has no held entry.
     bool release(const QString& table, const QString& key);
 
     Database& database() { return db_; }

@@ -249,6 +249,26 @@ public:
         return texts;
     }
 
+    // LOG is the front office's: its day may be a date or text, and KAYITNO a number or text.
+    QString reportStatement(const ReportSource& r) const override {
+        const QString log =
+            r.withLog ? QStringLiteral(
+                            "(SELECT MAX(L.TARIH) FROM LOG L WITH (NOLOCK) WHERE L.KAYITNO="
+                            "CONVERT(nvarchar(50),S.%1) AND L.ISLEM='SMSGONDER')")
+                            .arg(r.keyField)
+                      : QStringLiteral("NULL");
+        return QStringLiteral(
+                   "SELECT S.%1, S.%2, S.OPERATORSMSRESULT, S.%3, D.STATE, D.LASTATTEMPT, %4 "
+                   "FROM %5 S WITH (NOLOCK) LEFT JOIN TELVORA_DELIVERY D WITH (NOLOCK) ON "
+                   "D.MSGTABLE=? AND D.MSGKEY=CONVERT(nvarchar(100),S.%6) WHERE S.%1>=?")
+            .arg(r.dateField, r.statusField, r.messageField, log, r.table, r.keyField);
+    }
+
+    // yyyyMMdd reads the same whatever the login's language and date format.
+    QVariant reportSince(const QDate& day) const override {
+        return day.toString(QStringLiteral("yyyyMMdd"));
+    }
+
     QString pollStatement(const QString& table, const QString& statusField,
                           const QString& dateField) const override {
         const QString lastDay =
@@ -327,6 +347,25 @@ public:
             {QStringLiteral("ROLLBACK TO SAVEPOINT %1"), QStringLiteral("RELEASE SAVEPOINT %1")},
             QStringLiteral("RELEASE SAVEPOINT %1")};
         return texts;
+    }
+
+    QString reportStatement(const ReportSource& r) const override {
+        const QString log = r.withLog ? QStringLiteral(
+                                            "(SELECT MAX(L.TARIH) FROM LOG L WHERE L.KAYITNO="
+                                            "CAST(S.%1 AS TEXT) AND L.ISLEM='SMSGONDER')")
+                                            .arg(r.keyField)
+                                      : QStringLiteral("NULL");
+        return QStringLiteral(
+                   "SELECT S.%1, S.%2, S.OPERATORSMSRESULT, S.%3, D.STATE, D.LASTATTEMPT, %4 "
+                   "FROM %5 S LEFT JOIN TELVORA_DELIVERY D ON D.MSGTABLE=? AND "
+                   "D.MSGKEY=CAST(S.%6 AS TEXT) WHERE S.%1>=?")
+            .arg(r.dateField, r.statusField, r.messageField, log, r.table, r.keyField);
+    }
+
+    // Dates are ISO text here ("yyyy-MM-dd HH:mm:ss" or with a T): the day
+    // alone sorts before every time of that day.
+    QVariant reportSince(const QDate& day) const override {
+        return day.toString(QStringLiteral("yyyy-MM-dd"));
     }
 
     // Dates are text, "YYYY-MM-DD HH:MM:SS" or the ISO "T" form: the bare

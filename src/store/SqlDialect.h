@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <optional>
 
 // A schema statement that may already be satisfied. When `probe` is set, the
@@ -13,6 +15,16 @@ struct SchemaStatement {
 };
 
 enum class SchemaView { ResSms, SmsRapor };
+
+// What the delivery report reads of the message table; every name a validated identifier.
+struct ReportSource {
+    QString table;
+    QString keyField;
+    QString statusField;
+    QString dateField;
+    QString messageField;
+    bool withLog = false;  // marked by statement: the LOG row tells the day it went out
+};
 
 // How one transaction, and a savepoint inside it, are written; "%1" in the
 // savepoint texts is the savepoint's name.
@@ -49,6 +61,13 @@ public:
     // or the date column, so an index can serve the selection.
     virtual QString pollStatement(const QString& table, const QString& statusField,
                                   const QString& dateField) const = 0;
+
+    // The delivery report's rows: those dated on or after a day, each with its
+    // date, status, result, text, ledger state and last attempt, and the day of
+    // its LOG row where asked (NULL otherwise). Values to bind: the ledger's
+    // name of the table (tableIdentity), then reportSince(first day).
+    virtual QString reportStatement(const ReportSource& source) const = 0;
+    virtual QVariant reportSince(const QDate& day) const = 0;
 
     // Statements around the write check: open a transaction that holds the
     // write lock (waiting a short while at most), and end it again.

@@ -18,14 +18,22 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     bool https = false;
     int port = 0;
+    QList<std::pair<QString, QString>> refusals;  // phone, fault text
     const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == u"--https") {
             https = true;
         } else if (args[i] == u"--port" && i + 1 < args.size()) {
             port = args[++i].toInt();
+        } else if (args[i] == u"--refuse" && i + 1 < args.size()) {
+            // PHONE or PHONE=TEXT: that number gets a SOAP fault, as a blocked number does.
+            const QString spec = args[++i];
+            const qsizetype eq = spec.indexOf(u'=');
+            refusals.append({spec.left(eq), eq < 0 ? QStringLiteral("Numara engelli")
+                                                   : spec.mid(eq + 1)});
         } else {
-            std::fprintf(stderr, "usage: provider-sim [--https] [--port N]\n");
+            std::fprintf(stderr,
+                         "usage: provider-sim [--https] [--port N] [--refuse PHONE[=TEXT]]...\n");
             return 2;
         }
     }
@@ -33,6 +41,8 @@ int main(int argc, char* argv[]) {
     std::signal(SIGTERM, onSignal);
     try {
         ProviderSim sim(https ? ProviderSim::Mode::Https : ProviderSim::Mode::Http, port);
+        for (const auto& [phone, text] : refusals)
+            sim.forRow('>' + phone.toUtf8() + '<', SimAnswer::fault(false, text));
         sim.onRequest([](const SimRequest& r) {
             std::printf("%s %s %s %s\n",
                         qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)),

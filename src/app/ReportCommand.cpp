@@ -1,0 +1,26 @@
+#include "app/Commands.h"
+#include "core/Errors.h"
+#include "engine/DeliveryReport.h"
+#include "store/FDM.h"
+
+// `telvora --report [--days N]`: the delivery report up to today, for
+// servers without a window. Reads only.
+int runReport(const Options& options) {
+    CommandSetup setup(options);
+    if (!setup.iniExists) {
+        writeLine(stderr, setup.iniPath + QStringLiteral(": no such file"));
+        return 1;
+    }
+    FDM fdm(setup.iniPath);
+    fdm.settings() = setup.settings;
+    const QDate today = QDate::currentDate();
+    try {
+        const DeliveryReport report =
+            buildDeliveryReport(fdm, today.addDays(1 - options.reportDays), today);
+        std::fputs(reportText(report).toUtf8().constData(), stdout);
+        return 0;
+    } catch (const std::exception& e) {
+        writeLine(stderr, QStringLiteral("✘ the report could not be made: %1").arg(errorText(e)));
+        return 1;
+    }
+}

@@ -1,0 +1,104 @@
+#include "console/LedgerColumn.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QStyle>
+
+#include "console/DatasetModel.h"
+#include "core/Errors.h"
+#include "engine/Texts.h"
+#include "settings/AppSettings.h"
+#include "store/DispatcherLock.h"
+#include "store/FDM.h"
+
+namespace {
+using State = DeliveryEntry::State;
+
+QIcon stateIcon(State state) {
+    const auto icon = [](const char* theme, QStyle::StandardPixmap standard) {
+        return QIcon::fromTheme(QString::fromLatin1(theme),
+                                QApplication::style()->standardIcon(standard));
+    };
+    switch (state) {
+    case State::Held: return icon("dialog-warning", QStyle::SP_MessageBoxWarning);
+    case State::Refused: return icon("dialog-error", QStyle::SP_MessageBoxCritical);
+    case State::Unknown: return icon("dialog-question", QStyle::SP_MessageBoxQuestion);
+    default: return {};
+    }
+}
+}  // namespace
+
+LedgerColumn::LedgerColumn(FDM& fdm, DatasetModel& model, QObject* parent)
+    : QObject(parent), fdm_(fdm), model_(model) {
+    model_.addDerivedColumn(
+        {QStringLiteral("Bekleme"), [this](int row, int role) { return value(row, role); }});
+}
+
+QString LedgerColumn::refresh() {
+    QString error;
+    try {
+        DeliveryLedger ledger(fdm_.DB);
+        entries_ = ledger.entries(tableIdentity(fdm_.settings().tableName));
+    } catch (const std::exception& e) {
+        entries_.clear();
+        error = errorText(e);
+    }
+    held_ = 0;
+    for (const DeliveryEntry& e : std::as_const(entries_)) held_ += e.state == State::Held;
+    model_.refreshDerivedColumns();
+    return error;
+}
+
+QString LedgerColumn::keyAt(int row) const {
+    const Dataset& list = model_.dataset();
+    const int column = list.fieldIndex(list.keyField());
+    return column < 0 ? QString() : list.valueAt(row, column).toString();
+}
+
+std::optional<DeliveryEntry> LedgerColumn::entryAt(int row) const {
+    if (entries_.isEmpty()) return std::nullopt;
+    const auto it = entries_.constFind(keyAt(row));
+    if (it == entries_.cend()) return std::nullopt;
+    return *it;
+}
+
+QStringList LedgerColumn::heldKeys(const QList<int>& rows) const {
+    QStringList keys;
+    for (int row : rows) {
+        const std::optional<DeliveryEntry> e = entryAt(row);
+        if (e && e->state == State::Held && !keys.contains(e->key)) keys << e->key;
+    }
+    return keys;
+}
+
+QString LedgerColumn::shortText(const DeliveryEntry& entry) {
+    QString text = DeliveryLedger::stateText(entry.state);
+    if (entry.attempts > 0) text += QStringLiteral(" (%1)").arg(entry.attempts);
+    if (entry.nextTry.isValid() && entry.state != State::Held)
+        text += QStringLiteral(" → ") + Texts::when(entry.nextTry);
+    return text;
+}
+
+QString LedgerColumn::toolTip(const DeliveryEntry& entry) {
+    QStringList lines{DeliveryLedger::stateText(entry.state),
+                      QStringLiteral("Deneme: %1").arg(entry.attempts)};
+    if (entry.lastAttempt.isValid())
+        lines << QStringLiteral("Son deneme: ") + Texts::when(entry.lastAttempt);
+    if (!entry.lastError.isEmpty()) lines << QStringLiteral("Son hata: ") + entry.lastError;
+    if (entry.state == State::Held)
+        lines << QStringLiteral("\"Yeniden Gönder\" ile tekrar gönderilir.");
+    else if (entry.nextTry.isValid())
+        lines << QStringLiteral("Sonraki deneme: ") + Texts::when(entry.nextTry);
+    return lines.join(u'\n');
+}
+
+QVariant LedgerColumn::value(int row, int role) const {
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::DecorationRole)
+        return {};
+    const std::optional<DeliveryEntry> e = entryAt(row);
+    if (!e) return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    if (role == Qt::DisplayRole) return shortText(*e);
+    if (role == Qt::ToolTipRole) return toolTip(*e);
+    const QIcon icon = stateIcon(e->state);
+    return icon.isNull() ? QVariant() : QVariant(icon);
+}

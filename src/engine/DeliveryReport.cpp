@@ -1,0 +1,195 @@
+#include "engine/DeliveryReport.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "core/Errors.h"
+#include "core/SmsParts.h"
+#include "engine/DeliveryResults.h"
+#include "gateways/ProviderCredit.h"
+#include "settings/Settings.h"
+#include "store/DispatcherLock.h"
+#include "store/FDM.h"
+#include "store/Identifiers.h"
+
+namespace {
+// A date column read back: a date-time from SQL Server, ISO text from SQLite,
+// or the "MM.dd.yyyy" text the LOG row is written with.
+QDate dayOf(const QVariant& v) {
+    if (v.isNull()) return {};
+    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().date();
+    if (v.metaType().id() == QMetaType::QDate) return v.toDate();
+    const QString text = v.toString().trimmed();
+    const QDate us = QDate::fromString(text.left(10), QStringLiteral("MM.dd.yyyy"));
+    return us.isValid() ? us : QDate::fromString(text.left(10), Qt::ISODate);
+}
+
+// The date column the report groups by: the setting's, else GTARIH where the table has it.
+QString reportDateField(FDM& fdm, const QString& table) {
+    const QString& date = fdm.settings().dateField;
+    if (!date.isEmpty()) return requireIdentifier(date, QStringLiteral("tarih alanı"));
+    const QString gtarih = QStringLiteral("GTARIH");
+    if (fdm.DB.connection().record(table).contains(gtarih)) return gtarih;
+    RaiseError(QStringLiteral("Rapor günlere ayrılamıyor: \"%1\" ayarı boş ve %2 tablosunda GTARIH "
+                              "sütunu yok")
+                   .arg(Keys::DateField.key.toString(), table));
+}
+
+ReportSource sourceOf(FDM& fdm) {
+    const AppSettings& s = fdm.settings();
+    ReportSource r;
+    r.table = requireIdentifier(s.tableName, QStringLiteral("mesaj tablosu"));
+    r.keyField = requireIdentifier(s.keyField, QStringLiteral("anahtar alan"));
+    r.statusField = requireIdentifier(s.statusField, QStringLiteral("durum alanı"));
+    r.messageField = requireIdentifier(s.messageField, QStringLiteral("mesaj alanı"));
+    r.dateField = reportDateField(fdm, r.table);
+    r.withLog = !s.updateTableName.isEmpty();
+    return r;
+}
+
+struct Tally {
+    DeliveryReport& report;
+    bool turkishShift;
+
+    ReportDay* dayFor(const QDate& day) {
+        if (!day.isValid() || day < report.from || day > report.to) return nullptr;
+        return &report.days[report.from.daysTo(day)];
+    }
+
+    void sent(const QDate& day, const QString& result, const QString& text) {
+        ReportDay* d = dayFor(day);
+        if (!d) return;
+        ++d->sent;
+        d->parts += countSmsParts(text, turkishShift).parts;
+        switch (deliveryOutcome(report.service, result).value_or(DeliveryOutcome::Waiting)) {
+            case DeliveryOutcome::Delivered:
+                ++d->delivered;
+                break;
+            case DeliveryOutcome::NotDelivered:
+                ++d->notDelivered;
+                break;
+            case DeliveryOutcome::Waiting:
+                ++d->waiting;
+                break;
+        }
+        if (!deliveryOutcome(report.service, result)) ++report.unmapped[result.trimmed()];
+    }
+
+    void notSent(const QDate& day) {
+        if (ReportDay* d = dayFor(day)) ++d->refusedOrHeld;
+    }
+};
+
+QString number(int n) { return QString::number(n); }
+
+QStringList rowOf(const QString& label, const ReportDay& d) {
+    return {label,
+            number(d.sent),
+            number(d.delivered),
+            number(d.notDelivered),
+            number(d.waiting),
+            number(d.refusedOrHeld),
+            number(d.parts)};
+}
+
+QString csvField(QString text) {
+    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n')) return text;
+    return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+}  // namespace
+
+ReportDay& ReportDay::operator+=(const ReportDay& o) {
+    sent += o.sent;
+    delivered += o.delivered;
+    notDelivered += o.notDelivered;
+    waiting += o.waiting;
+    refusedOrHeld += o.refusedOrHeld;
+    parts += o.parts;
+    return *this;
+}
+
+DeliveryReport buildDeliveryReport(FDM& fdm, const QDate& from, const QDate& to) {
+    if (!from.isValid() || !to.isValid() || from > to)
+        RaiseError(QStringLiteral("Rapor için geçerli bir tarih aralığı seçin"));
+    const AppSettings& s = fdm.settings();
+    DeliveryReport report{from, to, s.tableName, providerServiceFor(s).name, {}, {}, {}};
+    for (QDate d = from; d <= to; d = d.addDays(1)) report.days << ReportDay{d};
+    const ReportSource source = sourceOf(fdm);
+    const SqlDialect& dialect = fdm.DB.dialect();
+    Tally tally{report, readSetting(s.iniPath, Keys::TurkishShift) == u"1"};
+    // A row sent just after midnight may be dated the day before.
+    QSqlQuery q =
+        fdm.DB.select(dialect.reportStatement(source),
+                      {tableIdentity(s.tableName), dialect.reportSince(from.addDays(-1))});
+    while (q.next()) {
+        const QDate rowDay = dayOf(q.value(0));
+        const QString state = q.value(4).toString().trimmed();
+        if (q.value(1).toInt() == 1 || state == u"sent-not-marked") {
+            const QDate logDay = dayOf(q.value(6));
+            tally.sent(logDay.isValid() ? logDay : rowDay, q.value(2).toString(),
+                       q.value(3).toString());
+        } else if (state == u"refused" || state == u"held") {
+            const QDate attempt = dayOf(q.value(5));
+            tally.notSent(attempt.isValid() ? attempt : rowDay);
+        }
+    }
+    for (const ReportDay& d : report.days) report.total += d;
+    return report;
+}
+
+QStringList reportCaptions() {
+    return {QStringLiteral("Gün"),
+            QStringLiteral("Gönderilen"),
+            QStringLiteral("İletildi"),
+            QStringLiteral("İletilmedi"),
+            QStringLiteral("Sonuç Bekleniyor"),
+            QStringLiteral("Reddedildi / Bekletiliyor"),
+            QStringLiteral("Parça")};
+}
+
+QList<QStringList> reportRows(const DeliveryReport& report) {
+    QList<QStringList> rows;
+    for (const ReportDay& d : report.days)
+        rows << rowOf(d.day.toString(QStringLiteral("dd.MM.yyyy")), d);
+    rows << rowOf(QStringLiteral("Toplam"), report.total);
+    return rows;
+}
+
+QString reportText(const DeliveryReport& report) {
+    const QStringList captions = reportCaptions();
+    const QList<QStringList> rows = reportRows(report);
+    QList<qsizetype> widths;
+    for (const QString& c : captions) widths << c.size();
+    for (const QStringList& r : rows)
+        for (qsizetype i = 0; i < r.size(); ++i) widths[i] = std::max(widths[i], r[i].size());
+    const auto line = [&](const QStringList& cells) {
+        QStringList out{cells[0].leftJustified(widths[0])};
+        for (qsizetype i = 1; i < cells.size(); ++i) out << cells[i].rightJustified(widths[i]);
+        return out.join(QStringLiteral("  ")) + u'\n';
+    };
+    QString text =
+        QStringLiteral("Teslim raporu: %1 tablosu, %2 - %3 (%4)\n")
+            .arg(report.table, report.from.toString(QStringLiteral("dd.MM.yyyy")),
+                 report.to.toString(QStringLiteral("dd.MM.yyyy")),
+                 report.service.isEmpty() ? QStringLiteral("sağlayıcı yok") : report.service);
+    text += line(captions);
+    for (const QStringList& r : rows) text += line(r);
+    if (!report.unmapped.isEmpty()) {
+        text += QStringLiteral("Tanınmayan sonuç metinleri (sonuç bekleniyor sayıldı):\n");
+        for (auto it = report.unmapped.cbegin(); it != report.unmapped.cend(); ++it)
+            text += QStringLiteral("  \"%1\": %2 kayıt\n").arg(it.key()).arg(it.value());
+    }
+    return text;
+}
+
+QByteArray reportCsv(const DeliveryReport& report) {
+    QByteArray out("\xEF\xBB\xBF");
+    QList<QStringList> rows{reportCaptions()};
+    rows += reportRows(report);
+    for (const QStringList& r : rows) {
+        QStringList fields;
+        for (const QString& f : r) fields << csvField(f);
+        out += fields.join(u';').toUtf8() + "\r\n";
+    }
+    return out;
+}

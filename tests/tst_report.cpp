@@ -1,0 +1,189 @@
+#include <QTest>
+
+#include "StoreFixture.h"
+#include "core/Errors.h"
+#include "engine/DeliveryReport.h"
+#include "engine/DeliveryResults.h"
+#include "settings/Settings.h"
+
+Q_DECLARE_METATYPE(DeliveryOutcome)
+
+// The delivery report over a seeded SQLite database.
+class TestReport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void outcomes_data();
+    void outcomes();
+    void countsPerDay();
+    void partsFollowTheShiftSetting_data();
+    void partsFollowTheShiftSetting();
+    void csvForTurkishSpreadsheets();
+    void refusesAnEmptyRange();
+};
+
+namespace {
+const QDate kFrom(2026, 3, 1);
+const QDate kTo(2026, 3, 4);
+
+struct Seeded {
+    StoreFixture f;
+    std::unique_ptr<FDM> fdm;
+
+    explicit Seeded(const QString& turkishShift = QStringLiteral("0")) {
+        WriteSetting(f.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");
+        WriteSetting(f.iniPath(), "SMS", "Turkce Tek Kaydirma Tablosu", turkishShift);
+        fdm = f.start();
+    }
+
+    // A message row; `log`: the LOG row's day as the mark writes it, or none.
+    void row(int id, int status, const QString& date, const QString& text, const QString& result,
+             const QString& log = {}) {
+        f.exec(QStringLiteral("INSERT INTO SMS (ID, TEL, MESAJ, DURUM, GTARIH, OPERATORSMSRESULT) "
+                              "VALUES (%1, '05321234567', '%2', %3, '%4', %5)")
+                   .arg(id)
+                   .arg(text)
+                   .arg(status)
+                   .arg(date, result.isNull() ? QStringLiteral("NULL") : u'\'' + result + u'\''));
+        if (!log.isEmpty())
+            f.exec(QStringLiteral("INSERT INTO LOG (TARIH, SAAT, [TABLE], [USER], ISLEM, KAYITNO, "
+                                  "DEGISIKLIK) VALUES ('%1', '10:00:00', 'RES', 'SMS', "
+                                  "'SMSGONDER', '%2', 'GONDERILDI')")
+                       .arg(log)
+                       .arg(id));
+    }
+
+    void ledger(int id, const char* state, const QString& lastAttempt = {}) {
+        f.exec(QStringLiteral("INSERT INTO TELVORA_DELIVERY (MSGTABLE, MSGKEY, MSGHASH, STATE, "
+                              "ATTEMPTS, REFUSALS, UNKNOWNS, LASTATTEMPT) VALUES ('sms', '%1', "
+                              "'h', '%2', 1, 1, 0, %3)")
+                   .arg(id)
+                   .arg(QLatin1String(state), lastAttempt.isEmpty() ? QStringLiteral("NULL")
+                                                                    : u'\'' + lastAttempt + u'\''));
+    }
+
+    DeliveryReport report() { return buildDeliveryReport(*fdm, kFrom, kTo); }
+};
+
+// The days' figures as "sent/delivered/not delivered/waiting/refused or held/parts".
+QStringList figures(const DeliveryReport& r) {
+    QStringList out;
+    for (const ReportDay& d : r.days + QList<ReportDay>{r.total})
+        out << QStringLiteral("%1/%2/%3/%4/%5/%6")
+                   .arg(d.sent)
+                   .arg(d.delivered)
+                   .arg(d.notDelivered)
+                   .arg(d.waiting)
+                   .arg(d.refusedOrHeld)
+                   .arg(d.parts);
+    return out;
+}
+}  // namespace
+
+void TestReport::outcomes_data() {
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("outcome");  // -1: not in the table
+    using enum DeliveryOutcome;
+    QTest::newRow("empty waits") << "TTMesaj"
+                                 << "  " << int(Waiting);
+    QTest::newRow("TTMesaj delivered") << "TTMesaj"
+                                       << "ILETILDI" << int(Delivered);
+    QTest::newRow("any case, blanks") << "TTMesaj"
+                                      << " iletildi " << int(Delivered);
+    QTest::newRow("TTMesaj error at sending") << "TTMesaj"
+                                              << "WP:Hatalı numara" << int(NotDelivered);
+    QTest::newRow("older FastSMS") << "FastSMS (TurkcellFastSms101125C)"
+                                   << "DELIVERED" << int(Delivered);
+    QTest::newRow("FastApi code") << "FastSMS (FastApi)"
+                                  << "2" << int(Delivered);
+    QTest::newRow("Dataport expired") << "Dataport"
+                                      << "EXPIRED" << int(NotDelivered);
+    QTest::newRow("another service's text") << "Dataport"
+                                            << "ILETILDI" << -1;
+    QTest::newRow("unknown text") << "TTMesaj"
+                                  << "KUYRUKTA" << -1;
+    QTest::newRow("a service without results") << "Pelinta"
+                                               << "DELIVERED" << -1;
+}
+
+void TestReport::outcomes() {
+    QFETCH(QString, service);
+    QFETCH(QString, result);
+    QFETCH(int, outcome);
+    const auto o = deliveryOutcome(service, result);
+    QCOMPARE(o ? int(*o) : -1, outcome);
+}
+
+void TestReport::countsPerDay() {
+    Seeded s;
+    s.row(1, 1, "2026-03-02 10:00:00", "Merhaba", "ILETILDI", "03.02.2026");
+    // Dated before midnight, marked after: its LOG row tells the day.
+    s.row(2, 1, "2026-03-01 23:59:50", QString(161, u'a'), " iletilmedi", "03.02.2026");
+    s.row(3, 1, "2026-03-03T09:00:00", "Şule", QString());  // marked in place, no LOG row
+    s.row(4, 1, "2026-03-03 09:00:00", "Test", "WP:Numara hatalı", "03.03.2026");
+    s.row(5, 1, "2026-03-03 09:00:00", "Test", "KUYRUKTA", "03.03.2026");
+    s.row(6, 0, "2026-03-03 09:00:00", "Test", QString());
+    s.ledger(6, "refused", "2026-03-04T09:00:00");
+    s.row(7, 0, "2026-03-03 09:00:00", "Test", QString());
+    s.ledger(7, "held");
+    s.row(8, 0, "2026-03-03 09:00:00", "Test", QString());
+    s.ledger(8, "unknown", "2026-03-03T09:00:00");
+    s.row(9, 0, "2026-03-03 09:00:00", "Test", QString());
+    s.row(10, 1, "2026-02-20 09:00:00", "Eski", "ILETILDI", "02.20.2026");
+    s.row(11, 1, "2026-03-05 09:00:00", "Sonra", "ILETILDI", "03.05.2026");
+    s.row(12, 0, "2026-03-03 09:00:00", "x", QString());
+    s.ledger(12, "sent-not-marked", "2026-03-03T09:00:00");
+
+    const DeliveryReport r = s.report();
+    QCOMPARE(r.service, QStringLiteral("TTMesaj"));
+    QCOMPARE(figures(r), (QStringList{"0/0/0/0/0/0", "2/1/1/0/0/3", "4/0/1/3/1/4", "0/0/0/0/1/0",
+                                      "6/1/2/3/2/7"}));
+    QCOMPARE(r.unmapped, (QMap<QString, int>{{"KUYRUKTA", 1}}));
+    const QString text = reportText(r);
+    QVERIFY2(text.contains(u"02.03.2026           2         1           1"), qPrintable(text));
+    QVERIFY2(text.contains(u"  \"KUYRUKTA\": 1 kayıt\n"), qPrintable(text));
+}
+
+void TestReport::partsFollowTheShiftSetting_data() {
+    QTest::addColumn<QString>("shift");
+    QTest::addColumn<int>("parts");
+    QTest::newRow("UCS-2") << "0" << 2;
+    QTest::newRow("Turkish single shift") << "1" << 1;
+}
+
+// 70 "ş" and 10 letters: 80 UCS-2 units, or 150 septets with the shift table.
+void TestReport::partsFollowTheShiftSetting() {
+    QFETCH(QString, shift);
+    QFETCH(int, parts);
+    Seeded s(shift);
+    s.row(1, 1, "2026-03-02 10:00:00", QString(70, u'ş') + QString(10, u'a'), "ILETILDI");
+    QCOMPARE(s.report().total.parts, parts);
+}
+
+void TestReport::csvForTurkishSpreadsheets() {
+    Seeded s;
+    s.row(1, 1, "2026-03-02 10:00:00", "Merhaba", "ILETILDI", "03.02.2026");
+    const QByteArray csv = reportCsv(s.report());
+    QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+    const QList<QByteArray> lines = csv.mid(3).split('\n');
+    QCOMPARE(lines.size(), 7);  // captions, four days, total, and the end after the last CRLF
+    QCOMPARE(QString::fromUtf8(lines[0]),
+             QStringLiteral("Gün;Gönderilen;İletildi;İletilmedi;Sonuç Bekleniyor;"
+                            "Reddedildi / Bekletiliyor;Parça\r"));
+    QCOMPARE(lines[2], QByteArray("02.03.2026;1;1;0;0;0;1\r"));
+    QCOMPARE(lines[5], QByteArray("Toplam;1;1;0;0;0;1\r"));
+}
+
+void TestReport::refusesAnEmptyRange() {
+    Seeded s;
+    try {
+        buildDeliveryReport(*s.fdm, kTo, kFrom);
+        QFAIL("no error");
+    } catch (const std::exception& e) {
+        QVERIFY2(errorText(e).contains(u"tarih aralığı"), qPrintable(errorText(e)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestReport)
+#include "tst_report.moc"
