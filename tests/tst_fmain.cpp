@@ -340,9 +340,11 @@ void TestFMain::failedMarkIsInTheLedgerFirst() {
     f.store.exec("CREATE TRIGGER dolu BEFORE UPDATE OF DURUM ON SMS BEGIN "
                  "SELECT RAISE(FAIL, 'disk dolu'); END");
     f.show();
-    QStringList seen;  // the ledger's state of row 1 at each new pane line
+    QStringList seen;  // the ledger's state of row 1 when the pane tells of the failed mark
     QObject::connect(f.window->messagePane(), &MessagePane::newLine, f.window.get(),
-                     [&] { seen << f.ledgerState("1"); });
+                     [&](MessageLog::Level, const QString& text) {
+                         if (text.contains("disk dolu")) seen << f.ledgerState("1");
+                     });
     f.engine->runTick();
     QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 10000);
     QCOMPARE(f.sim.sim.requestsFor(">5550<"), 1);
@@ -375,12 +377,15 @@ void TestFMain::waitingRowsShowWhy() {
     FMain& w = f.show();
     const int column = w.listModel()->columnCount() - 1;
     QCOMPARE(w.listModel()->headerData(column, Qt::Horizontal).toString(), "Bekleme");
+    const QHeaderView* header = w.grid()->horizontalHeader();
+    // Seen without scrolling: before the message text.
+    QCOMPARE(header->visualIndex(column) + 1, header->visualIndex(f.fdm->tSMS.fieldIndex("MESAJ")));
     const auto cell = [&](int row, int role) {
         return w.listModel()->index(row, column).data(role).toString();
     };
-    QVERIFY(cell(0, Qt::DisplayRole).startsWith(DeliveryLedger::stateText(DeliveryEntry::State::Refused)));
-    QVERIFY(cell(0, Qt::ToolTipRole).contains("Numara hatalı"));
-    QVERIFY(cell(1, Qt::DisplayRole).startsWith(DeliveryLedger::stateText(DeliveryEntry::State::Held)));
+    QCOMPARE(cell(0, Qt::DisplayRole), "Red ×10 → " + now.addSecs(3600).toString("HH:mm"));
+    QVERIFY(cell(0, Qt::ToolTipRole).contains("Son hata: Numara hatalı"));
+    QCOMPARE(cell(1, Qt::DisplayRole), "Bekletiliyor ×10");
     QCOMPARE(cell(2, Qt::DisplayRole), QString());
     QVERIFY(w.figuresText().contains("Bekletilen: 1"));
     QVERIFY(f.command("btnYenidenGonder")->isEnabled());
@@ -685,11 +690,11 @@ void TestFMain::columnsFitTheirTexts() {
         QVERIFY2(h->sectionSize(narrow) < grid->captionWidth(narrow) + 40,
                  qPrintable(sms.fieldNames()[narrow]));
     QVERIFY(h->sectionSize(mesaj) > h->sectionSize(tel));
-    // The columns fill the width exactly, or the message keeps its least width and the grid
-    // scrolls.
+    // The columns fill the width exactly, or the message keeps a third of the view (its
+    // text is long) and the grid scrolls.
     if (visibleWidth(h) != grid->viewport()->width()) {
         QVERIFY(visibleWidth(h) > grid->viewport()->width());
-        QCOMPARE(h->sectionSize(mesaj), std::max(160, grid->captionWidth(mesaj)));
+        QCOMPARE(h->sectionSize(mesaj), grid->viewport()->width() / 3);
     }
     QVERIFY(grid->isPhoneColumn(tel));
     QVERIFY(!grid->isPhoneColumn(mesaj));

@@ -365,6 +365,8 @@ void FMain::onEngineReport(ReportKind kind, const QString& text) {
     }
     if (kind == ReportKind::Progress) setStatusText(text);
     noteTickMessage(levelOf(kind), text);
+    // A refused or lost row changed the ledger: its column says so now, not after the tick.
+    if (inTick_ && kind != ReportKind::Progress) refreshLedger();
 }
 
 void FMain::noteTickMessage(MessageLog::Level level, const QString& text) {
@@ -402,6 +404,7 @@ void FMain::closeEvent(QCloseEvent* event) {
 
 void FMain::engineStarted() {
     run([this] { fdm_.loadSettings(); });
+    setUpMessageList(*this, fdm_);  // the text and phone fields are the settings' now
     reopenList();
 }
 
@@ -429,6 +432,7 @@ void FMain::reopenList() {
 void FMain::refreshLedger() {
     const QString error = fdm_.tSMS.isOpen() ? ledger_->refresh() : QString();
     if (!error.isEmpty()) pane_->add(MessageLog::Level::Warning, error);
+    grid_->widenDerivedColumns();
     command("btnYenidenGonder")->setEnabled(ledger_->heldCount() > 0);
     updateFigures();
 }

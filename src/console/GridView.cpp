@@ -195,7 +195,10 @@ void GridView::rebuildFilterRow() {
     // A reset model starts with fresh sections: the kept layout, or one fitted anew.
     if (columns > 0) {
         adjusting_ = true;
-        if (!restoreLayout()) fitToContents();
+        if (!restoreLayout()) {
+            fitToContents();
+            placeDerivedColumns();
+        }
         adjusting_ = false;
         fillWidth();
     }
@@ -241,6 +244,28 @@ void GridView::fitToContents() {
     }
 }
 
+// Computed columns (why a row waits) go before the text column, where they
+// are seen without scrolling; a kept layout keeps the operator's order instead.
+void GridView::placeDerivedColumns() {
+    const int stretch = stretchColumn();
+    if (stretch < 0) return;
+    for (int c = 0; c < header_->count(); ++c)
+        if (source_->isDerivedColumn(c))
+            header_->moveSection(header_->visualIndex(c), header_->visualIndex(stretch));
+}
+
+void GridView::widenDerivedColumns() {
+    const int share = std::max(viewport()->width() / kTextShare, 120);
+    adjusting_ = true;
+    for (int c = 0; c < header_->count(); ++c) {
+        if (!source_->isDerivedColumn(c) || header_->isSectionHidden(c)) continue;
+        const int wanted = std::min(sizeHintForColumn(c), share);
+        if (wanted > header_->sectionSize(c)) header_->resizeSection(c, wanted);
+    }
+    adjusting_ = false;
+    fillWidth();
+}
+
 // The stretch column (or, without one, the last visible column) takes the
 // width the others leave; with no width left the view scrolls sideways.
 void GridView::fillWidth() {
@@ -255,7 +280,14 @@ void GridView::fillWidth() {
     int others = 0;
     for (int c = 0; c < header_->count(); ++c)
         if (c != fill && !header_->isSectionHidden(c)) others += header_->sectionSize(c);
-    const int minimum = std::max(captionWidth(fill), fill == stretchColumn() ? kStretchMinimum : 0);
+    // The text column keeps a share of the view (or its whole text) even when
+    // the others leave less: the text is what the operator reads.
+    const int minimum =
+        std::max(captionWidth(fill),
+                 fill == stretchColumn()
+                     ? std::max(kStretchMinimum,
+                                std::min(sizeHintForColumn(fill), viewport()->width() / kTextShare))
+                     : 0);
     const int wanted = std::max(minimum, viewport()->width() - others);
     if (header_->sectionSize(fill) == wanted) return;
     adjusting_ = true;

@@ -42,6 +42,9 @@ public:
     void showRow(int row);
     // The dataset rows of the selected grid rows (the current one when none is selected).
     QList<int> selectedDatasetRows() const;
+    // Computed columns grow to show what they hold now (never shrink, so the
+    // grid does not jump); called after their source was read anew.
+    void widenDerivedColumns();
     // The field whose column takes the width the others leave (the message text).
     void setStretchField(const QString& field) { stretchField_ = field; }
     // The field that holds phone numbers (other columns are told by their contents).
@@ -74,6 +77,7 @@ private:
     void nameFilterEdits();
     void findPhoneColumns();
     void fitToContents();
+    void placeDerivedColumns();
     void fillWidth();
     bool restoreLayout();
     void layoutChangedByHand();

@@ -71,11 +71,19 @@ QStringList LedgerColumn::heldKeys(const QList<int>& rows) const {
     return keys;
 }
 
+// A word a narrow column can show; the tool tip tells the rest.
 QString LedgerColumn::shortText(const DeliveryEntry& entry) {
-    QString text = DeliveryLedger::stateText(entry.state);
-    if (entry.attempts > 0) text += QStringLiteral(" (%1)").arg(entry.attempts);
-    if (entry.nextTry.isValid() && entry.state != State::Held)
-        text += QStringLiteral(" → ") + Texts::when(entry.nextTry);
+    static const QHash<State, QString> words = {
+        {State::Sending, QStringLiteral("Gönderiliyor")},
+        {State::Refused, QStringLiteral("Red")},
+        {State::Unknown, QStringLiteral("Belirsiz")},
+        {State::SentNotMarked, QStringLiteral("İşaretlenecek")},
+        {State::Held, QStringLiteral("Bekletiliyor")},
+    };
+    QString text = words.value(entry.state);
+    if (entry.attempts > 1) text += QStringLiteral(" ×%1").arg(entry.attempts);
+    if (entry.nextTry.isValid() && (entry.state == State::Refused || entry.state == State::Unknown))
+        text += QStringLiteral(" → ") + entry.nextTry.toString(QStringLiteral("HH:mm"));
     return text;
 }
 

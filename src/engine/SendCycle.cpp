@@ -273,14 +273,17 @@ bool SendCycle::markSent(const StepAnswer& answer, const RowContext& row, const 
         return true;
     } catch (const std::exception& e) {
         fdm_.tSMS.cancel();
-        OperatorPanel& panel = OperatorPanel::current();
-        panel.showMessage(Texts::sentNotMarked(key, errorText(e)));
+        // The ledger first: a kill while anyone reads the message must not send the row again.
+        QString unsaved;
         try {
             book_.notMarked(key, answer, errorText(e));
         } catch (const std::exception& again) {
             unmarkedHere_.insert(key, answer);
-            panel.showMessage(Texts::unmarkedNotSaved(key, errorText(again)));
+            unsaved = errorText(again);
         }
+        OperatorPanel& panel = OperatorPanel::current();
+        panel.showMessage(Texts::sentNotMarked(key, errorText(e)));
+        if (!unsaved.isEmpty()) panel.showMessage(Texts::unmarkedNotSaved(key, unsaved));
         return false;
     }
 }
