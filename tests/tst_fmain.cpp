@@ -682,7 +682,7 @@ void TestFMain::columnsFitTheirTexts() {
     const Dataset& sms = f.fdm->tSMS;
     for (int c = 0; c < h->count(); ++c)
         QVERIFY2(h->sectionSize(c) >= grid->captionWidth(c),
-                 qPrintable(h->model()->headerData(c, Qt::Horizontal).toString()));
+                 qPrintable(grid->model()->headerData(c, Qt::Horizontal).toString()));
     const int mesaj = sms.fieldIndex("MESAJ"), tel = sms.fieldIndex("TEL");
     const int id = sms.fieldIndex("ID"), durum = sms.fieldIndex("DURUM");
     QCOMPARE(grid->stretchColumn(), mesaj);

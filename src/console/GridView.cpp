@@ -109,7 +109,7 @@ GridView::GridView(QWidget* parent)
     connect(header_, &QHeaderView::sectionResized, this, &GridView::onSectionResized);
     connect(header_, &QHeaderView::sectionMoved, this, [this] {
         placeFilterRow();
-        layoutChangedByHand();
+        if (!adjusting_) layoutChangedByHand();  // the default order is not the operator's
     });
     connect(header_, &QHeaderView::geometriesChanged, this, [this] { placeFilterRow(); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFilterRow(); });
