@@ -30,3 +30,20 @@ endforeach()
 target_compile_options(telvora_common INTERFACE
   ${TELVORA_HARDENING_CPPFLAGS} ${TELVORA_HARDENING_CXXFLAGS})
 target_link_options(telvora_common INTERFACE ${TELVORA_HARDENING_LDFLAGS})
+
+# Control-flow protection, which Debian 12's flags leave out: end-branch
+# markers and shadow-stack-safe code in everything compiled here. Debian 12's
+# C start files (crt1.o, crti.o) carry no CET note, so the linker would drop
+# the program's; it is kept by asking for it. No kernel or glibc of Debian 12
+# enforces CET, and glibc turns it off anyway when a loaded library (Qt's)
+# lacks the note.
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+check_cxx_compiler_flag(-fcf-protection=full TELVORA_HAS_CF_PROTECTION)
+check_linker_flag(CXX "LINKER:-z,ibt,-z,shstk" TELVORA_HAS_CET_NOTE)
+if(TELVORA_HAS_CF_PROTECTION)
+  target_compile_options(telvora_common INTERFACE -fcf-protection=full)
+  if(TELVORA_HAS_CET_NOTE)
+    target_link_options(telvora_common INTERFACE "LINKER:-z,ibt,-z,shstk")
+  endif()
+endif()

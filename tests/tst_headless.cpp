@@ -34,6 +34,7 @@ private slots:
     void journalLinesCarryPriorities();
     void silentServerGivesUp_data();
     void silentServerGivesUp();
+    void odbcStatementsCarryTheQueryTimeout();
     void rootKeepsTheOwnersFiles();
     void secondDispatcherStandsByAndTakesOver_data();
     void secondDispatcherStandsByAndTakesOver();
@@ -145,8 +146,9 @@ void TestHeadless::windowStopsOnSigtermDuringASlowSend() {
     writeDispatcherSettings(f, sim, "1");
     WriteSetting(f.iniPath(), "Acilis", "Tarama Otomatik Aktif", "1");
     QCOMPARE(telvora({"--headless", "--once", "--settings", f.iniPath()}).status, 0);
-    f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Bir', 0), ('5552', 'İki', 0), "
-           "('5553', 'Üç', 0)");
+    f.exec(
+        "INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Bir', 0), ('5552', 'İki', 0), "
+        "('5553', 'Üç', 0)");
     sim.always(ProviderSim::kTTMesaj, SimAnswer::delayed(1500));
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -392,6 +394,20 @@ void TestHeadless::rootKeepsTheOwnersFiles() {
     const QStringList args{"--headless", "--once", "--settings", f.iniPath()};
     QCOMPARE(telvora(args).status, 0);
     f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Bir', 0)");
+    // A key taken out is written back at start: root writes the settings file.
+    const QByteArray autoStart = "Tarama Otomatik Aktif=";
+    QByteArray ini = readBytes(f.iniPath());
+    const qsizetype line = ini.indexOf(autoStart);
+    QVERIFY(line >= 0);
+    ini.remove(line, ini.indexOf('\n', line) + 1 - line);
+    writeBytes(f.iniPath(), ini);
+    {
+        // Written a while ago: a file being written right now is left alone.
+        QFile file(f.iniPath());
+        QVERIFY(file.open(QIODevice::ReadWrite) &&
+                file.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                 QFileDevice::FileModificationTime));
+    }
     const uid_t nobody = 65534;
     QDir folder(f.dirPath());
     for (const QString& name : folder.entryList(QDir::Files))
@@ -413,24 +429,31 @@ void TestHeadless::rootKeepsTheOwnersFiles() {
         if (before.contains(name)) QVERIFY2(now == before.value(name), qPrintable(name));
     }
     QVERIFY(!folder.entryList({"*.lock"}, QDir::Files).isEmpty());
+    QVERIFY(readBytes(f.iniPath()).contains(autoStart));
+    QCOMPARE(ownerOf(f.iniPath()), (Owner{nobody, nobody, 0640}));
     const Run check = telvora({"--check", "--settings", f.iniPath()});
     QVERIFY2(check.err.contains(u"Telvora root olarak çalışıyor"), qPrintable(check.err));
 }
 
 void TestHeadless::silentServerGivesUp_data() {
     QTest::addColumn<QString>("connectionString");  // %1: the port
+    QTest::addColumn<QString>("hint");              // in --check's line
     QTest::newRow("SQL Server string") << "Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;"
-                                          "Initial Catalog=OTEL;User ID=sa;Password=Gizli99";
-    // FreeTDS's automatic protocol version ignores the login time-out.
+                                          "Initial Catalog=OTEL;User ID=sa;Password=Gizli99"
+                                       << "";
+    // FreeTDS's automatic protocol version ignores the login time-out: the
+    // connect's own limit ends it.
     QTest::newRow("FreeTDS string without TDS_Version")
-        << "Driver={FreeTDS};Server=127.0.0.1;Port=%1;UID=sa;PWD=Gizli99";
+        << "Driver={FreeTDS};Server=127.0.0.1;Port=%1;UID=sa;PWD=Gizli99"
+        << "TDS_Version=7.4";
 }
 
 // A server that accepts and never answers (the kernel accepts on a socket
 // nobody serves): SIGTERM at start-up still ends the process, and --check
-// with a string Telvora builds gives up after the login time-out.
+// gives up after the login time-out or the connect's limit.
 void TestHeadless::silentServerGivesUp() {
     QFETCH(QString, connectionString);
+    QFETCH(QString, hint);
     SilentServer silent;
     StoreFixture f;
     ProviderSim sim;
@@ -446,15 +469,47 @@ void TestHeadless::silentServerGivesUp() {
     p.terminate();
     QVERIFY2(p.waitForFinished(20000), "SIGTERM did not end the process");
     QCOMPARE(p.exitCode(), 0);
-    QVERIFY(!p.readAllStandardError().contains("Gizli99"));
-    if (!connectionString.startsWith(u"Provider")) return;
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY(!err.contains("Gizli99"));
+    // The connect was left to itself at once, not cut off by the stop deadline.
+    QVERIFY2(!err.contains("sonlandırılıyor"), err.constData());
     QProcess check;
     check.start(QStringLiteral(TELVORA_BINARY), {"--check", "--settings", f.iniPath()});
     QVERIFY2(check.waitForFinished(120000), "--check did not give up");
     const QString text = QString::fromUtf8(check.readAllStandardOutput());
     QCOMPARE(check.exitCode(), 1);
     QVERIFY2(text.contains(u"✘ database: "), qPrintable(text));
+    QVERIFY2(text.contains(hint), qPrintable(text));
     QVERIFY(!text.contains(u"Gizli99"));
+}
+
+// A row sent over ODBC: every statement the cycle prepares reaches the
+// driver with its query time-out. The driver manager's trace shows what the
+// driver was given (the SQLite driver keeps no such time-out to read back).
+void TestHeadless::odbcStatementsCarryTheQueryTimeout() {
+    StoreFixture f;
+    ProviderSim sim;
+    writeDispatcherSettings(f, sim);
+    const QString trace = f.dirPath() + QStringLiteral("/trace.log");
+    writeBytes(f.dirPath() + QStringLiteral("/odbcinst.ini"),
+               QStringLiteral("[ODBC]\nTrace=Yes\nTraceFile=%1\n\n"
+                              "[SQLite3]\nDriver=libsqlite3odbc.so\n")
+                   .arg(trace)
+                   .toUtf8());
+    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr",
+                 QStringLiteral("Driver={SQLite3};Database=") + f.dbPath());
+    const QStringList args{"--headless", "--once", "--settings", f.iniPath()};
+    const QStringList env{QStringLiteral("ODBCSYSINI=") + f.dirPath()};
+    QCOMPARE(telvora(args, env).status, 0);
+    f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Bir', 0)");
+    QFile::remove(trace);
+    const Run run = telvora(args, env);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QCOMPARE(f.scalar("SELECT DURUM FROM SMS").toInt(), 1);
+    const QByteArray log = readBytes(trace);
+    const QByteArray timeout = "Attribute = SQL_ATTR_QUERY_TIMEOUT\n\t\t\tValue = 0x3c";
+    // The list, the ledger's entry before the send, the mark's transaction, the poll.
+    QVERIFY2(log.count(timeout) >= 4, qPrintable(QString::number(log.count(timeout))));
 }
 
 namespace {

@@ -153,15 +153,13 @@ void TestPackage::lintianFindsNoError() {
 }
 
 // Stack protector, fortified functions, read-only relocations, immediate
-// binding, PIE: what Debian 12's dpkg-buildflags give. Control-flow protection
-// (-fcf-protection) is not among them there.
+// binding, PIE (Debian 12's dpkg-buildflags) and control-flow protection.
 void TestPackage::binariesCarryHardening() {
     const QString check = QStandardPaths::findExecutable(QStringLiteral("hardening-check"));
     if (check.isEmpty())
         QSKIP("hardening-check is not installed (scripts/setup-common.sh installs devscripts)");
     for (const char* binary : {"/usr/bin/telvora", "/usr/bin/telvora-provider-sim"}) {
-        const ProcessRun r =
-            runProcess(check, {"--nocfprotection", unpacked() + QString::fromLatin1(binary)});
+        const ProcessRun r = runProcess(check, {unpacked() + QString::fromLatin1(binary)});
         QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
     }
 }

@@ -1,7 +1,10 @@
+#include <sys/resource.h>
+
 #include <QDomDocument>
 #include <QTest>
 
 #include "EngineFixture.h"
+#include "core/Liveness.h"
 #include "core/StopRequest.h"
 #include "engine/Marking.h"
 
@@ -31,6 +34,8 @@ private slots:
     void refusedRowsWaitWhileOthersGo();
     void rowWithoutKeyIsNotSent();
     void stopRequestEndsThePause();
+    void pauseWakesOnlyForASupervisor_data();
+    void pauseWakesOnlyForASupervisor();
     void controlCharactersReachTheProvider_data();
     void controlCharactersReachTheProvider();
     void answersAreCutToTheirColumns();
@@ -493,6 +498,41 @@ void TestSendCycle::stopRequestEndsThePause() {
     clearProcessStopRequest();
     QCOMPARE(sent, 1);
     QCOMPARE(f.pendingCount(), 2);
+}
+
+namespace {
+std::atomic<int> aliveReports{0};
+void countAlive() noexcept { ++aliveReports; }
+
+long sleepsOfThisThread() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+}  // namespace
+
+void TestSendCycle::pauseWakesOnlyForASupervisor_data() {
+    QTest::addColumn<bool>("supervised");
+    QTest::newRow("no watchdog: one sleep") << false;
+    QTest::newRow("watchdog: woken to report") << true;
+}
+
+// A pause sleeps to its end in one wait unless a watchdog listens, which
+// hears from it every second.
+void TestSendCycle::pauseWakesOnlyForASupervisor() {
+    QFETCH(bool, supervised);
+    aliveReports = 0;
+    setAliveSink(supervised ? &countAlive : nullptr);
+    const long before = sleepsOfThisThread();
+    QVERIFY(!waitForProcessStop(std::chrono::milliseconds(2500)));
+    const long sleeps = sleepsOfThisThread() - before;
+    setAliveSink(nullptr);
+    if (supervised) {
+        QVERIFY2(aliveReports >= 3, qPrintable(QString::number(aliveReports)));
+        QVERIFY(sleeps >= 3);
+    } else {
+        QVERIFY2(sleeps <= 1, qPrintable(QString::number(sleeps)));
+    }
 }
 
 void TestSendCycle::controlCharactersReachTheProvider_data() {

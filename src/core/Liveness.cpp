@@ -11,3 +11,5 @@ void setAliveSink(AliveSink s) noexcept { sink.store(s); }
 void reportAlive() noexcept {
     if (const AliveSink s = sink.load()) s();
 }
+
+bool aliveSinkInstalled() noexcept { return sink.load() != nullptr; }

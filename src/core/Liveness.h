@@ -7,3 +7,5 @@
 using AliveSink = void (*)() noexcept;
 void setAliveSink(AliveSink sink) noexcept;
 void reportAlive() noexcept;
+// Waits wake up to report only while someone listens.
+bool aliveSinkInstalled() noexcept;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 
 #include "core/Liveness.h"
 
@@ -49,18 +50,29 @@ void clearProcessStopRequest() noexcept {
 }
 
 bool waitForProcessStop(std::chrono::milliseconds timeout) noexcept {
+    return waitForStopOrReadable(-1, timeout) == WaitEnd::Stopped;
+}
+
+WaitEnd waitForStopOrReadable(int fd, std::chrono::milliseconds timeout) noexcept {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + timeout;
+    // poll() skips a negative descriptor.
+    pollfd fds[2] = {{stopPipe().fds[0], POLLIN, 0}, {fd, POLLIN, 0}};
     while (!processStopRequested()) {
         reportAlive();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-        if (left.count() <= 0) return false;
-        pollfd fd{stopPipe().fds[0], POLLIN, 0};
-        // Woken now and then to say the thread is still here.
-        const int ready = ::poll(&fd, 1, int(std::min<long long>(left.count(), kAliveEveryMs)));
-        if (ready < 0 && errno != EINTR) return processStopRequested();
+        if (left.count() <= 0) return WaitEnd::TimedOut;
+        // Woken now and then to say the thread is still here, when a
+        // supervisor listens; otherwise one sleep to the deadline.
+        const long long slice =
+            aliveSinkInstalled() ? std::min<long long>(left.count(), kAliveEveryMs) : left.count();
+        const int ready = ::poll(fds, 2, int(std::min<long long>(slice, INT_MAX)));
+        if (ready < 0 && errno != EINTR)
+            return processStopRequested() ? WaitEnd::Stopped : WaitEnd::TimedOut;
+        if (ready > 0 && (fds[1].revents & (POLLIN | POLLHUP)) && !processStopRequested())
+            return WaitEnd::Ready;
     }
-    return true;
+    return WaitEnd::Stopped;
 }
 
 int processStopFd() noexcept { return stopPipe().fds[0]; }

@@ -16,6 +16,9 @@ void clearProcessStopRequest() noexcept;
 
 // Sleeps until `timeout` has passed or a stop is requested; true when stopped.
 bool waitForProcessStop(std::chrono::milliseconds timeout) noexcept;
+// As above, and also ends when `fd` becomes readable (a worker's answer).
+enum class WaitEnd { TimedOut, Stopped, Ready };
+WaitEnd waitForStopOrReadable(int fd, std::chrono::milliseconds timeout) noexcept;
 // The read end of the pipe: readable while a stop is requested (for poll(),
 // curl_multi_poll's extra descriptors, a QSocketNotifier).
 int processStopFd() noexcept;

@@ -17,6 +17,9 @@ struct ConnectionTarget {
 // builds, may wait for the server.
 constexpr int kOdbcLoginTimeoutSeconds = 15;
 constexpr int kOdbcQueryTimeoutSeconds = 60;
+// Seconds an ODBC connect may take in all, whatever the driver makes of its
+// login time-out.
+constexpr int kOdbcConnectLimitSeconds = kOdbcLoginTimeoutSeconds + 10;
 
 // Translates the stored (OLE DB style) connection string. Relative SQLite
 // paths are taken from `baseDir`. A form that cannot be opened here raises an

@@ -10,12 +10,24 @@
 #include "core/Errors.h"
 #include "core/StopRequest.h"
 #include "store/DriverDetails.h"
+#include "store/OdbcConnect.h"
 
 namespace {
 constexpr int kSqliteBusyTimeoutMs = 10000;
 
 QString stoppedText(const QString& driverText) {
     return QStringLiteral("Durdurma isteği: sorgu kesildi (%1)").arg(driverText);
+}
+
+bool freeTdsWithoutVersion(const QString& connectionString) {
+    return connectionString.contains(QStringLiteral("freetds"), Qt::CaseInsensitive) &&
+           !connectionString.contains(QStringLiteral("tds_version"), Qt::CaseInsensitive);
+}
+
+QString timedOutText(const QString& driverText) {
+    return QStringLiteral("Sorgu %1 sn içinde bitmedi; kesildi (%2)")
+        .arg(kOdbcQueryTimeoutSeconds)
+        .arg(driverText);
 }
 
 QString uniqueConnectionName() {
@@ -97,6 +109,42 @@ const SqlDialect& Database::chooseDialect(const ConnectionTarget& target) const 
     return SqlDialect::forDbmsName(odbcDbmsName(connection()));
 }
 
+// A name of its own for every attempt: one given up keeps its name until its
+// driver returns, and only that attempt's thread may touch it.
+void Database::openOdbc(const ConnectionTarget& target, const QString& connectionString) {
+    const QString name = uniqueConnectionName();
+    // FreeTDS waits forever for a server that accepts and never answers
+    // unless its login time-out applies; the bounded open covers the rest.
+    QString error =
+        openOdbcBounded(name, qodbcDatabaseName(target.databaseName),
+                        QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(kOdbcLoginTimeoutSeconds),
+                        std::chrono::seconds(kOdbcConnectLimitSeconds));
+    if (error.isEmpty()) {
+        name_ = name;
+        return;
+    }
+    if (freeTdsWithoutVersion(connectionString))
+        error += QStringLiteral(
+            " (FreeTDS, \"TDS_Version\" olmadan sürüm seçerken bağlantı "
+            "zaman aşımını uygulamaz: dizeye \"TDS_Version=7.4\" ekleyin)");
+    // The driver manager's own errors may quote the string, password and all.
+    RaiseError(maskSecrets(error, connectionString));
+}
+
+void Database::openSqlite(const ConnectionTarget& target) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+    if (!db.isValid()) RaiseError(QStringLiteral("Veritabanı sürücüsü yüklenemedi: QSQLITE"));
+    db.setDatabaseName(target.databaseName);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs));
+    openSqliteFile(target.databaseName);
+    if (!db.open()) {
+        const QString text = driverErrorText(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+        RaiseError(text);
+    }
+}
+
 void Database::ensureOpen() {
     if (open_) return;
     const QString connectionString = source_();
@@ -105,24 +153,11 @@ void Database::ensureOpen() {
     statements_.clear();
     if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
     const bool odbc = target.kind == ConnectionTarget::Kind::Odbc;
-    QSqlDatabase db = QSqlDatabase::addDatabase(
-        odbc ? QStringLiteral("QODBC") : QStringLiteral("QSQLITE"), name_);
-    if (!db.isValid())
-        RaiseError(QStringLiteral("Veritabanı sürücüsü yüklenemedi: %1")
-                       .arg(odbc ? QStringLiteral("QODBC") : QStringLiteral("QSQLITE")));
-    db.setDatabaseName(odbc ? qodbcDatabaseName(target.databaseName) : target.databaseName);
-    // FreeTDS waits forever for a server that accepts and never answers.
-    db.setConnectOptions(
-        odbc ? QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(kOdbcLoginTimeoutSeconds)
-             : QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs));
-    if (!odbc) openSqliteFile(target.databaseName);
-    if (!db.open()) {
-        // The driver manager's own errors may quote the string, password and all.
-        const QString text = maskSecrets(driverErrorText(db.lastError()), connectionString);
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name_);
-        RaiseError(text);
-    }
+    if (odbc)
+        openOdbc(target, connectionString);
+    else
+        openSqlite(target);
+    QSqlDatabase db = connection();
     dialect_ = &chooseDialect(target);
     // SQLite through its ODBC driver shares the embedded file's dispatcher lock.
     sqliteFile_ = !odbc                               ? target.databaseName
@@ -146,20 +181,31 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& values, bool can
     ensureOpen();
     QSqlQuery query(connection());
     query.setForwardOnly(true);
-    // Without values the text goes to the server as it stands (job statements may hold '?').
+    // Without values the text goes to SQLite as it stands (job statements may hold
+    // '?'); ODBC drivers, which prepare it, tell a '?' in a literal from a marker.
     bool ok = false;
+    bool timedOut = false;
+    const bool odbc = connection().driverName() == u"QODBC";
     if (cancelOnStop) {
-        CancelOnStop cancel(connection(), [&query] { return query.result(); });
+        // Qt runs it directly: its handle takes no time-out beforehand.
+        CancelOnStop cancel(
+            connection(), [&query] { return query.result(); }, odbc ? kOdbcQueryTimeoutSeconds : 0);
         ok = query.exec(sql);
-    } else if (values.isEmpty()) {
+        timedOut = cancel.timedOut();
+    } else if (values.isEmpty() && !odbc) {
         ok = query.exec(sql);
     } else if (query.prepare(sql)) {
+        // Prepared on ODBC even without values, so the handle gets its time-out.
+        limitStatementTime(connection(), query, kOdbcQueryTimeoutSeconds);
         for (const QVariant& v : values) query.addBindValue(v);
         ok = query.exec();
     }
     if (!ok) {
         QString text = driverErrorText(query.lastError());
-        if (cancelOnStop && processStopRequested()) text = stoppedText(text);
+        if (timedOut)
+            text = timedOutText(text);
+        else if (cancelOnStop && processStopRequested())
+            text = stoppedText(text);
         if (connectionLost(connection(), query)) {
             query = QSqlQuery();
             close();

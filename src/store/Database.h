@@ -43,7 +43,8 @@ public:
     // Runs one statement and discards any result; values are bound in order.
     // Returns the rows it changed, -1 where the driver cannot tell. A
     // statement with values is prepared once and kept for the next run of the
-    // same text; one without goes to the server as it stands.
+    // same text; one without goes to SQLite as it stands. On ODBC every
+    // statement waits for the server at most the query time-out.
     int execute(const QString& sql, const QVariantList& values = {});
     // Runs a text as SQL Server runs a batch; on SQLite every statement of the
     // text in turn. An empty text does nothing. A process stop request
@@ -63,6 +64,8 @@ private:
     QSqlQuery run(const QString& sql, const QVariantList& values, bool cancelOnStop = false);
     int executePrepared(const QString& sql, const QVariantList& values);
 
+    void openOdbc(const ConnectionTarget& target, const QString& connectionString);
+    void openSqlite(const ConnectionTarget& target);
     void openSqliteFile(const QString& path) const;
     const SqlDialect& chooseDialect(const ConnectionTarget& target) const;
 

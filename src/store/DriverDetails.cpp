@@ -87,6 +87,15 @@ QString sqliteMainFile(const QSqlDatabase& db) {
     return {};
 }
 
+void limitStatementTime(const QSqlDatabase& db, const QSqlQuery& prepared, int seconds) {
+    const QSqlResult* result = prepared.result();
+    SQLHANDLE stmt = isOdbc(db) && result ? driverHandle<SQLHANDLE>(result->handle()) : nullptr;
+    // A driver without query time-outs says so and runs the statement as before.
+    if (stmt)
+        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)),
+                       0);
+}
+
 bool isSqliteIoError(int code) { return (code & 0xff) == SQLITE_IOERR; }
 
 bool connectionLost(const QSqlDatabase& db, const QSqlQuery& failed) {
@@ -144,15 +153,21 @@ void waitForSqliteLocks(const QSqlDatabase& db, int timeoutMs) {
         sqlite3_busy_handler(handle, waitOrGiveUp, &timeout);
 }
 
-CancelOnStop::CancelOnStop(const QSqlDatabase& db, std::function<const QSqlResult*()> statement) {
+CancelOnStop::CancelOnStop(const QSqlDatabase& db, std::function<const QSqlResult*()> statement,
+                           int limitSeconds) {
     if (::pipe2(wake_, O_CLOEXEC) != 0) return;
     sqlite3* lite = isOdbc(db) ? nullptr : driverHandle<sqlite3*>(db.driver()->handle());
     const int wake = wake_[0];
-    watcher_ = std::thread([lite, statement = std::move(statement), wake] {
+    const int timeoutMs = limitSeconds > 0 ? limitSeconds * 1000 : -1;
+    watcher_ = std::thread([this, lite, statement = std::move(statement), wake, timeoutMs] {
         pollfd fds[2] = {{processStopFd(), POLLIN, 0}, {wake, POLLIN, 0}};
-        while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+        int ready = 0;
+        while ((ready = ::poll(fds, 2, timeoutMs)) < 0 && errno == EINTR) {
         }
-        if (fds[1].revents || !processStopRequested()) return;
+        if (ready == 0)
+            timedOut_.store(true);
+        else if (fds[1].revents || !processStopRequested())
+            return;
         if (lite) {
             sqlite3_interrupt(lite);
         } else if (statement) {

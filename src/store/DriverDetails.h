@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -36,19 +37,30 @@ void waitForSqliteLocks(const QSqlDatabase& db, int timeoutMs);
 // While alive, a process stop request cancels the statement running on the
 // connection: SQLite's interrupt, or ODBC's SQLCancel on the statement that
 // `statement` gives (it may be called from another thread while it runs).
+// With a `limitSeconds`, the same cancel comes when that time has passed (a
+// statement Qt runs directly, whose handle takes no time-out beforehand).
 // For statements that may run long and change nothing the cycle relies on:
 // the automatic jobs.
 class CancelOnStop {
 public:
-    CancelOnStop(const QSqlDatabase& db, std::function<const QSqlResult*()> statement = {});
+    CancelOnStop(const QSqlDatabase& db, std::function<const QSqlResult*()> statement = {},
+                 int limitSeconds = 0);
     ~CancelOnStop();
     CancelOnStop(const CancelOnStop&) = delete;
     CancelOnStop& operator=(const CancelOnStop&) = delete;
+    // Whether the time limit (not a stop request) cancelled it.
+    bool timedOut() const { return timedOut_.load(); }
 
 private:
     std::thread watcher_;
     int wake_[2] = {-1, -1};
+    std::atomic<bool> timedOut_{false};
 };
+
+// A prepared statement on an ODBC connection gives up after `seconds`
+// waiting for the server (SQL_ATTR_QUERY_TIMEOUT); nothing for SQLite, whose
+// waits are its busy handler's.
+void limitStatementTime(const QSqlDatabase& db, const QSqlQuery& prepared, int seconds);
 
 // SQLite's result code of an I/O error (any extended form).
 bool isSqliteIoError(int code);

@@ -2,6 +2,9 @@
 
 #include <QSqlError>
 
+#include "store/ConnectionString.h"
+#include "store/DriverDetails.h"
+
 QSqlQuery* StatementCache::prepared(const QSqlDatabase& db, const QString& sql, QSqlError& error) {
     if (const auto it = queries_.find(sql); it != queries_.end()) return &it.value();
     QSqlQuery query(db);
@@ -10,6 +13,7 @@ QSqlQuery* StatementCache::prepared(const QSqlDatabase& db, const QString& sql, 
         error = query.lastError();
         return nullptr;
     }
+    limitStatementTime(db, query, kOdbcQueryTimeoutSeconds);
     if (queries_.size() >= kLimit) queries_.clear();
     return &queries_.insert(sql, std::move(query)).value();
 }
