@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <cerrno>
@@ -46,7 +45,8 @@ QString dispatcherLockPath(const QString& databaseFile, const QString& table) {
     // One file however the path is written (relative, through a link).
     const QString canonical = QFileInfo(databaseFile).canonicalFilePath();
     QString name = tableIdentity(table);
-    name.replace(QRegularExpression(QStringLiteral("[^\\w]")), QStringLiteral("_"));
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber() && c != u'_') c = u'_';
     return (canonical.isEmpty() ? databaseFile : canonical) + u'.' + name + QStringLiteral(".lock");
 }
 
@@ -103,6 +103,7 @@ bool DispatcherLock::lockPath(const QString& path, QString* holder) {
         return false;
     }
     fd_ = fd;
+    path_ = path;
     // Deleted between the open and the lock: that lock guards nothing.
     if (!pathStillLocked(path)) {
         release();
@@ -134,9 +135,10 @@ bool DispatcherLock::acquireAppLock(const QString& table) {
     return true;
 }
 
+// Before every row: the path found at the tick's start, not worked out again.
 bool DispatcherLock::stillHeld(const QString& table) const {
     if (fd_ < 0) return true;  // not a file lock: the session keeps it
-    return pathStillLocked(dispatcherLockPath(db_.sqliteFile(), table));
+    return pathStillLocked(path_.isEmpty() ? dispatcherLockPath(db_.sqliteFile(), table) : path_);
 }
 
 void DispatcherLock::release() {
@@ -145,6 +147,7 @@ void DispatcherLock::release() {
         flock(fd_, LOCK_UN);
         ::close(fd_);
         fd_ = -1;
+        path_.clear();
     }
     if (!resource_.isEmpty()) {
         const QString resource = resource_;

@@ -38,6 +38,7 @@ private:
 
     Database& db_;
     int fd_ = -1;       // the held lock file (SQLite)
+    QString path_;      // its path, for the check before every row
     QString resource_;  // the held application lock (SQL Server)
     bool lockFileLost_ = false;
     LeaseLock lease_;
