@@ -27,6 +27,7 @@
 #include "console/LanguageFile.h"
 #include "console/LedgerColumn.h"
 #include "console/ListSetup.h"
+#include "console/ReportView.h"
 #include "console/MessageBox.h"
 #include "console/MessagePane.h"
 #include "console/Ribbon.h"
@@ -247,6 +248,7 @@ void FMain::buildList() {
     static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(splitter_, 1);
     connect(command("btnfilitre"), &QAction::toggled, grid_, &GridView::setFilterRowVisible);
     setUpMessageList(*this, fdm_);
+    addReportTab(*this, fdm_);
     buildMessagePane();
 }
 
@@ -495,6 +497,9 @@ void FMain::sbOtelBaglantiClick() {
 }
 
 void FMain::TabDurumChange(int index) {
+    // The report follows on its own; back from it, the list is as it was.
+    const int listIndex = fdm_.listPage() == FDM::ListPage::Pending ? 0 : 1;
+    if (isReportTab(*tabDurum_, index) || index == listIndex) return;
     if (engine_.state().sendingOn) {
         const QSignalBlocker block(tabDurum_);
         tabDurum_->setCurrentIndex(fdm_.listPage() == FDM::ListPage::Pending ? 0 : 1);

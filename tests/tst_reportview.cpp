@@ -1,0 +1,147 @@
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedBarSeries>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+
+#include "StoreFixture.h"
+#include "console/FMain.h"
+#include "console/GridView.h"
+#include "console/MessageBox.h"
+#include "console/ReportView.h"
+#include "engine/EngineThread.h"
+#include "settings/Settings.h"
+
+// The "Rapor" tab on the offscreen platform, over a seeded database.
+class TestReportView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { MessageBox::reset(); }
+    void chartTableAndUnknownTexts();
+    void exportsCsv();
+    void tabTakesTheGridsPlace();
+};
+
+namespace {
+const QDate kFrom(2026, 3, 1);
+const QDate kTo(2026, 3, 3);
+
+struct Seeded {
+    StoreFixture store;
+    std::unique_ptr<FDM> fdm;
+
+    Seeded() {
+        WriteSetting(store.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)",
+                     "TTMesaj");
+        fdm = store.start();
+        const char* rows[] = {
+            "(1, 1, '2026-03-01 10:00:00', 'ILETILDI')",
+            "(2, 1, '2026-03-02 10:00:00', 'ILETILDI')",
+            "(3, 1, '2026-03-02 11:00:00', 'ILETILMEDI')",
+            "(4, 1, '2026-03-03 11:00:00', 'KUYRUKTA')",
+            "(5, 0, '2026-03-03 11:00:00', NULL)",
+        };
+        for (const char* r : rows)
+            store.exec(QStringLiteral("INSERT INTO SMS (ID, DURUM, GTARIH, OPERATORSMSRESULT) "
+                                      "VALUES %1")
+                           .arg(QLatin1String(r)));
+        store.exec(
+            "INSERT INTO TELVORA_DELIVERY (MSGTABLE, MSGKEY, MSGHASH, STATE, ATTEMPTS, "
+            "REFUSALS, UNKNOWNS) VALUES ('sms', '5', 'h', 'held', 0, 0, 0)");
+    }
+};
+
+// Per stack, its value on each day.
+QList<QList<qreal>> stacks(QChartView* view) {
+    QList<QList<qreal>> out;
+    const auto series = view->chart()->series();
+    if (series.size() != 1) return out;
+    for (QBarSet* set : static_cast<QStackedBarSeries*>(series.first())->barSets()) {
+        QList<qreal> values;
+        for (int i = 0; i < set->count(); ++i) values << set->at(i);
+        out << values;
+    }
+    return out;
+}
+}  // namespace
+
+void TestReportView::chartTableAndUnknownTexts() {
+    Seeded s;
+    ReportView view(*s.fdm);
+    view.resize(900, 600);
+    view.show();
+    view.setRange(kFrom, kTo);
+    // Delivered, not delivered, waiting, refused or held.
+    QCOMPARE(stacks(view.chartView()),
+             (QList<QList<qreal>>{{1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}}));
+    QTableWidget* table = view.table();
+    QCOMPARE(table->rowCount(), 4);  // three days and the total
+    QCOMPARE(table->horizontalHeaderItem(6)->text(), QStringLiteral("Parça"));
+    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("02.03.2026"));
+    QCOMPARE(table->item(3, 1)->text(), QStringLiteral("4"));
+    QCOMPARE(table->item(3, 5)->text(), QStringLiteral("1"));
+    QVERIFY(view.unmappedLabel()->isVisible());
+    QVERIFY2(view.unmappedLabel()->text().contains(u"\"KUYRUKTA\" (1)"),
+             qPrintable(view.unmappedLabel()->text()));
+    QVERIFY(!view.errorLabel()->isVisible());
+
+    // A new range reads again, from the date boxes.
+    view.findChild<QDateEdit*>("ReportFrom")->setDate(QDate(2026, 3, 3));
+    QCOMPARE(table->rowCount(), 2);
+}
+
+void TestReportView::exportsCsv() {
+    Seeded s;
+    ReportView view(*s.fdm);
+    view.setRange(kFrom, kTo);
+    const QString path = s.store.dirPath() + "/rapor.csv";
+    MessageBox::setDialogHook([&](QDialog& dialog) {
+        auto& files = static_cast<QFileDialog&>(dialog);
+        files.selectFile(path);
+        return int(QDialog::Accepted);
+    });
+    view.findChild<QPushButton*>("ReportExport")->click();
+    const QByteArray csv = readBytes(path);
+    QVERIFY(
+        csv.startsWith("\xEF\xBB\xBF"
+                       "Gün;Gönderilen;"));
+    QVERIFY2(csv.contains("\r\nToplam;4;2;1;1;1;4\r\n"), csv.constData());
+
+    // A folder that cannot be written: the standard error box, nothing half written.
+    MessageBox::takeShown();
+    MessageBox::setNextAnswer(MessageBox::Ok);
+    QVERIFY(!view.exportCsv(s.store.dirPath() + "/yok/rapor.csv"));
+    const auto shown = MessageBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().kind, MessageBox::Kind::Error);
+}
+
+// The third list tab shows the report where the grid was; back, the grid.
+void TestReportView::tabTakesTheGridsPlace() {
+    Seeded s;
+    EngineThread engine;
+    FMain window(*s.fdm, engine);
+    window.show();
+    QTabBar* tabs = window.tabDurum();
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Rapor"));
+    auto* view = window.findChild<ReportView*>();
+    QVERIFY(view && !view->isVisible());
+    tabs->setCurrentIndex(2);
+    QVERIFY(view->isVisible());
+    QVERIFY(!window.grid()->isVisible());
+    QCOMPARE(view->report().days.size(), 30);
+    tabs->setCurrentIndex(0);
+    QVERIFY(!view->isVisible());
+    QVERIFY(window.grid()->isVisible());
+}
+
+QTEST_MAIN(TestReportView)
+#include "tst_reportview.moc"
