@@ -59,6 +59,7 @@ private slots:
     void stopWhileProviderHangs();
     void failedMarkIsInTheLedgerFirst();
     void waitingRowsShowWhy();
+    void partsPerRowInBothTabs();
     void replacedDatabaseIsPickedUp();
     void editedCellReachesDatabase_data();
     void editedCellReachesDatabase();
@@ -404,6 +405,31 @@ void TestFMain::waitingRowsShowWhy() {
     QCOMPARE(f.sim.sim.requestsFor(">5550<"), 0);  // refused: waits its hour
     QCOMPARE(f.sim.sim.requestsFor(">5551<"), 1);
     QTRY_VERIFY(!w.figuresText().contains("Bekletilen"));
+}
+
+void TestFMain::partsPerRowInBothTabs() {
+    Window f;
+    for (int status : {0, 1})
+        f.store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES "
+                                    "('1', '%1', %3), ('2', '%2', %3), ('3', 'Hoş geldiniz', %3)")
+                         .arg(QString(160, u'a'), QString(161, u'a'))
+                         .arg(status));
+    FMain& w = f.show();
+    int column = -1;
+    for (int c = 0; c < w.listModel()->columnCount(); ++c)
+        if (w.listModel()->headerData(c, Qt::Horizontal).toString() == "Parça") column = c;
+    QVERIFY(column >= 0);
+    for (int tab : {0, 1}) {
+        w.tabDurum()->setCurrentIndex(tab);
+        const auto cell = [&](int row, int role) {
+            return w.listModel()->index(row, column).data(role).toString();
+        };
+        QCOMPARE(QStringList({cell(0, Qt::DisplayRole), cell(1, Qt::DisplayRole),
+                              cell(2, Qt::DisplayRole)}),
+                 QStringList({"1", "2", "1"}));
+        QVERIFY(cell(2, Qt::ToolTipRole).startsWith("UCS-2"));
+        QVERIFY(cell(0, Qt::ToolTipRole).startsWith("GSM 7-bit"));
+    }
 }
 
 void TestFMain::replacedDatabaseIsPickedUp() {

@@ -26,6 +26,7 @@
 #include "console/HotKey.h"
 #include "console/LanguageFile.h"
 #include "console/LedgerColumn.h"
+#include "console/PartsColumn.h"
 #include "console/ListSetup.h"
 #include "console/ReportView.h"
 #include "console/MessageBox.h"
@@ -237,6 +238,7 @@ void FMain::buildList() {
     centralWidget()->layout()->addWidget(tabDurum_);
 
     listModel_ = new DatasetModel(fdm_.tSMS, this);
+    parts_ = new PartsColumn(fdm_, *listModel_, this);
     ledger_ = new LedgerColumn(fdm_, *listModel_, this);
     grid_ = new GridView(centralWidget());
     grid_->setObjectName(QStringLiteral("dbg"));
@@ -405,6 +407,7 @@ void FMain::closeEvent(QCloseEvent* event) {
 void FMain::engineStarted() {
     run([this] { fdm_.loadSettings(); });
     setUpMessageList(*this, fdm_);  // the text and phone fields are the settings' now
+    parts_->refresh();
     reopenList();
 }
 

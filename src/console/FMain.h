@@ -16,6 +16,7 @@ class QSplitter;
 class GridView;
 class HotKey;
 class LedgerColumn;
+class PartsColumn;
 class QAction;
 class QLabel;
 class QProgressBar;
@@ -113,6 +114,7 @@ private:
     GridView* grid_ = nullptr;
     DatasetModel* listModel_ = nullptr;
     LedgerColumn* ledger_ = nullptr;
+    PartsColumn* parts_ = nullptr;
     QLabel* statusPanel_ = nullptr;
     QProgressBar* progBar_ = nullptr;
     QLabel* progText_ = nullptr;

@@ -1,0 +1,36 @@
+#include "console/PartsColumn.h"
+
+#include "console/DatasetModel.h"
+#include "core/SmsParts.h"
+#include "settings/AppSettings.h"
+#include "settings/Settings.h"
+#include "store/FDM.h"
+
+PartsColumn::PartsColumn(FDM& fdm, DatasetModel& model, QObject* parent)
+    : QObject(parent), fdm_(fdm), model_(model) {
+    model_.addDerivedColumn(
+        {QStringLiteral("Parça"), [this](int row, int role) { return value(row, role); }});
+    // The text's column moves when the list opens with other columns.
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        textColumn_ = model_.dataset().fieldIndex(fdm_.settings().messageField);
+    });
+}
+
+void PartsColumn::refresh() {
+    // Peeked, not read: the window never writes the engine's keys.
+    turkishShift_ = peekSetting(fdm_.settings().iniPath, Keys::TurkishShift.section.toString(),
+                                Keys::TurkishShift.key.toString()) == u"1";
+    textColumn_ = model_.dataset().fieldIndex(fdm_.settings().messageField);
+    model_.refreshDerivedColumns();
+}
+
+QVariant PartsColumn::value(int row, int role) const {
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || textColumn_ < 0) return {};
+    const SmsParts parts =
+        countSmsParts(model_.dataset().valueAt(row, textColumn_).toString(), turkishShift_);
+    if (role == Qt::DisplayRole) return parts.parts;
+    return QStringLiteral("%1, %2 birim, son parçada %3 boş")
+        .arg(smsEncodingName(parts.encoding))
+        .arg(parts.units)
+        .arg(parts.left);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+
+class DatasetModel;
+class FDM;
+
+// The message list's column "Parça": how many parts each row's text is billed
+// as, with the encoding in its tool tip. Worked out per painted cell from the
+// text in memory, so a long list costs nothing until it is seen.
+class PartsColumn : public QObject {
+    Q_OBJECT
+
+public:
+    PartsColumn(FDM& fdm, DatasetModel& model, QObject* parent = nullptr);
+    // The message field and the Turkish shift setting, read again (settings loaded).
+    void refresh();
+
+private:
+    QVariant value(int row, int role) const;
+
+    FDM& fdm_;
+    DatasetModel& model_;
+    int textColumn_ = -1;
+    bool turkishShift_ = false;
+};
