@@ -600,7 +600,9 @@ void TestFMain::connectionTrial() {
 
 void TestFMain::tickThroughTheWindowsTimer() {
     Window f(true, "1", "1");
-    f.addRows(2);
+    f.addRows(1);
+    f.store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5559', '%1', 0)")
+                     .arg(QString(161, u'a')));  // two parts
     FMain& w = f.show();
     // The window's list marks each row by key as the engine reports it.
     int marked = 0;
@@ -612,7 +614,7 @@ void TestFMain::tickThroughTheWindowsTimer() {
     QTRY_COMPARE(marked, 2);
     QTRY_VERIFY(w.figuresText().contains("Son: "));
     QTRY_VERIFY(w.statusText().contains(Texts::totalSent(2)));
-    QVERIFY2(w.figuresText().contains("Bekleyen: 0") && w.figuresText().contains("Bugün: 2"),
+    QVERIFY2(w.figuresText().contains("Bekleyen: 0") && w.figuresText().contains("Bugün: 2 (3 parça)"),
              qPrintable(w.figuresText()));
     QCOMPARE(f.count("OPERATORSMSID IS NOT NULL"), 2);
     QVERIFY(errorTexts().isEmpty());

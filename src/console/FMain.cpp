@@ -579,10 +579,13 @@ void FMain::onRowMarked(const QString& key) {
     if (sentDay_ != today) {
         sentDay_ = today;
         sentToday_ = 0;
+        partsToday_ = 0;
     }
     ++sentToday_;
     if (pending_ > 0) --pending_;
     const int row = fdm_.tSMS.isOpen() ? listModel_->rowOfKey(key) : -1;
+    // A row the list does not hold yet counts as the one part every message costs.
+    partsToday_ += row >= 0 ? parts_->partsOf(row) : 1;
     if (row >= 0) {
         listModel_->setRowMarked(row, true);
         grid_->showRow(row);
@@ -591,13 +594,14 @@ void FMain::onRowMarked(const QString& key) {
 }
 
 void FMain::updateFigures() {
-    if (sentDay_ != QDate::currentDate()) sentToday_ = 0;
+    if (sentDay_ != QDate::currentDate()) sentToday_ = partsToday_ = 0;
     const auto time = [](const QDateTime& t) {
         return t.isValid() ? t.toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("-");
     };
-    QString text = QStringLiteral("Bekleyen: %1 | Bugün: %2 | Son: %3 | Sonraki: %4")
+    QString text = QStringLiteral("Bekleyen: %1 | Bugün: %2 (%3 parça) | Son: %4 | Sonraki: %5")
                        .arg(pending_ < 0 ? QStringLiteral("?") : QString::number(pending_))
                        .arg(sentToday_)
+                       .arg(partsToday_)
                        .arg(time(lastCycle_), time(nextTick_));
     if (ledger_->heldCount() > 0)
         text += QStringLiteral(" | Bekletilen: %1").arg(ledger_->heldCount());

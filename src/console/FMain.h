@@ -131,6 +131,7 @@ private:
     int tickErrors_ = 0;
     QSet<QString> notified_;  // texts a desktop notification told since the last clean tick
     int sentToday_ = 0;
+    int partsToday_ = 0;
     QDate sentDay_;
     QDateTime lastCycle_;
     QDateTime nextTick_;

@@ -24,6 +24,12 @@ void PartsColumn::refresh() {
     model_.refreshDerivedColumns();
 }
 
+int PartsColumn::partsOf(int row) const {
+    if (textColumn_ < 0) return 1;
+    return countSmsParts(model_.dataset().valueAt(row, textColumn_).toString(), turkishShift_)
+        .parts;
+}
+
 QVariant PartsColumn::value(int row, int role) const {
     if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || textColumn_ < 0) return {};
     const SmsParts parts =

@@ -15,6 +15,8 @@ public:
     PartsColumn(FDM& fdm, DatasetModel& model, QObject* parent = nullptr);
     // The message field and the Turkish shift setting, read again (settings loaded).
     void refresh();
+    // The parts of a dataset row's text.
+    int partsOf(int row) const;
 
 private:
     QVariant value(int row, int role) const;
