@@ -263,6 +263,17 @@ void TestFMain::newRowIsPending() {
     QTRY_VERIFY(!f.state().sendingOn);
     QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart);
     f.fdm->tSMS.setValue("TEL", "5551234");
+    // Typing the text shows what is left of its part and its parts.
+    GridView* grid = f.window->grid();
+    const int row = f.fdm->tSMS.recNo();
+    grid->edit(grid->model()->index(row, f.fdm->tSMS.fieldIndex("MESAJ")));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QTest::keyClicks(editor, "Yeni mesaj");
+    QCOMPARE(f.window->statusText(), "Kalan: 150 | 1 parça (GSM 7-bit)");
+    editor->insert("ş");
+    QCOMPARE(f.window->statusText(), "Kalan: 59 | 1 parça (UCS-2)");
+    grid->commitEditor();
     f.fdm->tSMS.setValue("MESAJ", "Yeni mesaj");
     f.command("SBKaydet")->trigger();
     QCOMPARE(f.count("DURUM=0 AND TEL='5551234'"), 1);

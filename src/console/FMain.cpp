@@ -35,6 +35,7 @@
 #include "console/RibbonGroup.h"
 #include "console/UiTexts.h"
 #include "core/Errors.h"
+#include "core/SmsParts.h"
 #include "engine/Texts.h"
 #include "store/FDM.h"
 #include "settings/AppSettings.h"
@@ -249,6 +250,7 @@ void FMain::buildList() {
     splitter_->addWidget(grid_);
     static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(splitter_, 1);
     connect(command("btnfilitre"), &QAction::toggled, grid_, &GridView::setFilterRowVisible);
+    connect(grid_, &GridView::messageTyped, this, &FMain::showPartsOfTyped);
     setUpMessageList(*this, fdm_);
     addReportTab(*this, fdm_);
     buildMessagePane();
@@ -454,6 +456,15 @@ void FMain::releaseHeldRows() {
         keys = ledger_->heldKeys(all);
     }
     engine_.releaseHeld(keys);
+}
+
+// While a message is typed: what is left of its last part, and its parts.
+void FMain::showPartsOfTyped(const QString& text) {
+    const SmsParts parts = countSmsParts(text, parts_->turkishShift());
+    setStatusText(QStringLiteral("Kalan: %1 | %2 parça (%3)")
+                      .arg(parts.left)
+                      .arg(parts.parts)
+                      .arg(smsEncodingName(parts.encoding)));
 }
 
 void FMain::onReleased(const QStringList& keys) {

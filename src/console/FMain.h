@@ -100,6 +100,7 @@ private:
     void onListLoaded(int count);
     void onRowMarked(const QString& key);
     void onReleased(const QStringList& keys);
+    void showPartsOfTyped(const QString& text);
     void refreshLedger();
     void updateFigures();
     void noteTickMessage(MessageLog::Level level, const QString& text);

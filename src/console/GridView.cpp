@@ -39,6 +39,17 @@ public:
         p->restore();
     }
 
+    // The message text's editor tells what is typed, for the parts counter.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        const GridView* grid = grid_;
+        if (line && grid->filter()->mapToSource(index).column() == grid->stretchColumn())
+            connect(line, &QLineEdit::textChanged, grid_, &GridView::messageTyped);
+        return editor;
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);

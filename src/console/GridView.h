@@ -67,6 +67,10 @@ public:
     // The header's menu: one checkable entry per column.
     QMenu* columnMenu();
 
+signals:
+    // The text in the message column's editor, at every change.
+    void messageTyped(const QString& text);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -17,6 +17,7 @@ public:
     void refresh();
     // The parts of a dataset row's text.
     int partsOf(int row) const;
+    bool turkishShift() const { return turkishShift_; }
 
 private:
     QVariant value(int row, int role) const;
