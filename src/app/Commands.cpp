@@ -55,6 +55,11 @@ CommandSetup::CommandSetup(const Options& options)
     loadServiceAddresses(iniPath);
 }
 
+bool CommandSetup::settingsFileFound() const {
+    if (!iniExists) writeLine(stderr, iniPath + QStringLiteral(": no such file"));
+    return iniExists;
+}
+
 int runCommand(const Options& options) {
     switch (options.command) {
         case Options::Command::Check:

@@ -41,6 +41,10 @@ struct CommandSetup {
     CommandPanel panel;
     ScopedOperatorPanel scope{panel};
     AppSettings settings;
+
+    // False, with the reason on standard error, when there is no settings file:
+    // the commands that reach the database do not work on defaults.
+    bool settingsFileFound() const;
 };
 
 // One line to a stream, UTF-8.

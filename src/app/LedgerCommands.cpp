@@ -8,10 +8,7 @@
 // running dispatcher, which reads the ledger anew at every cycle.
 int runRelease(const Options& options) {
     CommandSetup setup(options);
-    if (!setup.iniExists) {
-        writeLine(stderr, setup.iniPath + QStringLiteral(": no such file"));
-        return 1;
-    }
+    if (!setup.settingsFileFound()) return 1;
     FDM fdm(setup.iniPath);
     fdm.settings() = setup.settings;
     const QString& key = options.releaseKey;

@@ -7,10 +7,7 @@
 // servers without a window. Reads only.
 int runReport(const Options& options) {
     CommandSetup setup(options);
-    if (!setup.iniExists) {
-        writeLine(stderr, setup.iniPath + QStringLiteral(": no such file"));
-        return 1;
-    }
+    if (!setup.settingsFileFound()) return 1;
     FDM fdm(setup.iniPath);
     fdm.settings() = setup.settings;
     const QDate today = QDate::currentDate();

@@ -27,10 +27,10 @@ int main(int argc, char* argv[]) {
             port = args[++i].toInt();
         } else if (args[i] == u"--refuse" && i + 1 < args.size()) {
             // PHONE or PHONE=TEXT: that number gets a SOAP fault, as a blocked number does.
-            const QString spec = args[++i];
-            const qsizetype eq = spec.indexOf(u'=');
-            refusals.append({spec.left(eq), eq < 0 ? QStringLiteral("Numara engelli")
-                                                   : spec.mid(eq + 1)});
+            const QString refusal = args[++i];
+            const qsizetype eq = refusal.indexOf(u'=');
+            refusals.append({refusal.left(eq), eq < 0 ? QStringLiteral("Numara engelli")
+                                                   : refusal.mid(eq + 1)});
         } else {
             std::fprintf(stderr,
                          "usage: provider-sim [--https] [--port N] [--refuse PHONE[=TEXT]]...\n");
