@@ -9,6 +9,7 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(MAIN COMPONENT telvora)
 set(SIM COMPONENT sim)
 install(TARGETS telvora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} ${MAIN})
+install(TARGETS telvora_window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/telvora ${MAIN})
 install(PROGRAMS $<TARGET_FILE:provider-sim> DESTINATION ${CMAKE_INSTALL_BINDIR}
         RENAME telvora-provider-sim ${SIM})
 # Renamed on the way, so the strip of installed targets does not reach it.
@@ -73,8 +74,9 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL telvora sim)
 set(CPACK_DEBIAN_TELVORA_PACKAGE_NAME telvora)
 set(CPACK_DEBIAN_TELVORA_FILE_NAME DEB-DEFAULT)
-# Loaded at run time, so dpkg-shlibdeps cannot see them; adduser serves postinst.
-set(CPACK_DEBIAN_TELVORA_PACKAGE_DEPENDS "adduser, libqt6sql6-sqlite")
+# Loaded at run time (the SQL driver, libcurl at the first exchange), so
+# dpkg-shlibdeps cannot see them; adduser serves postinst.
+set(CPACK_DEBIAN_TELVORA_PACKAGE_DEPENDS "adduser, libqt6sql6-sqlite, libcurl4 (>= 7.85.0)")
 set(CPACK_DEBIAN_TELVORA_PACKAGE_RECOMMENDS "ca-certificates, libqt6sql6-odbc, tdsodbc")
 set(CPACK_DEBIAN_TELVORA_PACKAGE_SUGGESTS telvora-provider-sim)
 set(CPACK_DEBIAN_TELVORA_PACKAGE_CONTROL_EXTRA ${PKG}/postinst ${PKG}/prerm ${PKG}/postrm)

@@ -6,7 +6,7 @@ TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PACKAGES=(build-essential cmake pkg-config ca-certificates qt6-base-dev libqt6sql6-sqlite
           libqt6sql6-odbc unixodbc-dev tdsodbc libcurl4-openssl-dev libcpp-httplib-dev
           libssl-dev openssl sqlite3 libsqlite3-dev libsqliteodbc xvfb xauth xdotool imagemagick
-          libx11-dev libxcb1-dev libsystemd-dev dpkg-dev file lintian strace devscripts systemd
+          libx11-dev libxcb1-dev dpkg-dev file lintian strace devscripts systemd
           libphonenumber-dev qt6-charts-dev libqt6opengl6-dev)
 
 install_missing_packages() {

@@ -18,6 +18,7 @@ private slots:
     void contents();
     void controlData();
     void unpackedProgramRuns();
+    void windowLibrariesOnlyInTheModule();
     void lintianFindsNoError();
     void binariesCarryHardening();
     void unitIsHardened();
@@ -66,6 +67,7 @@ void TestPackage::contents() {
     const QString listing = dpkgDeb({"-c", deb_});
     QStringList expected = {
         "./usr/bin/telvora",
+        "." MODULE_DIR "/telvora-window.so",
         "./usr/share/telvora/Telvora.Ini",
         "./usr/share/applications/telvora.desktop",
         "./usr/share/icons/hicolor/scalable/apps/telvora.svg",
@@ -93,7 +95,7 @@ void TestPackage::controlData() {
              QStringLiteral("Package: telvora\nVersion: %1\nArchitecture: amd64\n").arg(kVersion));
     // dpkg-shlibdeps found the libraries; the plug-in and adduser are named by hand.
     const QString depends = dpkgDeb({"-f", deb_, "Depends"});
-    for (const char* package : {"libqt6core6", "libqt6sql6", "libcurl4", "libsystemd0",
+    for (const char* package : {"libqt6core6", "libqt6sql6", "libcurl4", "libqt6widgets6",
                                 "libqt6sql6-sqlite", "adduser", "libphonenumber8"})
         QVERIFY2(depends.contains(QString::fromLatin1(package)), qPrintable(depends));
     // The HTTP server library serves the simulator alone.
@@ -143,6 +145,21 @@ void TestPackage::unpackedProgramRuns() {
     QVERIFY(r.err.contains("usage: provider-sim"));
 }
 
+// The service and the commands start without the window's libraries.
+void TestPackage::windowLibrariesOnlyInTheModule() {
+    const auto needed = [this](const QString& file) {
+        const ProcessRun r = runProcess(QStringLiteral("readelf"), {"-d", unpacked() + file});
+        if (r.status != 0) qFatal("readelf %s: %s", qPrintable(file), qPrintable(r.err));
+        return r.out;
+    };
+    const QString program = needed(QStringLiteral("/usr/bin/telvora"));
+    const QString module = needed(QStringLiteral(MODULE_DIR "/telvora-window.so"));
+    QVERIFY2(program.contains(QStringLiteral("[libQt6Core.so.6]")), qPrintable(program));
+    for (const char* library : {"[libQt6Gui.so.6]", "[libQt6Widgets.so.6]", "[libQt6Charts.so.6]"})
+        QVERIFY2(!program.contains(QLatin1String(library)), library);
+    QVERIFY2(module.contains(QStringLiteral("[libQt6Widgets.so.6]")), qPrintable(module));
+}
+
 void TestPackage::lintianFindsNoError() {
     const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
     if (lintian.isEmpty()) QSKIP("lintian is not installed (scripts/setup-common.sh installs it)");
@@ -158,8 +175,14 @@ void TestPackage::binariesCarryHardening() {
     const QString check = QStandardPaths::findExecutable(QStringLiteral("hardening-check"));
     if (check.isEmpty())
         QSKIP("hardening-check is not installed (scripts/setup-common.sh installs devscripts)");
-    for (const char* binary : {"/usr/bin/telvora", "/usr/bin/telvora-provider-sim"}) {
-        const ProcessRun r = runProcess(check, {unpacked() + QString::fromLatin1(binary)});
+    // The window module is compiled with the same flags, but none of its calls
+    // has a size the compiler knows, so the tool finds no fortified call to count.
+    const QStringList checks[] = {{"/usr/bin/telvora"},
+                                  {"--nofortify", MODULE_DIR "/telvora-window.so"},
+                                  {"/usr/bin/telvora-provider-sim"}};
+    for (QStringList args : checks) {
+        args.last() = unpacked() + args.last();
+        const ProcessRun r = runProcess(check, args);
         QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
     }
 }

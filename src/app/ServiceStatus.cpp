@@ -1,11 +1,10 @@
 #include "app/ServiceStatus.h"
 
-#include <systemd/sd-daemon.h>
-
+#include "app/ServiceManager.h"
 #include "core/HeadlessPanel.h"
 
 namespace {
-void notify(const QString& state) { sd_notify(0, state.toUtf8().constData()); }
+void notify(const QString& state) { notifyServiceManager(state.toUtf8().constData()); }
 }  // namespace
 
 ServiceStatus::ServiceStatus(const HeadlessPanel& panel)

@@ -1,9 +1,8 @@
 #include "app/Watchdog.h"
 
-#include <systemd/sd-daemon.h>
-
 #include <atomic>
 
+#include "app/ServiceManager.h"
 #include "core/Liveness.h"
 
 namespace {
@@ -18,13 +17,12 @@ long long nowUs() {
 
 void send() noexcept {
     lastKickUs.store(nowUs());
-    sd_notify(0, "WATCHDOG=1");
+    notifyServiceManager("WATCHDOG=1");
 }
 }  // namespace
 
 Watchdog::Watchdog(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
-    uint64_t usec = 0;
-    if (sd_watchdog_enabled(0, &usec) > 0) period_ = std::chrono::microseconds(usec);
+    if (const auto period = serviceWatchdogPeriod()) period_ = *period;
     connect(timer_, &QTimer::timeout, this, [] { send(); });
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/StopSignals.h"
+#include "app/WindowModule.h"
 #include "console/FMain.h"
 #include "engine/EngineThread.h"
 #include "store/FDM.h"
@@ -28,4 +29,10 @@ int runWindow(const Options& options) {
     // answers) is not waited for: what it did stands as after a crash.
     if (!engine.shutdown(std::chrono::milliseconds(500))) std::_Exit(status);
     return status;
+}
+
+extern "C" __attribute__((visibility("default"))) int telvoraRunWindow(int* argc, char** argv,
+                                                                      const Options* options) {
+    QApplication app(*argc, argv);
+    return runWindow(*options);
 }

@@ -1,11 +1,10 @@
-#include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
 
 #include "app/Commands.h"
 #include "app/HeadlessRun.h"
 #include "app/Options.h"
-#include "app/WindowRun.h"
+#include "app/WindowModule.h"
 
 int main(int argc, char* argv[]) {
     QStringList arguments;
@@ -25,6 +24,5 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "No display for the window (DISPLAY is not set); use --headless.\n");
         return 2;
     }
-    QApplication app(argc, argv);
-    return runWindow(*options);
+    return runWindowModule(argc, argv, *options);
 }

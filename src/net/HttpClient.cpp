@@ -8,6 +8,7 @@
 
 #include "core/Liveness.h"
 #include "core/StopRequest.h"
+#include "net/CurlLibrary.h"
 #include "net/CurlShare.h"
 #include "net/TextDecoding.h"
 
@@ -199,7 +200,8 @@ void HttpClient::setDefaultCaFile(const QString& path) { defaultCaFile() = path;
 HttpClient::HttpClient() {
     ensureGlobalInit();
     handle_ = std::make_unique<Handle>();
-    if (!handle_->curl) throw HttpError(QStringLiteral("libcurl could not be initialised"));
+    if (!handle_->curl)
+        throw HttpError(QStringLiteral("libcurl could not be initialised ") + QString::fromUtf8(curlLoadError()));
 }
 
 HttpClient::~HttpClient() = default;
