@@ -28,21 +28,23 @@ std::vector<std::string> modulePaths() {
 }  // namespace
 
 int runWindowModule(int& argc, char** argv, const Options& options) {
-    std::string errors;
+    std::string reasons;
     for (const std::string& path : modulePaths()) {
-        if (::access(path.c_str(), F_OK) != 0) continue;
+        if (::access(path.c_str(), F_OK) != 0) {
+            reasons += "\n  " + path + ": not found";
+            continue;
+        }
         // Never closed: the window's libraries stay until the process ends.
         void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) {
-            errors += std::string("\n  ") + ::dlerror();
+            reasons += std::string("\n  ") + ::dlerror();
             continue;
         }
         auto* entry = reinterpret_cast<RunWindowEntry>(::dlsym(module, "telvoraRunWindow"));
         if (entry) return entry(&argc, argv, &options);
-        errors += "\n  " + path + ": telvoraRunWindow not found";
+        reasons += "\n  " + path + ": telvoraRunWindow not found";
     }
-    if (errors.empty()) errors = "\n  not found in " + modulePaths().front() + " nor " + modulePaths().back();
     std::fprintf(stderr, "The window module %s could not be loaded:%s\nUse --headless to run without the window.\n",
-                 kModuleName, errors.c_str());
+                 kModuleName, reasons.c_str());
     return 2;
 }
