@@ -1,17 +1,14 @@
 #include "net/CurlLibrary.h"
 
-#include <dlfcn.h>
-
 #include <cstdarg>
-#include <string>
+
+#include "core/LazyLibrary.h"
 
 // The definitions below must not be macros: libcurl's type checks are macros of these names.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
 namespace {
-constexpr const char* kLibrary = "libcurl.so.4";
-
 struct Api {
     decltype(&curl_global_init) globalInit;
     decltype(&curl_easy_init) easyInit;
@@ -36,48 +33,29 @@ struct Api {
     decltype(&curl_version_info) versionInfo;
 };
 
-std::string& loadError() {
-    static std::string text;
-    return text;
-}
-
-template <typename Function>
-bool resolve(void* library, const char* name, Function& target) {
-    target = reinterpret_cast<Function>(::dlsym(library, name));
-    if (!target) loadError() = std::string(kLibrary) + ": " + name + " not found";
-    return target != nullptr;
-}
+LazyLibrary library;
 
 const Api* load() {
-    // Never closed: handles live until the process ends.
-    void* library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        loadError() = ::dlerror();
-        return nullptr;
-    }
     static Api api;
+    LazyLibrary& l = library;
     const bool complete =
-        resolve(library, "curl_global_init", api.globalInit) &&
-        resolve(library, "curl_easy_init", api.easyInit) &&
-        resolve(library, "curl_easy_cleanup", api.easyCleanup) &&
-        resolve(library, "curl_easy_reset", api.easyReset) &&
-        resolve(library, "curl_easy_setopt", api.easySetopt) &&
-        resolve(library, "curl_easy_getinfo", api.easyGetinfo) &&
-        resolve(library, "curl_easy_strerror", api.easyStrerror) &&
-        resolve(library, "curl_multi_init", api.multiInit) &&
-        resolve(library, "curl_multi_cleanup", api.multiCleanup) &&
-        resolve(library, "curl_multi_add_handle", api.multiAddHandle) &&
-        resolve(library, "curl_multi_remove_handle", api.multiRemoveHandle) &&
-        resolve(library, "curl_multi_perform", api.multiPerform) &&
-        resolve(library, "curl_multi_poll", api.multiPoll) &&
-        resolve(library, "curl_multi_wakeup", api.multiWakeup) &&
-        resolve(library, "curl_multi_info_read", api.multiInfoRead) &&
-        resolve(library, "curl_share_init", api.shareInit) &&
-        resolve(library, "curl_share_setopt", api.shareSetopt) &&
-        resolve(library, "curl_share_cleanup", api.shareCleanup) &&
-        resolve(library, "curl_slist_append", api.slistAppend) &&
-        resolve(library, "curl_slist_free_all", api.slistFreeAll) &&
-        resolve(library, "curl_version_info", api.versionInfo);
+        l.open("libcurl.so.4") && l.bind("curl_global_init", api.globalInit) &&
+        l.bind("curl_easy_init", api.easyInit) && l.bind("curl_easy_cleanup", api.easyCleanup) &&
+        l.bind("curl_easy_reset", api.easyReset) && l.bind("curl_easy_setopt", api.easySetopt) &&
+        l.bind("curl_easy_getinfo", api.easyGetinfo) &&
+        l.bind("curl_easy_strerror", api.easyStrerror) &&
+        l.bind("curl_multi_init", api.multiInit) &&
+        l.bind("curl_multi_cleanup", api.multiCleanup) &&
+        l.bind("curl_multi_add_handle", api.multiAddHandle) &&
+        l.bind("curl_multi_remove_handle", api.multiRemoveHandle) &&
+        l.bind("curl_multi_perform", api.multiPerform) && l.bind("curl_multi_poll", api.multiPoll) &&
+        l.bind("curl_multi_wakeup", api.multiWakeup) &&
+        l.bind("curl_multi_info_read", api.multiInfoRead) &&
+        l.bind("curl_share_init", api.shareInit) && l.bind("curl_share_setopt", api.shareSetopt) &&
+        l.bind("curl_share_cleanup", api.shareCleanup) &&
+        l.bind("curl_slist_append", api.slistAppend) &&
+        l.bind("curl_slist_free_all", api.slistFreeAll) &&
+        l.bind("curl_version_info", api.versionInfo);
     return complete ? &api : nullptr;
 }
 
@@ -87,22 +65,23 @@ const Api* api() {
 }
 }  // namespace
 
-const char* curlLoadError() { return loadError().c_str(); }
+const char* curlLoadError() {
+    api();
+    return library.error().c_str();
+}
 
-// The program's own definitions (hidden: libcurl's calls to itself stay its own).
-#define TELVORA_CURL extern "C" __attribute__((visibility("hidden")))
-
-TELVORA_CURL CURLcode curl_global_init(long flags) {
+// Functions that take a handle run only once a handle was made, so the library is there.
+TELVORA_FORWARD CURLcode curl_global_init(long flags) {
     return api() ? api()->globalInit(flags) : CURLE_FAILED_INIT;
 }
-TELVORA_CURL CURL* curl_easy_init() { return api() ? api()->easyInit() : nullptr; }
-TELVORA_CURL void curl_easy_cleanup(CURL* curl) {
+TELVORA_FORWARD CURL* curl_easy_init() { return api() ? api()->easyInit() : nullptr; }
+TELVORA_FORWARD void curl_easy_cleanup(CURL* curl) {
     if (curl) api()->easyCleanup(curl);
 }
-TELVORA_CURL void curl_easy_reset(CURL* curl) { api()->easyReset(curl); }
+TELVORA_FORWARD void curl_easy_reset(CURL* curl) { api()->easyReset(curl); }
 
 // Variadic: the argument's type follows from the option's number, as in libcurl.
-TELVORA_CURL CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
+TELVORA_FORWARD CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
     va_list args;
     va_start(args, option);
     CURLcode result;
@@ -116,7 +95,7 @@ TELVORA_CURL CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
     return result;
 }
 
-TELVORA_CURL CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
+TELVORA_FORWARD CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
     va_list args;
     va_start(args, info);
     const CURLcode result = api()->easyGetinfo(curl, info, va_arg(args, void*));
@@ -124,31 +103,31 @@ TELVORA_CURL CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
     return result;
 }
 
-TELVORA_CURL const char* curl_easy_strerror(CURLcode code) {
+TELVORA_FORWARD const char* curl_easy_strerror(CURLcode code) {
     return api() ? api()->easyStrerror(code) : "libcurl is not loaded";
 }
-TELVORA_CURL CURLM* curl_multi_init() { return api() ? api()->multiInit() : nullptr; }
-TELVORA_CURL CURLMcode curl_multi_cleanup(CURLM* multi) { return api()->multiCleanup(multi); }
-TELVORA_CURL CURLMcode curl_multi_add_handle(CURLM* multi, CURL* curl) {
+TELVORA_FORWARD CURLM* curl_multi_init() { return api() ? api()->multiInit() : nullptr; }
+TELVORA_FORWARD CURLMcode curl_multi_cleanup(CURLM* multi) { return api()->multiCleanup(multi); }
+TELVORA_FORWARD CURLMcode curl_multi_add_handle(CURLM* multi, CURL* curl) {
     return api()->multiAddHandle(multi, curl);
 }
-TELVORA_CURL CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* curl) {
+TELVORA_FORWARD CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* curl) {
     return api()->multiRemoveHandle(multi, curl);
 }
-TELVORA_CURL CURLMcode curl_multi_perform(CURLM* multi, int* running) {
+TELVORA_FORWARD CURLMcode curl_multi_perform(CURLM* multi, int* running) {
     return api()->multiPerform(multi, running);
 }
-TELVORA_CURL CURLMcode curl_multi_poll(CURLM* multi, curl_waitfd extra[], unsigned count,
-                                       int timeoutMs, int* ready) {
+TELVORA_FORWARD CURLMcode curl_multi_poll(CURLM* multi, curl_waitfd extra[], unsigned count,
+                                          int timeoutMs, int* ready) {
     return api()->multiPoll(multi, extra, count, timeoutMs, ready);
 }
-TELVORA_CURL CURLMcode curl_multi_wakeup(CURLM* multi) { return api()->multiWakeup(multi); }
-TELVORA_CURL CURLMsg* curl_multi_info_read(CURLM* multi, int* left) {
+TELVORA_FORWARD CURLMcode curl_multi_wakeup(CURLM* multi) { return api()->multiWakeup(multi); }
+TELVORA_FORWARD CURLMsg* curl_multi_info_read(CURLM* multi, int* left) {
     return api()->multiInfoRead(multi, left);
 }
-TELVORA_CURL CURLSH* curl_share_init() { return api() ? api()->shareInit() : nullptr; }
+TELVORA_FORWARD CURLSH* curl_share_init() { return api() ? api()->shareInit() : nullptr; }
 
-TELVORA_CURL CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
+TELVORA_FORWARD CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
     va_list args;
     va_start(args, option);
     CURLSHcode result;
@@ -160,13 +139,13 @@ TELVORA_CURL CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ..
     return result;
 }
 
-TELVORA_CURL CURLSHcode curl_share_cleanup(CURLSH* share) { return api()->shareCleanup(share); }
-TELVORA_CURL curl_slist* curl_slist_append(curl_slist* list, const char* text) {
+TELVORA_FORWARD CURLSHcode curl_share_cleanup(CURLSH* share) { return api()->shareCleanup(share); }
+TELVORA_FORWARD curl_slist* curl_slist_append(curl_slist* list, const char* text) {
     return api() ? api()->slistAppend(list, text) : nullptr;
 }
-TELVORA_CURL void curl_slist_free_all(curl_slist* list) {
+TELVORA_FORWARD void curl_slist_free_all(curl_slist* list) {
     if (list) api()->slistFreeAll(list);
 }
-TELVORA_CURL curl_version_info_data* curl_version_info(CURLversion age) {
+TELVORA_FORWARD curl_version_info_data* curl_version_info(CURLversion age) {
     return api() ? api()->versionInfo(age) : nullptr;
 }

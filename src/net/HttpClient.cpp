@@ -181,8 +181,9 @@ size_t collectHeader(char* data, size_t size, size_t count, void* target) {
 }  // namespace
 
 struct HttpClient::Handle {
-    QString caFile = defaultCaFile();
-    CURL* curl = takeHandle(caFile);
+    explicit Handle(const QString& file) : caFile(file), curl(takeHandle(caFile)) {}
+    QString caFile;
+    CURL* curl;
     bool failed = false;
     ~Handle() { returnHandle(curl, caFile, failed); }
 };
@@ -197,18 +198,26 @@ QString HttpResponse::text() const { return decodeBody(body, contentType()); }
 
 void HttpClient::setDefaultCaFile(const QString& path) { defaultCaFile() = path; }
 
-HttpClient::HttpClient() {
-    ensureGlobalInit();
-    handle_ = std::make_unique<Handle>();
+HttpClient::HttpClient() : caFile_(defaultCaFile()) {}
+
+// At the first request, not at construction: a client built and never used
+// (nothing to send) loads no libcurl.
+CURL* HttpClient::easyHandle() {
+    if (!handle_) {
+        ensureGlobalInit();
+        handle_ = std::make_unique<Handle>(caFile_);
+    }
     if (!handle_->curl)
-        throw HttpError(QStringLiteral("libcurl could not be initialised ") + QString::fromUtf8(curlLoadError()));
+        throw HttpError(QStringLiteral("libcurl could not be initialised ") +
+                        QString::fromUtf8(curlLoadError()));
+    return handle_->curl;
 }
 
 HttpClient::~HttpClient() = default;
 
 HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
                               const HttpHeaders& headers) {
-    CURL* c = handle_->curl;
+    CURL* c = easyHandle();
     HttpResponse response;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray urlBytes = url.toUtf8();

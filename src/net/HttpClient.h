@@ -67,6 +67,8 @@ public:
 
 private:
     struct Handle;
+    void* easyHandle();
+    QString caFile_;  // the default when the client was made
     std::unique_ptr<Handle> handle_;
     static constexpr int kConnectTimeoutMs = 30000;
     static constexpr int kTransferCeilingMs = 10 * 60 * 1000;
