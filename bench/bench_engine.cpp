@@ -69,7 +69,7 @@ void insertRows(FDM& fdm, int rows, int status) {
     fdm.DB.execute(
         QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n < %1) "
                        "INSERT INTO SMS (TEL, MESAJ, DURUM, OPERATORSMSID, OPERATORSMSRESULT) "
-                       "SELECT '53200' || n, 'Sayın misafirimiz, rezervasyonunuz onaylandı. ' || "
+                       "SELECT '532' || (1000000 + n), 'Sayın misafirimiz, rezervasyonunuz onaylandı. ' || "
                        "n, %2, 'ID-' || n, CASE WHEN %2=1 THEN '1' END FROM c")
             .arg(rows)
             .arg(status));

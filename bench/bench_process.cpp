@@ -244,7 +244,7 @@ public:
             const QString rows = QStringLiteral(
                 "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n < %1) "
                 "INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID, OPERATORSMSRESULT) "
-                "SELECT '53200' || n, 'Sayın misafirimiz, rezervasyonunuz onaylandı. ' || n, %2 "
+                "SELECT '532' || (1000000 + n), 'Sayın misafirimiz, rezervasyonunuz onaylandı. ' || n, %2 "
                 "FROM c");
             run(QStringLiteral("BEGIN"));
             if (sent > 0)

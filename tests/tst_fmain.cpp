@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -60,6 +61,7 @@ private slots:
     void failedMarkIsInTheLedgerFirst();
     void waitingRowsShowWhy();
     void partsPerRowInBothTabs();
+    void nonMobileNumberFlaggedInBothTabs();
     void replacedDatabaseIsPickedUp();
     void editedCellReachesDatabase_data();
     void editedCellReachesDatabase();
@@ -273,6 +275,10 @@ void TestFMain::newRowIsPending() {
     QCOMPARE(f.window->statusText(), "Kalan: 150 | 1 parça (GSM 7-bit)");
     editor->insert("ş");
     QCOMPARE(f.window->statusText(), "Kalan: 59 | 1 parça (UCS-2)");
+    ApplyLanguage("English", f.window.get(), *f.fdm, TELVORA_SOURCE_DIR "/Lang");
+    editor->insert("ş");
+    QCOMPARE(f.window->statusText(), "Left: 58 | parts: 1 (UCS-2)");
+    ApplyLanguage(QString(), f.window.get(), *f.fdm);
     grid->commitEditor();
     f.fdm->tSMS.setValue("MESAJ", "Yeni mesaj");
     f.command("SBKaydet")->trigger();
@@ -440,6 +446,25 @@ void TestFMain::partsPerRowInBothTabs() {
                  QStringList({"1", "2", "1"}));
         QVERIFY(cell(2, Qt::ToolTipRole).startsWith("UCS-2"));
         QVERIFY(cell(0, Qt::ToolTipRole).startsWith("GSM 7-bit"));
+    }
+}
+
+// The flag sits on the phone cell itself: no column to place or to save.
+void TestFMain::nonMobileNumberFlaggedInBothTabs() {
+    Window f;
+    for (int status : {0, 1})
+        f.store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES "
+                                    "('02121234567', 'a', %1), ('05321234567', 'b', %1)")
+                         .arg(status));
+    FMain& w = f.show();
+    for (int tab : {0, 1}) {
+        w.tabDurum()->setCurrentIndex(tab);
+        const QModelIndex landLine = f.cell(0, "TEL"), mobile = f.cell(1, "TEL");
+        QVERIFY(!landLine.data(Qt::DecorationRole).value<QIcon>().isNull());
+        QCOMPARE(landLine.data(Qt::ToolTipRole).toString(),
+                 "02121234567 cep telefonu numarası olamaz: sabit hat numarası");
+        QVERIFY(!mobile.data(Qt::DecorationRole).isValid());
+        QCOMPARE(mobile.data(Qt::ToolTipRole).toString(), "05321234567");
     }
 }
 

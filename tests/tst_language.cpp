@@ -210,6 +210,8 @@ void TestLanguage::runtimeTexts_data() {
         << stamp + " 3 SMS sent in total... (1 SMS refused by the provider)";
     QTest::newRow("nothing to send")
         << stamp + Texts::kNothingToSend << stamp + " : No messages to send";
+    QTest::newRow("typing counter")
+        << Texts::partsLeft("150", "1", "GSM 7-bit") << "Left: 150 | parts: 1 (GSM 7-bit)";
     QTest::newRow("a text it does not know stays") << "Bağlantı kurulamadı"
                                                    << "Bağlantı kurulamadı";
     QTest::newRow("a short word inside a text stays") << "Evet dedi"

@@ -11,6 +11,7 @@ private slots:
     void holds_data();
     void holds();
     void releasedRowGoesOutOnce();
+    void flaggedRowQueuedAgainIsToldOnce();
 };
 
 namespace {
@@ -48,9 +49,12 @@ void TestNumberHold::holds_data() {
     QTest::addColumn<int>("said");              // messages in the pane
     QTest::addColumn<QStringList>("messages");  // found in the pane, in this order
 
-    QTest::newRow("off by default: the provider decides")
+    QTest::newRow("off by default: the provider decides, told once per row")
         << "0"
-        << "TR" << QList<int>{1, 1, 1} << QStringList{"-", "-", "-"} << 0 << QStringList{};
+        << "TR" << QList<int>{1, 1, 1} << QStringList{"-", "-", "-"} << 2
+        << QStringList{"Kayıt 2: 02121234567 cep telefonu numarası olamaz: sabit hat numarası; "
+                       "yine de gönderiliyor, kararı sağlayıcı verir.",
+                       "Kayıt 3: abc cep telefonu numarası olamaz"};
     QTest::newRow("on: land line and garbage held, one message each")
         << "1"
         << "TR" << QList<int>{1, 0, 0} << QStringList{"-", "held", "held"} << 2
@@ -104,6 +108,19 @@ void TestNumberHold::releasedRowGoesOutOnce() {
     QCOMPARE(sentPerRow(f), (QList<int>{1, 1, 0}));
     QCOMPARE(ledgerStates(f), (QStringList{"-", "-", "held"}));
     QCOMPARE(f.pendingCount(), 1);
+}
+
+// With the hold off a row queued again by the hotel's program goes again,
+// and the pane is not told again.
+void TestNumberHold::flaggedRowQueuedAgainIsToldOnce() {
+    EngineFixture f("ttmesaj");
+    f.start();
+    addRows(f);
+    f.cycle();
+    f.store.exec("UPDATE SMS SET DURUM=0 WHERE ID=2");
+    f.cycle();
+    QCOMPARE(sentPerRow(f), (QList<int>{1, 2, 1}));
+    QCOMPARE(f.panel.messages.filter("Kayıt 2:").size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestNumberHold)

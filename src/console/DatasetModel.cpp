@@ -45,6 +45,10 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
         return {};
     if (isDerivedColumn(index.column()))
         return derived_[size_t(index.column() - fieldCount_)].value(index.row(), role);
+    if (cellFlag_ && (role == Qt::DecorationRole || role == Qt::ToolTipRole)) {
+        const QVariant flag = cellFlag_(index.row(), index.column(), role);
+        if (flag.isValid()) return flag;
+    }
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole: {

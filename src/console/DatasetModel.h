@@ -59,6 +59,11 @@ public:
     // The computed columns' cells changed (their source was read anew).
     void refreshDerivedColumns();
 
+    // Adds an icon and a tool tip to the dataset's own cells (a flag on a
+    // number); asked only for those two roles, {} leaves the cell as it is.
+    using CellFlag = std::function<QVariant(int row, int column, int role)>;
+    void setCellFlag(CellFlag flag) { cellFlag_ = std::move(flag); }
+
     // The row whose key field holds `key`, -1 when none. The index is made
     // once per list, so the cycle's marks cost no scan of a long list.
     int rowOfKey(const QString& key) const;
@@ -81,6 +86,7 @@ private:
     int columns_ = 0;
     int fieldCount_ = 0;
     std::vector<DerivedColumn> derived_;
+    CellFlag cellFlag_;
     bool locked_ = false;
     bool editable_ = true;
     QSet<int> marked_;

@@ -31,6 +31,7 @@
 #include "console/ReportView.h"
 #include "console/MessageBox.h"
 #include "console/MessagePane.h"
+#include "console/NumberFlag.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
 #include "console/UiTexts.h"
@@ -241,6 +242,7 @@ void FMain::buildList() {
     listModel_ = new DatasetModel(fdm_.tSMS, this);
     parts_ = new PartsColumn(fdm_, *listModel_, this);
     ledger_ = new LedgerColumn(fdm_, *listModel_, this);
+    new NumberFlag(fdm_, *listModel_, this);
     grid_ = new GridView(centralWidget());
     grid_->setObjectName(QStringLiteral("dbg"));
     grid_->setDatasetModel(listModel_);
@@ -461,10 +463,8 @@ void FMain::releaseHeldRows() {
 // While a message is typed: what is left of its last part, and its parts.
 void FMain::showPartsOfTyped(const QString& text) {
     const SmsParts parts = countSmsParts(text, parts_->turkishShift());
-    setStatusText(QStringLiteral("Kalan: %1 | %2 parça (%3)")
-                      .arg(parts.left)
-                      .arg(parts.parts)
-                      .arg(smsEncodingName(parts.encoding)));
+    setStatusText(Texts::partsLeft(QString::number(parts.left), QString::number(parts.parts),
+                                   smsEncodingName(parts.encoding)));
 }
 
 void FMain::onReleased(const QStringList& keys) {

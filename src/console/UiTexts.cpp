@@ -113,6 +113,8 @@ const std::vector<UiText>& uiTexts() {
         {QStringLiteral("Text.NoneHeld"), Texts::kNoneHeld},
         {QStringLiteral("Text.ReleaseAll"), Texts::kReleaseAll},
         {QStringLiteral("Text.Released"), Texts::kReleased},
+        {QStringLiteral("Text.PartsLeft"),
+         Texts::partsLeft(QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3"))},
     };
     return texts;
 }

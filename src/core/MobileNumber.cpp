@@ -80,3 +80,16 @@ MobileCheck checkMobileNumber(const QString& number, const QString& region) {
         if (t.type == type) return no(QString::fromUtf16(t.text));
     return no(QStringLiteral("türü bilinmeyen numara"));
 }
+
+void MobileNumberCache::setRegion(const QString& region) {
+    constexpr qsizetype kKeptNumbers = 100000;
+    if (region != region_ || reasons_.size() > kKeptNumbers) reasons_.clear();
+    region_ = region;
+}
+
+QString MobileNumberCache::reasonFor(const QString& number) {
+    auto it = reasons_.constFind(number);
+    if (it == reasons_.cend())
+        it = reasons_.insert(number, checkMobileNumber(number, region_).reason);
+    return *it;
+}

@@ -8,20 +8,31 @@
 void NumberScreen::configure(const QString& iniPath) {
     hold_ = readSetting(iniPath, Keys::HoldNonMobile) == u"1";
     region_ = readSetting(iniPath, Keys::NumberRegion).trimmed();
-    if (!hold_ || isKnownRegion(region_)) {
-        regionReported_.clear();
-        return;
-    }
-    // A region the numbering plans do not know would hold every row: no check, said once.
-    if (regionReported_ != region_)
-        OperatorPanel::current().showMessage(Texts::unknownRegion(region_));
-    regionReported_ = region_;
-    hold_ = false;
+    numbers_.setRegion(region_);
+    known_.reset();
 }
 
-std::optional<QString> NumberScreen::holdReason(const QString& phone) const {
-    if (!hold_) return std::nullopt;
-    const MobileCheck check = checkMobileNumber(phone, region_);
-    if (check.canBeMobile) return std::nullopt;
-    return Texts::notMobile(phone, check.reason);
+bool NumberScreen::regionKnown() {
+    if (known_) return *known_;
+    known_ = isKnownRegion(region_);
+    if (*known_) {
+        regionReported_.reset();
+    } else if (regionReported_ != region_) {
+        // A region the numbering plans do not know would flag every row: no check, said once.
+        OperatorPanel::current().showMessage(Texts::unknownRegion(region_));
+        regionReported_ = region_;
+    }
+    return *known_;
+}
+
+std::optional<QString> NumberScreen::holdReason(const QString& key, const QString& phone) {
+    if (!regionKnown()) return std::nullopt;
+    const QString reason = numbers_.reasonFor(phone);
+    if (reason.isEmpty()) return std::nullopt;
+    if (hold_) return Texts::notMobile(phone, reason);
+    if (!reported_.contains(key)) {
+        reported_.insert(key);
+        OperatorPanel::current().showMessage(Texts::notMobileSent(key, phone, reason));
+    }
+    return std::nullopt;
 }

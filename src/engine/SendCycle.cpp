@@ -131,7 +131,7 @@ QList<SendCycle::Planned> SendCycle::plan(const QString& table) {
         const Verdict v = book_.classify(key, hash, now);
         if (v == Verdict::Unmarked) marks << Planned{r, v};
         if (v == Verdict::New) {
-            if (const auto reason = numbers_.holdReason(phone)) {
+            if (const auto reason = numbers_.holdReason(key, phone)) {
                 reportHeld(book_.holdUnsent(key, hash, *reason));
                 continue;
             }

@@ -120,6 +120,12 @@ inline QString notMobile(const QString& phone, const QString& reason) {
     return QStringLiteral("%1 cep telefonu numarası olamaz: %2").arg(phone, reason);
 }
 
+// With the hold off the row goes all the same: the provider decides.
+inline QString notMobileSent(const QString& key, const QString& phone, const QString& reason) {
+    return QStringLiteral("Kayıt %1: %2; yine de gönderiliyor, kararı sağlayıcı verir.")
+        .arg(key, notMobile(phone, reason));
+}
+
 inline QString unknownRegion(const QString& region) {
     return QStringLiteral(
                "\"Numara Bolgesi\" ayarındaki bölge tanınmıyor: \"%1\" (örnek: TR); mobil olmayan "
@@ -149,6 +155,11 @@ inline QString databaseReplaced(const QString& file) {
                           "yolundaki dosya yeniden açıldı.")
         .arg(file);
 }
+// The status bar while a message is typed: room left in its last part, its parts.
+inline QString partsLeft(const QString& left, const QString& parts, const QString& encoding) {
+    return QStringLiteral("Kalan: %1 | %2 parça (%3)").arg(left, parts, encoding);
+}
+
 // The window's command that sends held rows again.
 inline const QString kNoneHeld = QStringLiteral("Bekletilen satır yok.");
 // %1: how many rows.
