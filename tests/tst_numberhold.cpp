@@ -84,8 +84,10 @@ void TestNumberHold::holds() {
     f.cycle();  // nothing is said twice, nothing held goes
     QCOMPARE(sentPerRow(f), sent);
     QCOMPARE(ledgerStates(f), states);
-    const QString all = f.panel.messages.join(u'\n');
-    QCOMPARE(f.panel.messages.size(), said);
+    // A row that goes all the same is information; a held row a warning.
+    const QStringList lines = f.panel.messages + f.panel.progressLines.filter("numarası olamaz");
+    const QString all = lines.join(u'\n');
+    QCOMPARE(lines.size(), said);
     qsizetype at = 0;
     for (const QString& m : messages) {
         at = all.indexOf(m, at);
@@ -120,7 +122,8 @@ void TestNumberHold::flaggedRowQueuedAgainIsToldOnce() {
     f.store.exec("UPDATE SMS SET DURUM=0 WHERE ID=2");
     f.cycle();
     QCOMPARE(sentPerRow(f), (QList<int>{1, 2, 1}));
-    QCOMPARE(f.panel.messages.filter("Kayıt 2:").size(), 1);
+    QCOMPARE(f.panel.progressLines.filter("Kayıt 2:").size(), 1);
+    QVERIFY(f.panel.messages.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestNumberHold)

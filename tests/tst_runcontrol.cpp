@@ -254,7 +254,7 @@ void TestRunControl::secondDispatcherWaitsAndTakesOver() {
     f.engine->toggleSending();  // the first one stops and lets go of the table
     QVERIFY(other.runTick());
     QVERIFY(!other.onStandby());
-    QVERIFY(f.panel.progressLines.last().contains(u"gönderim bu Telvora'ya geçti"));
+    QCOMPARE(f.panel.progressLines.filter(u"gönderim bu Telvora'ya geçti").size(), 1);
     QCOMPARE(f.pendingCount(), 0);
     QCOMPARE(f.sim.sim.requests(ProviderSim::kTTMesaj).size(),
              size_t(6));  // three sends, three questions

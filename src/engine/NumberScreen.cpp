@@ -32,7 +32,8 @@ std::optional<QString> NumberScreen::holdReason(const QString& key, const QStrin
     if (hold_) return Texts::notMobile(phone, reason);
     if (!reported_.contains(key)) {
         reported_.insert(key);
-        OperatorPanel::current().showMessage(Texts::notMobileSent(key, phone, reason));
+        // Information, not a fault: the row goes as it should.
+        OperatorPanel::current().progress(Texts::notMobileSent(key, phone, reason));
     }
     return std::nullopt;
 }
