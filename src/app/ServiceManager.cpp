@@ -14,7 +14,8 @@ bool notifyAddress(sockaddr_un& address, socklen_t& length) {
     const char* name = std::getenv("NOTIFY_SOCKET");
     if (!name) return false;
     const std::string_view view(name);
-    if (view.size() < 2 || view.size() >= sizeof(address.sun_path) || (view[0] != '/' && view[0] != '@'))
+    if (view.size() < 2 || view.size() >= sizeof(address.sun_path) ||
+        (view[0] != '/' && view[0] != '@'))
         return false;
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;

@@ -21,7 +21,8 @@ std::string executableDir() {
 // Beside the program in a build tree; the installed place otherwise.
 std::vector<std::string> modulePaths() {
     std::vector<std::string> paths;
-    if (const std::string dir = executableDir(); !dir.empty()) paths.push_back(dir + '/' + kModuleName);
+    if (const std::string dir = executableDir(); !dir.empty())
+        paths.push_back(dir + '/' + kModuleName);
     paths.push_back(std::string(TELVORA_MODULE_DIR) + '/' + kModuleName);
     return paths;
 }
@@ -44,7 +45,9 @@ int runWindowModule(int& argc, char** argv, const Options& options) {
         if (entry) return entry(&argc, argv, &options);
         reasons += "\n  " + path + ": telvoraRunWindow not found";
     }
-    std::fprintf(stderr, "The window module %s could not be loaded:%s\nUse --headless to run without the window.\n",
-                 kModuleName, reasons.c_str());
+    std::fprintf(
+        stderr,
+        "The window module %s could not be loaded:%s\nUse --headless to run without the window.\n",
+        kModuleName, reasons.c_str());
     return 2;
 }

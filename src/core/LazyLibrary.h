@@ -28,5 +28,14 @@ private:
     std::string error_;
 };
 
+// A library's table of functions, filled by `load` at the first call (once,
+// thread-safe); null when the library or one of its functions is missing.
+template <typename Api, bool (*load)(Api&)>
+const Api* lazyApi() {
+    static Api api;
+    static const bool loaded = load(api);
+    return loaded ? &api : nullptr;
+}
+
 // The attribute every forwarding definition carries.
 #define TELVORA_FORWARD extern "C" __attribute__((visibility("hidden")))

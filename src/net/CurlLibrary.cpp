@@ -35,34 +35,30 @@ struct Api {
 
 LazyLibrary library;
 
-const Api* load() {
-    static Api api;
+bool load(Api& api) {
     LazyLibrary& l = library;
-    const bool complete =
-        l.open("libcurl.so.4") && l.bind("curl_global_init", api.globalInit) &&
-        l.bind("curl_easy_init", api.easyInit) && l.bind("curl_easy_cleanup", api.easyCleanup) &&
-        l.bind("curl_easy_reset", api.easyReset) && l.bind("curl_easy_setopt", api.easySetopt) &&
-        l.bind("curl_easy_getinfo", api.easyGetinfo) &&
-        l.bind("curl_easy_strerror", api.easyStrerror) &&
-        l.bind("curl_multi_init", api.multiInit) &&
-        l.bind("curl_multi_cleanup", api.multiCleanup) &&
-        l.bind("curl_multi_add_handle", api.multiAddHandle) &&
-        l.bind("curl_multi_remove_handle", api.multiRemoveHandle) &&
-        l.bind("curl_multi_perform", api.multiPerform) && l.bind("curl_multi_poll", api.multiPoll) &&
-        l.bind("curl_multi_wakeup", api.multiWakeup) &&
-        l.bind("curl_multi_info_read", api.multiInfoRead) &&
-        l.bind("curl_share_init", api.shareInit) && l.bind("curl_share_setopt", api.shareSetopt) &&
-        l.bind("curl_share_cleanup", api.shareCleanup) &&
-        l.bind("curl_slist_append", api.slistAppend) &&
-        l.bind("curl_slist_free_all", api.slistFreeAll) &&
-        l.bind("curl_version_info", api.versionInfo);
-    return complete ? &api : nullptr;
+    return l.open("libcurl.so.4") && l.bind("curl_global_init", api.globalInit) &&
+           l.bind("curl_easy_init", api.easyInit) && l.bind("curl_easy_cleanup", api.easyCleanup) &&
+           l.bind("curl_easy_reset", api.easyReset) && l.bind("curl_easy_setopt", api.easySetopt) &&
+           l.bind("curl_easy_getinfo", api.easyGetinfo) &&
+           l.bind("curl_easy_strerror", api.easyStrerror) &&
+           l.bind("curl_multi_init", api.multiInit) &&
+           l.bind("curl_multi_cleanup", api.multiCleanup) &&
+           l.bind("curl_multi_add_handle", api.multiAddHandle) &&
+           l.bind("curl_multi_remove_handle", api.multiRemoveHandle) &&
+           l.bind("curl_multi_perform", api.multiPerform) &&
+           l.bind("curl_multi_poll", api.multiPoll) &&
+           l.bind("curl_multi_wakeup", api.multiWakeup) &&
+           l.bind("curl_multi_info_read", api.multiInfoRead) &&
+           l.bind("curl_share_init", api.shareInit) &&
+           l.bind("curl_share_setopt", api.shareSetopt) &&
+           l.bind("curl_share_cleanup", api.shareCleanup) &&
+           l.bind("curl_slist_append", api.slistAppend) &&
+           l.bind("curl_slist_free_all", api.slistFreeAll) &&
+           l.bind("curl_version_info", api.versionInfo);
 }
 
-const Api* api() {
-    static const Api* loaded = load();  // once, thread-safe
-    return loaded;
-}
+const Api* api() { return lazyApi<Api, load>(); }
 }  // namespace
 
 const char* curlLoadError() {

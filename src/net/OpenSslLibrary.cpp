@@ -15,24 +15,19 @@ struct Api {
     decltype(&SSL_CTX_set1_cert_store) setCertStore;
 };
 
-const Api* load() {
-    static Api api;
+bool load(Api& api) {
     static LazyLibrary crypto;
     static LazyLibrary ssl;
-    const bool complete = crypto.open("libcrypto.so.3") && ssl.open("libssl.so.3") &&
-                          crypto.bind("X509_STORE_new", api.storeNew) &&
-                          crypto.bind("X509_STORE_free", api.storeFree) &&
-                          crypto.bind("X509_STORE_load_file", api.loadFile) &&
-                          crypto.bind("X509_STORE_load_path", api.loadPath) &&
-                          crypto.bind("X509_STORE_set_flags", api.setFlags) &&
-                          ssl.bind("SSL_CTX_set1_cert_store", api.setCertStore);
-    return complete ? &api : nullptr;
+    return crypto.open("libcrypto.so.3") && ssl.open("libssl.so.3") &&
+           crypto.bind("X509_STORE_new", api.storeNew) &&
+           crypto.bind("X509_STORE_free", api.storeFree) &&
+           crypto.bind("X509_STORE_load_file", api.loadFile) &&
+           crypto.bind("X509_STORE_load_path", api.loadPath) &&
+           crypto.bind("X509_STORE_set_flags", api.setFlags) &&
+           ssl.bind("SSL_CTX_set1_cert_store", api.setCertStore);
 }
 
-const Api* api() {
-    static const Api* loaded = load();
-    return loaded;
-}
+const Api* api() { return lazyApi<Api, load>(); }
 }  // namespace
 
 // No store without the library: libcurl then checks with its own.

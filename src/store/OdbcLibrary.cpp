@@ -15,21 +15,15 @@ struct Api {
     decltype(&SQLSetStmtAttr) setStmtAttr;
 };
 
-const Api* load() {
-    static Api api;
+bool load(Api& api) {
     static LazyLibrary odbc;
-    const bool complete = odbc.open("libodbc.so.2") && odbc.bind("SQLCancel", api.cancel) &&
-                          odbc.bind("SQLGetConnectAttr", api.getConnectAttr) &&
-                          odbc.bind("SQLGetDiagRecA", api.getDiagRec) &&
-                          odbc.bind("SQLGetInfoA", api.getInfo) &&
-                          odbc.bind("SQLSetStmtAttr", api.setStmtAttr);
-    return complete ? &api : nullptr;
+    return odbc.open("libodbc.so.2") && odbc.bind("SQLCancel", api.cancel) &&
+           odbc.bind("SQLGetConnectAttr", api.getConnectAttr) &&
+           odbc.bind("SQLGetDiagRecA", api.getDiagRec) && odbc.bind("SQLGetInfoA", api.getInfo) &&
+           odbc.bind("SQLSetStmtAttr", api.setStmtAttr);
 }
 
-const Api* api() {
-    static const Api* loaded = load();
-    return loaded;
-}
+const Api* api() { return lazyApi<Api, load>(); }
 }  // namespace
 
 TELVORA_FORWARD SQLRETURN SQLCancel(SQLHSTMT statement) {
@@ -50,7 +44,7 @@ TELVORA_FORWARD SQLRETURN SQLGetInfoA(SQLHDBC connection, SQLUSMALLINT type, SQL
                                       SQLSMALLINT length, SQLSMALLINT* written) {
     return api() ? api()->getInfo(connection, type, value, length, written) : SQL_ERROR;
 }
-TELVORA_FORWARD SQLRETURN SQLSetStmtAttr(SQLHSTMT statement, SQLINTEGER attribute,
-                                         SQLPOINTER value, SQLINTEGER length) {
+TELVORA_FORWARD SQLRETURN SQLSetStmtAttr(SQLHSTMT statement, SQLINTEGER attribute, SQLPOINTER value,
+                                         SQLINTEGER length) {
     return api() ? api()->setStmtAttr(statement, attribute, value, length) : SQL_ERROR;
 }
