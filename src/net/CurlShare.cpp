@@ -17,12 +17,17 @@ struct Shared {
     std::once_flag storeLoaded;
     X509_STORE* store = nullptr;  // null until loaded, or when it did not load
     bool storeFailed = false;
-    std::vector<CURL*> idle;      // guarded by stateMutex
+    std::vector<PooledHandle> idle;  // guarded by stateMutex
 };
 
-// A handle keeps its own set-up (a wake-up socket pair among others), so one
-// taken back saves building that again for every message.
+// A handle keeps its own set-up, so one taken back saves building that again
+// for every message.
 constexpr size_t kIdleLimit = 8;
+
+void closeHandle(PooledHandle h) {
+    if (h.easy) curl_easy_cleanup(h.easy);
+    if (h.multi) curl_multi_cleanup(h.multi);
+}
 
 std::mutex stateMutex;
 
@@ -67,7 +72,8 @@ void initShare(Shared& s) {
     if (!s.share) return;
     curl_share_setopt(s.share, CURLSHOPT_LOCKFUNC, lockShare);
     curl_share_setopt(s.share, CURLSHOPT_UNLOCKFUNC, unlockShare);
-    for (curl_lock_data d : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS})
+    for (curl_lock_data d :
+         {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS})
         curl_share_setopt(s.share, CURLSHOPT_SHARE, d);
 }
 
@@ -120,37 +126,39 @@ bool trustStoreLoaded(const QString& caFile) {
     return sharedFor(caFile.toLocal8Bit()).store != nullptr;
 }
 
-CURL* takeHandle(const QString& caFile) {
+PooledHandle takeHandle(const QString& caFile) {
     const QByteArray file = caFile.toLocal8Bit();
-    CURL* curl = nullptr;
+    PooledHandle h;
     {
         std::lock_guard lock(stateMutex);
         Shared& shared = sharedFor(file);
         if (!shared.idle.empty()) {
-            curl = shared.idle.back();
+            h = shared.idle.back();
             shared.idle.pop_back();
-            return curl;
+            return h;
         }
-        curl = curl_easy_init();
-        if (curl) prepare(curl, file, shared);
+        h.easy = curl_easy_init();
+        if (h.easy) prepare(h.easy, file, shared);
     }
-    return curl;
+    h.multi = curl_multi_init();
+    return h;
 }
 
-void returnHandle(CURL* curl, const QString& caFile, bool lastExchangeFailed) {
-    if (!curl) return;
-    const QByteArray file = caFile.toLocal8Bit();
-    if (!lastExchangeFailed) {
-        // A reset keeps cookies and the share: the one drops, the other is set again.
-        curl_easy_setopt(curl, CURLOPT_COOKIELIST, "ALL");
-        curl_easy_reset(curl);
-        std::lock_guard lock(stateMutex);
-        Shared& shared = sharedFor(file);
-        if (shared.idle.size() < kIdleLimit) {
-            prepare(curl, file, shared);
-            shared.idle.push_back(curl);
-            return;
-        }
+void returnHandle(PooledHandle h, const QString& caFile, bool lastExchangeFailed) {
+    if (!h.easy || !h.multi || lastExchangeFailed) {
+        closeHandle(h);
+        return;
     }
-    curl_easy_cleanup(curl);
+    const QByteArray file = caFile.toLocal8Bit();
+    // A reset keeps cookies and the share: the one drops, the other is set again.
+    curl_easy_setopt(h.easy, CURLOPT_COOKIELIST, "ALL");
+    curl_easy_reset(h.easy);
+    std::lock_guard lock(stateMutex);
+    Shared& shared = sharedFor(file);
+    if (shared.idle.size() < kIdleLimit) {
+        prepare(h.easy, file, shared);
+        shared.idle.push_back(h);
+        return;
+    }
+    closeHandle(h);
 }

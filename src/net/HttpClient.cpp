@@ -89,17 +89,13 @@ curl_off_t movedBytes(CURL* c) {
     return up + down;
 }
 
-struct MultiDeleter {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
-
 // Runs the exchange, waiting on its sockets and on the stop request's pipe.
 // No byte moved for the read time-out ends it; a stop ends it at once before
 // the request left, and after the grace once it has.
-CURLcode runExchange(CURL* c, Watch& watch, const BodySource& source) {
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!multi) return CURLE_OUT_OF_MEMORY;
-    curl_multi_add_handle(multi.get(), c);
+CURLcode runExchange(const PooledHandle& h, Watch& watch, const BodySource& source) {
+    CURL* c = h.easy;
+    CURLM* multi = h.multi;
+    if (curl_multi_add_handle(multi, c) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
     using Clock = Watch::Clock;
     Clock::time_point lastMove = Clock::now();
     curl_off_t moved = 0;
@@ -108,7 +104,7 @@ CURLcode runExchange(CURL* c, Watch& watch, const BodySource& source) {
     for (int running = 1; running;) {
         // At least once a second while an exchange waits: the thread is alive.
         reportAlive();
-        curl_multi_perform(multi.get(), &running);
+        curl_multi_perform(multi, &running);
         if (!running) break;
         const Clock::time_point now = Clock::now();
         if (const curl_off_t m = movedBytes(c); m != moved) {
@@ -137,15 +133,15 @@ CURLcode runExchange(CURL* c, Watch& watch, const BodySource& source) {
                 wait, std::chrono::ceil<std::chrono::milliseconds>(*stopSeen + kStopGrace - now));
         // The stop pipe stays readable once set: it is watched until then only.
         curl_waitfd stopFd{processStopFd(), CURL_WAIT_POLLIN, 0};
-        curl_multi_poll(multi.get(), stopSeen ? nullptr : &stopFd, stopSeen ? 0 : 1,
+        curl_multi_poll(multi, stopSeen ? nullptr : &stopFd, stopSeen ? 0 : 1,
                         int(std::max<qint64>(wait.count(), 1)), nullptr);
     }
     if (!watch.stopped && !watch.timedOut) {
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left))
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left))
             if (msg->msg == CURLMSG_DONE) result = msg->data.result;
     }
-    curl_multi_remove_handle(multi.get(), c);
+    curl_multi_remove_handle(multi, c);
     return result;
 }
 
@@ -183,7 +179,7 @@ size_t collectHeader(char* data, size_t size, size_t count, void* target) {
 struct HttpClient::Handle {
     explicit Handle(const QString& file) : caFile(file), curl(takeHandle(caFile)) {}
     QString caFile;
-    CURL* curl;
+    PooledHandle curl;
     bool failed = false;
     ~Handle() { returnHandle(curl, caFile, failed); }
 };
@@ -207,10 +203,10 @@ CURL* HttpClient::easyHandle() {
         ensureGlobalInit();
         handle_ = std::make_unique<Handle>(caFile_);
     }
-    if (!handle_->curl)
+    if (!handle_->curl.easy || !handle_->curl.multi)
         throw HttpError(QStringLiteral("libcurl could not be initialised ") +
                         QString::fromUtf8(curlLoadError()));
-    return handle_->curl;
+    return handle_->curl.easy;
 }
 
 HttpClient::~HttpClient() = default;
@@ -266,7 +262,7 @@ HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &response);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    const CURLcode code = runExchange(c, watch, source);
+    const CURLcode code = runExchange(handle_->curl, watch, source);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(c, CURLOPT_READDATA, nullptr);
