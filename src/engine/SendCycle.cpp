@@ -19,7 +19,6 @@ namespace {
 // everything (a wrong password, no credit), so the account is not hammered.
 constexpr int kSameFaultLimit = 3;
 
-
 using Clock = std::chrono::steady_clock;
 using Verdict = DeliveryBook::Verdict;
 using State = DeliveryEntry::State;
@@ -64,9 +63,11 @@ QList<QString> SendCycle::sentNotMarked() const {
     return keys;
 }
 
-bool SendCycle::stopping() const {
-    return !hooks_.sendingOn() || processStopRequested() || (stillHolds_ && !stillHolds_());
-}
+bool SendCycle::stopRequested() const { return !hooks_.sendingOn() || processStopRequested(); }
+
+// Also whether this dispatcher still holds the table (file checks): asked
+// right before each send, not at every step of the row.
+bool SendCycle::stopping() const { return stopRequested() || (stillHolds_ && !stillHolds_()); }
 
 // Everything a row's answer and mark need is checked before the first
 // message goes out.
@@ -158,7 +159,7 @@ int SendCycle::rowLoop() {
         bool pauseDue = false;
         for (const Planned& planned : order) {
             list.moveTo(planned.row);
-            if (stopping()) break;
+            if (planned.verdict == Verdict::Unmarked ? stopping() : stopRequested()) break;
             const QString key = list.asString(s.keyField);
             row.rowId = rowIdOf(list);
             if (planned.verdict == Verdict::Unmarked) {
@@ -327,5 +328,5 @@ void SendCycle::reportKeyless(const RowContext& row) {
 // request too): no wake-ups in between. The engine runs on its own thread, so
 // nothing needs processing meanwhile.
 void SendCycle::pause() const {
-    if (!stopping()) waitForProcessStop(rowWait_);
+    if (!stopRequested()) waitForProcessStop(rowWait_);
 }

@@ -70,6 +70,7 @@ private:
     void retryMark(const QString& key, const QString& rowId);
     void reportHeld(const DeliveryEntry& entry);
     void reportKeyless(const RowContext& row);
+    bool stopRequested() const;
     bool stopping() const;
     void pause() const;
     QString ledgerOwner() const;
