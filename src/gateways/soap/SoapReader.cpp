@@ -3,6 +3,7 @@
 #include <QDomDocument>
 #include <QTextStream>
 #include <QXmlStreamReader>
+#include <exception>
 
 #include "gateways/soap/SoapErrors.h"
 #include "gateways/soap/SoapRegistry.h"
@@ -62,6 +63,9 @@ void checkHttp(const HttpResponse& answer, const QString& endpoint) {
 constexpr int kMaxDepth = 256;
 
 bool nestedTooDeep(const QByteArray& body) {
+    // Each level opens with a '<': an answer with fewer cannot be too deep,
+    // and the usual one is spared a second pass over it.
+    if (body.count('<') <= kMaxDepth) return false;
     QXmlStreamReader scan(body);
     int depth = 0;
     while (!scan.atEnd()) {
@@ -233,32 +237,39 @@ SoapValue readValue(const FieldDef& f, const QDomElement& e) {
             return readText(e);
     }
 }
+
+bool isXml(const HttpResponse& answer) {
+    return !answer.body.isEmpty() && answer.contentType().toLower().contains("xml");
+}
 }  // namespace
 
-// A SOAP fault refuses the request whatever the status it comes with (SOAP
-// 1.2 sends Sender faults with 400, some servers 200): any answer that parses
-// as a fault is raised as one before the status is judged.
-void raiseFaultInAnyStatus(const SoapServiceInfo& info, const HttpResponse& answer) {
-    if (answer.body.isEmpty() || !answer.contentType().toLower().contains("xml")) return;
-    QDomElement body;
+// The answer is parsed once. A SOAP fault refuses the request whatever the
+// status it comes with (SOAP 1.2 sends Sender faults with 400, some servers
+// 200): an XML answer that parses as a fault is raised as one before the
+// status is judged; one that does not parse leaves the status to decide.
+SoapValue readAnswer(const SoapServiceInfo& info, const Operation& op, const HttpResponse& answer,
+                     const QString& endpoint) {
     QDomDocument doc;
+    QDomElement body;
+    std::exception_ptr unreadable;  // no envelope
+    std::exception_ptr refused;     // a header the program cannot honour
     try {
         body = findBody(parseEnvelope(info, answer.body, doc));
     } catch (const SoapTransportError&) {
-        return;  // no envelope: the status decides
+        unreadable = std::current_exception();
+    } catch (...) {
+        refused = std::current_exception();
     }
     const QDomElement first = body.firstChildElement();
-    if (!first.isNull() && first.localName() == u"Fault") raiseFault(first);
-}
-
-SoapValue readAnswer(const SoapServiceInfo& info, const Operation& op, const HttpResponse& answer,
-                     const QString& endpoint) {
-    raiseFaultInAnyStatus(info, answer);
+    const bool fault = !first.isNull() && first.localName() == u"Fault";
+    if (isXml(answer)) {
+        if (refused) std::rethrow_exception(refused);
+        if (fault) raiseFault(first);
+    }
     checkHttp(answer, endpoint);
-    QDomDocument doc;
-    const QDomElement body = findBody(parseEnvelope(info, answer.body, doc));
-    const QDomElement first = body.firstChildElement();
-    if (!first.isNull() && first.localName() == u"Fault") raiseFault(first);
+    if (unreadable) std::rethrow_exception(unreadable);
+    if (refused) std::rethrow_exception(refused);
+    if (fault) raiseFault(first);
     const QDomElement response = info.literalParameters ? body : first;
     if (op.result.kind == Kind::None) return {};
     const QDomElement result = response.isNull() ? QDomElement() : findResult(response, op);
