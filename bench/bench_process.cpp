@@ -181,7 +181,11 @@ public:
         WriteSetting(ini(), QStringLiteral("Tarama"),
                      QStringLiteral("Veritabanı Kontral Aralığı (Sn)"), QStringLiteral("5"));
         QFile::setPermissions(ini(), QFile::ReadOwner | QFile::WriteOwner);
-        // The first start creates the database and its tables.
+        // The first start creates the database and its tables; the first tick
+        // with a row writes the keys read only then (the ledger's, the number
+        // check's), so no measured run pays for writing the settings file.
+        once();
+        seed(1, 0);
         once();
     }
 
