@@ -7,6 +7,7 @@
 //
 //   build/bench_process [--http | --https] [--rows N,N] [--fsync-rows N]
 //                       [--tick-pending N] [--no-ticks] [--idle-seconds N]
+//                       [--gammu ROUNDS]
 //
 // HTTPS runs the child in a mount namespace of its own where the system trust
 // store has the simulator's certificate appended: the program loads a store
@@ -36,6 +37,7 @@
 #include <optional>
 #include <vector>
 
+#include "GammuRun.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -49,6 +51,7 @@ struct Options {
     int tickPending = 10;
     bool ticks = true;
     int idleSeconds = 12;
+    int gammuRounds = 0;
 };
 
 // What one finished child used, from wait4().
@@ -376,11 +379,25 @@ void benchIdle(const QString& baseUrl, const Options& o) {
         o.idleSeconds, (ns1 - ns0) / 1e6 * 60.0 / window, double(sw1 - sw0) / window);
 }
 
-void gammuNote() {
-    if (QStandardPaths::findExecutable(QStringLiteral("gammu-smsd")).isEmpty())
+// Telvora's side of a round against Gammu SMSD: HTTP, net of an empty start.
+void gammu(const QString& baseUrl, const Options& o) {
+    if (!bench::gammuInstalled()) {
         std::printf("\ngammu-smsd is not installed: no side-by-side run.\n");
-    else
-        std::printf("\ngammu-smsd is installed, but this benchmark has no side-by-side run yet.\n");
+        return;
+    }
+    if (o.gammuRounds == 0) {
+        std::printf("\ngammu-smsd is installed: --gammu ROUNDS runs it side by side.\n");
+        return;
+    }
+    bench::gammuSideBySide(o.rows, o.gammuRounds, [&](int rows) {
+        Site site(baseUrl, {});
+        const Usage empty = site.once();
+        site.seed(rows, 0);
+        const Usage run = site.once();
+        return bench::PerMessage{(run.userMs - empty.userMs) * 1e3 / rows,
+                                 (run.systemMs - empty.systemMs) * 1e3 / rows,
+                                 double(run.voluntary - empty.voluntary) / rows};
+    });
 }
 
 Options parse(const QStringList& args) {
@@ -389,7 +406,7 @@ Options parse(const QStringList& args) {
         fail(
             QStringLiteral("usage: bench_process [--http | --https] [--rows N,N] "
                            "[--fsync-rows N] [--tick-pending N] [--no-ticks] "
-                           "[--idle-seconds N (0: none)]"));
+                           "[--idle-seconds N (0: none)] [--gammu ROUNDS]"));
     };
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -412,6 +429,8 @@ Options parse(const QStringList& args) {
             o.tickPending = std::max(1, value().toInt());
         } else if (a == u"--no-ticks") {
             o.ticks = false;
+        } else if (a == u"--gammu") {
+            o.gammuRounds = std::max(1, value().toInt());
         } else if (a == u"--idle-seconds") {
             o.idleSeconds = std::clamp(value().toInt(), 0, 120);
         } else {
@@ -450,6 +469,6 @@ int main(int argc, char* argv[]) {
     }
     if (o.ticks) benchTicks(plain.baseUrl, o);
     if (o.idleSeconds > 0) benchIdle(plain.baseUrl, o);
-    gammuNote();
+    gammu(plain.baseUrl, o);
     return 0;
 }
