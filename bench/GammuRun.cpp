@@ -163,14 +163,17 @@ private:
         return n;
     }
 
-    // Gammu's own defaults but for what the run needs: no pause option is
-    // set, LoopSleep stays 1 s (0 would make it spin).
+    // Gammu's own defaults but for what the run needs: LoopSleep stays 1 s
+    // (0 would make it spin), and receiving is off. Telvora receives nothing,
+    // and the dummy phone looks for received messages by trying to open some
+    // 50,000 files, at start and every 15 s while sending, which a modem's
+    // check would not cost.
     void writeConfig() {
         QFile f(path("smsdrc"));
         if (!f.open(QIODevice::WriteOnly)) fail(QStringLiteral("cannot write ") + f.fileName());
         f.write(QStringLiteral("[gammu]\nmodel = dummy\nconnection = none\ndevice = %1\n\n"
                                "[smsd]\nservice = sql\ndriver = sqlite3\ndbdir = %2\n"
-                               "database = smsd.db\nlogfile = %3\n")
+                               "database = smsd.db\nlogfile = %3\nreceive = no\n")
                     .arg(path("phone"), dir_.path(), path("smsd.log"))
                     .toUtf8());
     }
