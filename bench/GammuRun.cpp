@@ -212,11 +212,15 @@ QString cell(const PerMessage& m) {
 
 }  // namespace
 
-bool gammuInstalled() {
-    return !QStandardPaths::findExecutable(QStringLiteral("gammu-smsd")).isEmpty();
-}
-
 void gammuSideBySide(const std::vector<int>& rows, int rounds, const TelvoraRound& telvora) {
+    if (QStandardPaths::findExecutable(QStringLiteral("gammu-smsd")).isEmpty()) {
+        std::printf("\ngammu-smsd is not installed: no side-by-side run.\n");
+        return;
+    }
+    if (rounds == 0) {
+        std::printf("\ngammu-smsd is installed: --gammu ROUNDS runs it side by side.\n");
+        return;
+    }
     GammuSite probe(true);
     std::printf(
         "\nSide by side with Gammu SMSD %s (dummy phone, SQLite outbox via libdbi; with WAL "

@@ -20,9 +20,8 @@ struct PerMessage {
 // Sends `rows` messages through Telvora and returns its figures.
 using TelvoraRound = std::function<PerMessage(int rows)>;
 
-bool gammuInstalled();
-
 // Prints one line per round and size; fails loudly if Gammu does not send.
+// Without gammu-smsd, or with no rounds asked for, it only says so.
 void gammuSideBySide(const std::vector<int>& rows, int rounds, const TelvoraRound& telvora);
 
 }  // namespace bench

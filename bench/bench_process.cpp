@@ -381,14 +381,6 @@ void benchIdle(const QString& baseUrl, const Options& o) {
 
 // Telvora's side of a round against Gammu SMSD: HTTP, net of an empty start.
 void gammu(const QString& baseUrl, const Options& o) {
-    if (!bench::gammuInstalled()) {
-        std::printf("\ngammu-smsd is not installed: no side-by-side run.\n");
-        return;
-    }
-    if (o.gammuRounds == 0) {
-        std::printf("\ngammu-smsd is installed: --gammu ROUNDS runs it side by side.\n");
-        return;
-    }
     bench::gammuSideBySide(o.rows, o.gammuRounds, [&](int rows) {
         Site site(baseUrl, {});
         const Usage empty = site.once();
