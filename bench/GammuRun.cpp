@@ -184,7 +184,10 @@ private:
         const int limitMs = 30000 + rows * 3000;
         for (int waited = 0; waited < limitMs; waited += 50) {
             QThread::msleep(50);
-            if (waitpid(pid, nullptr, WNOHANG) == pid) fail(QStringLiteral("gammu-smsd exited"));
+            if (waitpid(pid, nullptr, WNOHANG) == pid)
+                fail(QStringLiteral("gammu-smsd exited; see %1 (SQLite needs the package "
+                                    "libdbd-sqlite3)")
+                         .arg(path("smsd.log")));
             QFile log(path("smsd.log"));
             if (log.open(QIODevice::ReadOnly) && log.seek(logStart) &&
                 log.readAll().contains("DBI error"))
