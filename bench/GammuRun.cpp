@@ -44,7 +44,6 @@ struct Usage {
     double userUs = 0;
     double systemUs = 0;
     long voluntary = 0;
-    double wallS = 0;
 };
 
 double us(const timeval& t) { return double(t.tv_sec) * 1e6 + double(t.tv_usec); }
@@ -93,8 +92,6 @@ public:
         const qint64 logStart = QFileInfo(path("smsd.log")).size();
         const QByteArray config = path("smsdrc").toLocal8Bit();
         const QByteArray out = path("gammu.out").toLocal8Bit();
-        timespec t0{};
-        clock_gettime(CLOCK_MONOTONIC, &t0);
         const pid_t pid = fork();
         if (pid < 0) fail(QStringLiteral("fork failed"));
         if (pid == 0) {
@@ -110,8 +107,6 @@ public:
         int status = 0;
         rusage ru{};
         if (wait4(pid, &status, 0, &ru) != pid) fail(QStringLiteral("wait4 failed"));
-        timespec t1{};
-        clock_gettime(CLOCK_MONOTONIC, &t1);
         if (!empty)
             fail(QStringLiteral("gammu-smsd did not empty its outbox; see %1")
                      .arg(path("smsd.log")));
@@ -120,8 +115,7 @@ public:
                      .arg(count("sentitems"))
                      .arg(expectSent)
                      .arg(path("smsd.log")));
-        return {us(ru.ru_utime), us(ru.ru_stime), ru.ru_nvcsw,
-                double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) / 1e9};
+        return {us(ru.ru_utime), us(ru.ru_stime), ru.ru_nvcsw};
     }
 
     // The library default Gammu's connection gets (Gammu sets no pragma).
