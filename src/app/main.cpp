@@ -5,8 +5,11 @@
 #include "app/HeadlessRun.h"
 #include "app/Options.h"
 #include "app/WindowModule.h"
+#include "core/LocalZone.h"
 
 int main(int argc, char* argv[]) {
+    // Here, while this is the only thread: it changes the environment.
+    pinLocalZone();
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     QString error;

@@ -6,7 +6,6 @@
 
 #include "core/Errors.h"
 #include "core/Liveness.h"
-#include "core/LocalZone.h"
 #include "core/OperatorPanel.h"
 #include "core/StopRequest.h"
 #include "engine/Engine.h"
@@ -168,7 +167,6 @@ EngineThread::~EngineThread() { shutdown(std::chrono::seconds(5)); }
 
 void EngineThread::start(Options options) {
     if (thread_) return;
-    pinLocalZone();
     thread_ = new QThread;  // no parent: a thread that never ends is left, not destroyed
     thread_->setObjectName(QStringLiteral("engine"));
     worker_ = new Worker(*this);
