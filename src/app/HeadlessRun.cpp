@@ -59,7 +59,6 @@ int runHeadless(const Options& options) {
     QObject::connect(&engine, &EngineThread::commandFailed, &engine,
                      [&](const QString& text) { panel.showError(text); });
     followState(engine, panel);
-    QObject::connect(&engine, &EngineThread::rowMarked, &engine, [&] { service.rowSent(); });
     QObject::connect(&engine, &EngineThread::started, &engine, [&](bool ok, int pending) {
         if (!ok) {
             exitCode = 2;
@@ -69,8 +68,8 @@ int runHeadless(const Options& options) {
         service.ready(pending);
         if (options.once) engine.runTick();
     });
-    QObject::connect(&engine, &EngineThread::tickFinished, &engine, [&](bool, int pending) {
-        service.tickDone(pending, engine.state().standby);
+    QObject::connect(&engine, &EngineThread::tickFinished, &engine, [&](bool, int pending, int sent) {
+        service.tickDone(pending, sent, engine.state().standby);
         if (options.once) QCoreApplication::quit();
     });
     QObject::connect(&stopSignals, &StopSignals::received, &engine, [&] {

@@ -16,7 +16,7 @@ void ServiceStatus::ready(int pending) {
     notify(QStringLiteral("READY=1\nSTATUS=") + statusLine());
 }
 
-void ServiceStatus::tickDone(int pending, bool standby) {
+void ServiceStatus::tickDone(int pending, int sent, bool standby) {
     const QDate today = QDate::currentDate();
     if (today != day_) {
         day_ = today;
@@ -25,9 +25,8 @@ void ServiceStatus::tickDone(int pending, bool standby) {
     ticked_ = true;
     standby_ = standby;
     pending_ = pending;
-    lastTick_ = rowsThisTick_;
-    today_ += rowsThisTick_;
-    rowsThisTick_ = 0;
+    lastTick_ = sent;
+    today_ += sent;
     tickError_ = panel_.errorCount() != errorsBefore_ ? panel_.lastError() : QString();
     errorsBefore_ = panel_.errorCount();
     notify(QStringLiteral("STATUS=") + statusLine());

@@ -13,10 +13,8 @@ public:
     explicit ServiceStatus(const HeadlessPanel& panel);
 
     void ready(int pending);
-    // A row went out and was marked.
-    void rowSent() { ++rowsThisTick_; }
-    // After a tick: the counts, the pending rows and the tick's error, if any.
-    void tickDone(int pending, bool standby);
+    // After a tick: the rows it sent, the pending rows and its error, if any.
+    void tickDone(int pending, int sent, bool standby);
     void stopping();
 
     // "last cycle: 2 sent; today: 15 sent; pending: 3" and "; error: …", or
@@ -28,7 +26,6 @@ private:
     bool ticked_ = false;
     bool standby_ = false;
     int pending_ = -1;
-    int rowsThisTick_ = 0;
     int lastTick_ = 0;
     int today_ = 0;
     QDate day_;

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QSqlQuery>
 #include <QThread>
+#include <utility>
 
 #include "core/Errors.h"
 #include "core/Liveness.h"
@@ -61,6 +62,9 @@ private:
     EngineThread& owner_;
     std::unique_ptr<FDM> fdm_;
     std::unique_ptr<Engine> engine_;
+    // Counted here and told with the tick, so a headless run's main thread
+    // does not wake for every row.
+    int sentThisTick_ = 0;
 };
 
 void EngineThread::Worker::init(const Options& options) {
@@ -91,7 +95,7 @@ void EngineThread::Worker::init(const Options& options) {
     connect(engine_.get(), &Engine::tickStarted, this, [this] { emit owner_.tickStarted(); });
     connect(engine_.get(), &Engine::tickFinished, this, [this](bool ok) {
         publishState();
-        emit owner_.tickFinished(ok, pendingRows(*fdm_));
+        emit owner_.tickFinished(ok, pendingRows(*fdm_), std::exchange(sentThisTick_, 0));
     });
     fdm_->tSMS.addListener([this](Dataset::Change change, int) {
         if (change == Dataset::Change::Reset && fdm_->tSMS.isOpen())
@@ -99,6 +103,7 @@ void EngineThread::Worker::init(const Options& options) {
     });
     engine_->cycle().setRowDone([this](const SendCycle::RowTiming&) {
         reportAlive();  // the watchdog hears from this thread between rows
+        ++sentThisTick_;
         emit owner_.rowMarked(fdm_->tSMS.asString(fdm_->settings().keyField));
     });
     if (options.prepare) options.prepare(*engine_, *fdm_);

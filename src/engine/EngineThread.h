@@ -78,8 +78,9 @@ signals:
     void tickStarted();
     // The engine read its list of pending rows anew (jobs ran first): `count` rows.
     void listLoaded(int count);
-    // `pending`: rows still pending after the tick, -1 when unknown.
-    void tickFinished(bool ok, int pending);
+    // `pending`: rows still pending after the tick, -1 when unknown; `sent`:
+    // rows the tick sent and marked.
+    void tickFinished(bool ok, int pending, int sent);
     // A row went out and its mark was written (the key of the message row).
     void rowMarked(const QString& key);
     // The answer to releaseHeld: the keys whose hold was lifted.

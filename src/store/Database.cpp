@@ -241,6 +241,11 @@ int Database::execute(const QString& sql, const QVariantList& values) {
     return changed;
 }
 
+int Database::executeKept(const QString& sql) {
+    ensureOpen();
+    return connection().driverName() == u"QSQLITE" ? executePrepared(sql, {}) : execute(sql);
+}
+
 int Database::executePrepared(const QString& sql, const QVariantList& values) {
     ensureOpen();
     QSqlError error;

@@ -46,6 +46,10 @@ public:
     // same text; one without goes to SQLite as it stands. On ODBC every
     // statement waits for the server at most the query time-out.
     int execute(const QString& sql, const QVariantList& values = {});
+    // A fixed text without values run for every message (a transaction's
+    // begin and commit): on SQLite it is prepared once and kept like a
+    // statement with values; elsewhere it runs as execute() runs it.
+    int executeKept(const QString& sql);
     // Runs a text as SQL Server runs a batch; on SQLite every statement of the
     // text in turn. An empty text does nothing. A process stop request
     // cancels it while it runs (the automatic jobs' statements).

@@ -6,10 +6,10 @@
 void inTransaction(Database& db, const std::function<void()>& work) {
     db.ensureOpen();
     const TransactionTexts& t = db.dialect().transactionTexts();
-    db.execute(t.begin);
+    db.executeKept(t.begin);
     try {
         work();
-        db.execute(t.commit);
+        db.executeKept(t.commit);
     } catch (...) {
         try {
             db.execute(t.rollback);
@@ -23,13 +23,13 @@ void inTransaction(Database& db, const std::function<void()>& work) {
 std::optional<QString> tryInSavepoint(Database& db, const QString& name,
                                       const std::function<void()>& work) {
     const TransactionTexts& t = db.dialect().transactionTexts();
-    db.execute(t.savepoint.arg(name));
+    db.executeKept(t.savepoint.arg(name));
     try {
         work();
     } catch (const std::exception& e) {
         for (const QString& sql : t.rollbackToSavepoint) db.execute(sql.arg(name));
         return errorText(e);
     }
-    if (!t.releaseSavepoint.isEmpty()) db.execute(t.releaseSavepoint.arg(name));
+    if (!t.releaseSavepoint.isEmpty()) db.executeKept(t.releaseSavepoint.arg(name));
     return std::nullopt;
 }
