@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "GammuRun.h"
+#include "WakeCost.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -284,6 +285,15 @@ QString engineThreadUs(const char* scheme, int rows) {
     return parts.size() >= 7 ? parts[6] : QStringLiteral("?");
 }
 
+// The program pauses 500 ms between rows, so each row's work starts cold.
+void printWakeCost() {
+    const bench::WakeCost c = bench::measureWakeCost(std::chrono::milliseconds(500), 20);
+    std::printf(
+        "this machine: a fixed task costs %.0f us back to back and %.0f us right after a "
+        "500 ms sleep (x%.1f); work after the pause between rows pays the same\n",
+        c.warmUs, c.afterSleepUs, c.factor());
+}
+
 void printMessageHeader() {
     std::printf(
         "\nWhole process per message, net of an empty start (pause between rows as configured):\n"
@@ -446,6 +456,7 @@ int main(int argc, char* argv[]) {
             "system), %.1f MiB peak RSS, %ld voluntary switches\n",
             u.cpuMs(), u.userMs, u.systemMs, u.peakMiB, u.voluntary);
     }
+    printWakeCost();
     printMessageHeader();
     if (o.http) benchMessages("HTTP", plain.baseUrl, {}, o);
     if (o.https) {
