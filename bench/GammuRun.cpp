@@ -9,6 +9,7 @@
 
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +96,7 @@ public:
         const pid_t pid = fork();
         if (pid < 0) fail(QStringLiteral("fork failed"));
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // gone with us, whatever ends us
             if (FILE* f = std::fopen(out.constData(), "a")) {
                 dup2(fileno(f), 1);
                 dup2(fileno(f), 2);

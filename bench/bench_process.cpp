@@ -17,6 +17,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +95,7 @@ Usage runChild(const QStringList& argv, const QString& bundle, const QString& lo
     const pid_t pid = fork();
     if (pid < 0) fail(QStringLiteral("fork failed"));
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // a benchmark that gives up leaves nothing running
         if (!bundlePath.isEmpty() &&
             (unshare(CLONE_NEWNS) != 0 ||
              mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -128,6 +130,7 @@ public:
         proc_.setStandardErrorFile(dir_.filePath(QStringLiteral("sim.err")));
         QStringList args{QStringLiteral("--port"), QStringLiteral("0")};
         if (https) args.prepend(QStringLiteral("--https"));
+        proc_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         proc_.start(besideMe("provider-sim"), args);
         if (!proc_.waitForStarted()) fail(QStringLiteral("provider-sim did not start"));
         const QRegularExpression listening(QStringLiteral("listening on (\\S+)"));

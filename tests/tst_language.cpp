@@ -212,6 +212,11 @@ void TestLanguage::runtimeTexts_data() {
         << stamp + Texts::kNothingToSend << stamp + " : No messages to send";
     QTest::newRow("typing counter")
         << Texts::partsLeft("150", "1", "GSM 7-bit") << "Left: 150 | parts: 1 (GSM 7-bit)";
+    QTest::newRow("status bar figures, held rows and an error")
+        << Texts::figures("3", "12", "14", "10:00:00", "-") + Texts::figuresHeld("1") +
+               Texts::kFiguresError + "Bağlantı kurulamadı"
+        << "Pending: 3 | Today: 12 (14 parts) | Last: 10:00:00 | Next: - | Held: 1 | Error: "
+           "Bağlantı kurulamadı";
     QTest::newRow("a text it does not know stays") << "Bağlantı kurulamadı"
                                                    << "Bağlantı kurulamadı";
     QTest::newRow("a short word inside a text stays") << "Evet dedi"

@@ -609,14 +609,12 @@ void FMain::updateFigures() {
     const auto time = [](const QDateTime& t) {
         return t.isValid() ? t.toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("-");
     };
-    QString text = QStringLiteral("Bekleyen: %1 | Bugün: %2 (%3 parça) | Son: %4 | Sonraki: %5")
-                       .arg(pending_ < 0 ? QStringLiteral("?") : QString::number(pending_))
-                       .arg(sentToday_)
-                       .arg(partsToday_)
-                       .arg(time(lastCycle_), time(nextTick_));
-    if (ledger_->heldCount() > 0)
-        text += QStringLiteral(" | Bekletilen: %1").arg(ledger_->heldCount());
-    if (!lastError_.isEmpty()) text += QStringLiteral(" | Hata: ") + lastError_;
-    figures_->setText(text);
-    figures_->setToolTip(text);
+    QString text =
+        Texts::figures(pending_ < 0 ? QStringLiteral("?") : QString::number(pending_),
+                       QString::number(sentToday_), QString::number(partsToday_),
+                       time(lastCycle_), time(nextTick_));
+    if (ledger_->heldCount() > 0) text += Texts::figuresHeld(QString::number(ledger_->heldCount()));
+    if (!lastError_.isEmpty()) text += Texts::kFiguresError + lastError_;
+    setLocalizedText(figures_, text);
+    figures_->setToolTip(figures_->text());
 }

@@ -115,6 +115,11 @@ const std::vector<UiText>& uiTexts() {
         {QStringLiteral("Text.Released"), Texts::kReleased},
         {QStringLiteral("Text.PartsLeft"),
          Texts::partsLeft(QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3"))},
+        {QStringLiteral("Text.Figures"),
+         Texts::figures(QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3"),
+                        QStringLiteral("%4"), QStringLiteral("%5"))},
+        {QStringLiteral("Text.FiguresHeld"), Texts::figuresHeld(QStringLiteral("%1"))},
+        {QStringLiteral("Text.FiguresError"), Texts::kFiguresError},
     };
     return texts;
 }

@@ -117,6 +117,8 @@ inline QString tookOver(const QString& table) {
 }
 
 inline QString notMobile(const QString& phone, const QString& reason) {
+    if (phone.trimmed().isEmpty())
+        return QStringLiteral("Cep telefonu numarası olamaz: %1").arg(reason);
     return QStringLiteral("%1 cep telefonu numarası olamaz: %2").arg(phone, reason);
 }
 
@@ -159,6 +161,18 @@ inline QString databaseReplaced(const QString& file) {
 inline QString partsLeft(const QString& left, const QString& parts, const QString& encoding) {
     return QStringLiteral("Kalan: %1 | %2 parça (%3)").arg(left, parts, encoding);
 }
+
+// The window's status bar: pending rows, today's sent rows and parts, the
+// last and next cycle; then the held rows and the last error when there are.
+inline QString figures(const QString& pending, const QString& sent, const QString& parts,
+                       const QString& last, const QString& next) {
+    return QStringLiteral("Bekleyen: %1 | Bugün: %2 (%3 parça) | Son: %4 | Sonraki: %5")
+        .arg(pending, sent, parts, last, next);
+}
+inline QString figuresHeld(const QString& held) {
+    return QStringLiteral(" | Bekletilen: %1").arg(held);
+}
+inline const QString kFiguresError = QStringLiteral(" | Hata: ");
 
 // The window's command that sends held rows again.
 inline const QString kNoneHeld = QStringLiteral("Bekletilen satır yok.");
