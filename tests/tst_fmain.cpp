@@ -275,10 +275,25 @@ void TestFMain::newRowIsPending() {
     QCOMPARE(f.window->statusText(), "Kalan: 150 | 1 parça (GSM 7-bit)");
     editor->insert("ş");
     QCOMPARE(f.window->statusText(), "Kalan: 59 | 1 parça (UCS-2)");
+    // The list's own columns and the message pane follow the language too.
+    const auto titles = [](const QAbstractItemModel& m) {
+        QStringList t;
+        for (int c = 0; c < m.columnCount(); ++c) t << m.headerData(c, Qt::Horizontal).toString();
+        return t;
+    };
+    MessageLog& log = f.window->messagePane()->log();
+    QVERIFY(titles(*grid->model()).contains("Parça") && titles(*grid->model()).contains("Bekleme"));
+    QCOMPARE(titles(log), QStringList({"Zaman", "Düzey", "Sayı", "Mesaj"}));
     ApplyLanguage("English", f.window.get(), *f.fdm, TELVORA_SOURCE_DIR "/Lang");
     editor->insert("ş");
     QCOMPARE(f.window->statusText(), "Left: 58 | parts: 1 (UCS-2)");
+    QVERIFY(titles(*grid->model()).contains("Parts") && titles(*grid->model()).contains("Waiting"));
+    QCOMPARE(titles(log), QStringList({"Time", "Level", "Count", "Message"}));
+    if (log.rowCount() > 0)
+        QVERIFY(QStringList({"Error", "Warning", "Information"})
+                    .contains(log.index(0, MessageLog::LevelColumn).data().toString()));
     ApplyLanguage(QString(), f.window.get(), *f.fdm);
+    QCOMPARE(titles(log), QStringList({"Zaman", "Düzey", "Sayı", "Mesaj"}));
     grid->commitEditor();
     f.fdm->tSMS.setValue("MESAJ", "Yeni mesaj");
     f.command("SBKaydet")->trigger();

@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include "console/ReportErrors.h"
+#include "console/UiTexts.h"
 
 DatasetModel::DatasetModel(Dataset& dataset, QObject* parent)
     : QAbstractTableModel(parent), dataset_(dataset) {
@@ -79,7 +80,10 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation == Qt::Vertical) return section + 1;
     const QStringList& fields = dataset_.fieldNames();
     if (section < 0 || section >= columns_) return {};
-    if (isDerivedColumn(section)) return derived_[size_t(section - fieldCount_)].caption;
+    if (isDerivedColumn(section)) {
+        const DerivedColumn& d = derived_[size_t(section - fieldCount_)];
+        return d.textKey.isEmpty() ? d.caption : UiLanguage::text(d.textKey, d.caption);
+    }
     return dataset_.displayLabel(fields[section]);
 }
 

@@ -22,6 +22,8 @@ public:
         QString caption;
         // The cell for a dataset row by role; {} for nothing.
         std::function<QVariant(int row, int role)> value;
+        // The language files' key for the caption; the caption itself is Turkish.
+        QString textKey;
     };
 
     // True for a row sent in this cycle; the grid draws it in the skin's colour.

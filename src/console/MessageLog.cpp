@@ -2,12 +2,21 @@
 
 #include <QApplication>
 #include <QStyle>
+#include <utility>
+
+#include "console/UiTexts.h"
 
 namespace {
 const QString kTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss");
 }
 
 MessageLog::MessageLog(QObject* parent) : QAbstractTableModel(parent) {}
+
+// On screen only: a copied line keeps the Turkish name.
+QString MessageLog::shownLevelName(Level level) {
+    static const char16_t* keys[] = {u"Text.LogError", u"Text.LogWarning", u"Text.LogInformation"};
+    return UiLanguage::text(QString::fromUtf16(keys[int(level)]), levelName(level));
+}
 
 QString MessageLog::levelName(Level level) {
     switch (level) {
@@ -70,7 +79,7 @@ QVariant MessageLog::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case Time: return l.last.toString(kTimeFormat);
-        case LevelColumn: return levelName(l.level);
+        case LevelColumn: return shownLevelName(l.level);
         case Count: return l.count > 1 ? QVariant(l.count) : QVariant();
         case Text: return QString(l.text).replace(u'\n', QStringLiteral(" ⏎ "));
         }
@@ -91,6 +100,12 @@ QVariant MessageLog::data(const QModelIndex& index, int role) const {
 
 QVariant MessageLog::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char16_t* names[] = {u"Zaman", u"Düzey", u"Sayı", u"Mesaj"};
-    return section >= 0 && section < ColumnCount ? QString::fromUtf16(names[section]) : QVariant();
+    static const std::pair<const char16_t*, const char16_t*> titles[] = {
+        {u"Text.LogTime", u"Zaman"},
+        {u"Text.LogLevel", u"Düzey"},
+        {u"Text.LogCount", u"Sayı"},
+        {u"Text.LogText", u"Mesaj"}};
+    if (section < 0 || section >= ColumnCount) return {};
+    const auto& [key, turkish] = titles[section];
+    return UiLanguage::text(QString::fromUtf16(key), QString::fromUtf16(turkish));
 }

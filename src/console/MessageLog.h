@@ -32,6 +32,8 @@ public:
     // The lines' text as copied: time, level, count, text, one line each.
     QString textOf(const QList<int>& rows) const;
     static QString levelName(Level level);
+    // The same in the chosen language.
+    static QString shownLevelName(Level level);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -1,6 +1,7 @@
 #include "console/UiTexts.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMetaProperty>
 #include <QRegularExpression>
 
@@ -120,6 +121,16 @@ const std::vector<UiText>& uiTexts() {
                         QStringLiteral("%4"), QStringLiteral("%5"))},
         {QStringLiteral("Text.FiguresHeld"), Texts::figuresHeld(QStringLiteral("%1"))},
         {QStringLiteral("Text.FiguresError"), Texts::kFiguresError},
+        // Titles and cells the lists ask for by key as they paint.
+        {QStringLiteral("Text.ColumnParts"), QStringLiteral("Parça"), true},
+        {QStringLiteral("Text.ColumnHold"), QStringLiteral("Bekleme"), true},
+        {QStringLiteral("Text.LogTime"), QStringLiteral("Zaman"), true},
+        {QStringLiteral("Text.LogLevel"), QStringLiteral("Düzey"), true},
+        {QStringLiteral("Text.LogCount"), QStringLiteral("Sayı"), true},
+        {QStringLiteral("Text.LogText"), QStringLiteral("Mesaj"), true},
+        {QStringLiteral("Text.LogError"), QStringLiteral("Hata"), true},
+        {QStringLiteral("Text.LogWarning"), QStringLiteral("Uyarı"), true},
+        {QStringLiteral("Text.LogInformation"), QStringLiteral("Bilgi"), true},
     };
     return texts;
 }
@@ -180,4 +191,8 @@ void relocalize(QObject* root) {
         const QVariant source = o->property(kSourceProperty);
         if (source.isValid()) writeText(o, UiLanguage::localize(source.toString()));
     }
+    // Lists ask their models for titles and cells as they paint.
+    for (auto* header : root->findChildren<QHeaderView*>())
+        if (header->count() > 0) header->headerDataChanged(header->orientation(), 0, header->count() - 1);
+    for (auto* view : root->findChildren<QAbstractItemView*>()) view->viewport()->update();
 }

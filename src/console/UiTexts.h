@@ -37,5 +37,6 @@ QString localize(const QString& shown);
 // chosen language and keeps the Turkish text, so a later language change shows
 // it again in that language.
 void setLocalizedText(QObject* component, const QString& turkish);
-// Shows every such text under `root` again in the chosen language.
+// Shows every such text under `root` again in the chosen language, and has its
+// lists repaint their titles and cells.
 void relocalize(QObject* root);
