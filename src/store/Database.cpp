@@ -254,8 +254,11 @@ int Database::executePrepared(const QString& sql, const QVariantList& values) {
     for (int i = 0; i < values.size(); ++i) query->bindValue(i, values[i]);
     if (!query->exec()) {
         const QString text = driverErrorText(query->lastError());
+        const bool lost = connectionLost(connection(), *query);
         query->finish();
         statements_.forget(sql);
+        // As for any statement: the next one opens the connection anew.
+        if (lost) close();
         RaiseError(text);
     }
     const int changed = query->numRowsAffected();
