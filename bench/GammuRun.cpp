@@ -68,7 +68,8 @@ public:
     explicit GammuSite(bool wal) {
         QDir(dir_.path()).mkdir(QStringLiteral("phone"));
         QFile schema(schemaFile());
-        if (!schema.open(QIODevice::ReadOnly)) fail(QStringLiteral("cannot read ") + schema.fileName());
+        if (!schema.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("cannot read ") + schema.fileName());
         exec(schema.readAll());
         if (wal) exec("PRAGMA journal_mode=WAL");
         writeConfig();
@@ -142,7 +143,8 @@ private:
         sqlite3* db = open();
         char* error = nullptr;
         if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK)
-            fail(QString::fromUtf8(error ? error : "SQLite error") + u'\n' + QString::fromUtf8(sql));
+            fail(QString::fromUtf8(error ? error : "SQLite error") + u'\n' +
+                 QString::fromUtf8(sql));
         sqlite3_close(db);
     }
 

@@ -68,10 +68,11 @@ int runHeadless(const Options& options) {
         service.ready(pending);
         if (options.once) engine.runTick();
     });
-    QObject::connect(&engine, &EngineThread::tickFinished, &engine, [&](bool, int pending, int sent) {
-        service.tickDone(pending, sent, engine.state().standby);
-        if (options.once) QCoreApplication::quit();
-    });
+    QObject::connect(&engine, &EngineThread::tickFinished, &engine,
+                     [&](bool, int pending, int sent) {
+                         service.tickDone(pending, sent, engine.state().standby);
+                         if (options.once) QCoreApplication::quit();
+                     });
     QObject::connect(&stopSignals, &StopSignals::received, &engine, [&] {
         if (!options.once) QCoreApplication::quit();
     });

@@ -609,10 +609,9 @@ void FMain::updateFigures() {
     const auto time = [](const QDateTime& t) {
         return t.isValid() ? t.toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("-");
     };
-    QString text =
-        Texts::figures(pending_ < 0 ? QStringLiteral("?") : QString::number(pending_),
-                       QString::number(sentToday_), QString::number(partsToday_),
-                       time(lastCycle_), time(nextTick_));
+    QString text = Texts::figures(pending_ < 0 ? QStringLiteral("?") : QString::number(pending_),
+                                  QString::number(sentToday_), QString::number(partsToday_),
+                                  time(lastCycle_), time(nextTick_));
     if (ledger_->heldCount() > 0) text += Texts::figuresHeld(QString::number(ledger_->heldCount()));
     if (!lastError_.isEmpty()) text += Texts::kFiguresError + lastError_;
     setLocalizedText(figures_, text);

@@ -30,9 +30,9 @@ QIcon stateIcon(State state) {
 
 LedgerColumn::LedgerColumn(FDM& fdm, DatasetModel& model, QObject* parent)
     : QObject(parent), fdm_(fdm), model_(model) {
-    model_.addDerivedColumn(
-        {QStringLiteral("Bekleme"), [this](int row, int role) { return value(row, role); },
-         QStringLiteral("Text.ColumnHold")});
+    model_.addDerivedColumn({QStringLiteral("Bekleme"),
+                             [this](int row, int role) { return value(row, role); },
+                             QStringLiteral("Text.ColumnHold")});
 }
 
 QString LedgerColumn::refresh() {

@@ -79,7 +79,8 @@ QVariant MessageLog::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case Time: return l.last.toString(kTimeFormat);
-        case LevelColumn: return shownLevelName(l.level);
+        case LevelColumn:
+            return shownLevelName(l.level);
         case Count: return l.count > 1 ? QVariant(l.count) : QVariant();
         case Text: return QString(l.text).replace(u'\n', QStringLiteral(" ⏎ "));
         }

@@ -8,9 +8,9 @@
 
 PartsColumn::PartsColumn(FDM& fdm, DatasetModel& model, QObject* parent)
     : QObject(parent), fdm_(fdm), model_(model) {
-    model_.addDerivedColumn(
-        {QStringLiteral("Parça"), [this](int row, int role) { return value(row, role); },
-         QStringLiteral("Text.ColumnParts")});
+    model_.addDerivedColumn({QStringLiteral("Parça"),
+                             [this](int row, int role) { return value(row, role); },
+                             QStringLiteral("Text.ColumnParts")});
     // The text's column moves when the list opens with other columns.
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
         textColumn_ = model_.dataset().fieldIndex(fdm_.settings().messageField);

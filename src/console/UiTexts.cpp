@@ -193,6 +193,7 @@ void relocalize(QObject* root) {
     }
     // Lists ask their models for titles and cells as they paint.
     for (auto* header : root->findChildren<QHeaderView*>())
-        if (header->count() > 0) header->headerDataChanged(header->orientation(), 0, header->count() - 1);
+        if (header->count() > 0)
+            header->headerDataChanged(header->orientation(), 0, header->count() - 1);
     for (auto* view : root->findChildren<QAbstractItemView*>()) view->viewport()->update();
 }
