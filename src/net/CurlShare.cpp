@@ -46,9 +46,14 @@ QByteArray builtInCa(CURLINFO which) {
     return out;
 }
 
+// Asked once: libcurl builds its version texts at every call, and every
+// handle given back asks.
 bool libcurlUsesOpenSsl() {
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    return info && info->ssl_version && QByteArray(info->ssl_version).startsWith("OpenSSL/");
+    static const bool openSsl = [] {
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        return info && info->ssl_version && QByteArray(info->ssl_version).startsWith("OpenSSL/");
+    }();
+    return openSsl;
 }
 
 // The store libcurl would build for every connection, with the same flags;
