@@ -420,6 +420,12 @@ void TestFMain::waitingRowsShowWhy() {
     QVERIFY(cell(0, Qt::ToolTipRole).contains("Son hata: Numara hatalı"));
     QCOMPARE(cell(1, Qt::DisplayRole), "Bekletiliyor ×10");
     QCOMPARE(cell(2, Qt::DisplayRole), QString());
+    ApplyLanguage("English", &w, *f.fdm, TELVORA_SOURCE_DIR "/Lang");
+    QCOMPARE(cell(0, Qt::DisplayRole), "Refused ×10 → " + now.addSecs(3600).toString("HH:mm"));
+    QVERIFY(cell(0, Qt::ToolTipRole).startsWith("refused, waiting\nAttempts: 10\n"));
+    QVERIFY(cell(1, Qt::ToolTipRole)
+                .endsWith("Last error: Numara hatalı\n\"Send Again\" sends it once more."));
+    ApplyLanguage(QString(), &w, *f.fdm);
     QVERIFY(w.figuresText().contains("Bekletilen: 1"));
     QVERIFY(f.command("btnYenidenGonder")->isEnabled());
 

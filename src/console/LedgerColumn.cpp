@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include "console/DatasetModel.h"
+#include "console/UiTexts.h"
 #include "core/Errors.h"
 #include "engine/Texts.h"
 #include "settings/AppSettings.h"
@@ -25,6 +26,31 @@ QIcon stateIcon(State state) {
     case State::Unknown: return icon("dialog-question", QStyle::SP_MessageBoxQuestion);
     default: return {};
     }
+}
+
+// Each state's word in the narrow column and its line in the tool tip, by
+// language key.
+struct StateKeys {
+    State state;
+    const char16_t* word;
+    const char16_t* line;
+};
+constexpr StateKeys kStateKeys[] = {
+    {State::Sending, u"Text.HoldSending", u"Text.StateSending"},
+    {State::Refused, u"Text.HoldRefused", u"Text.StateRefused"},
+    {State::Unknown, u"Text.HoldUnknown", u"Text.StateUnknown"},
+    {State::SentNotMarked, u"Text.HoldUnmarked", u"Text.StateUnmarked"},
+    {State::Held, u"Text.HoldHeld", u"Text.StateHeld"},
+    {State::Released, nullptr, u"Text.StateReleased"},
+};
+
+QString stateText(State state, bool word) {
+    for (const StateKeys& k : kStateKeys)
+        if (k.state == state) {
+            const char16_t* key = word ? k.word : k.line;
+            return key ? uiText(QString::fromUtf16(key)) : QString();
+        }
+    return {};
 }
 }  // namespace
 
@@ -74,14 +100,7 @@ QStringList LedgerColumn::heldKeys(const QList<int>& rows) const {
 
 // A word a narrow column can show; the tool tip tells the rest.
 QString LedgerColumn::shortText(const DeliveryEntry& entry) {
-    static const QHash<State, QString> words = {
-        {State::Sending, QStringLiteral("Gönderiliyor")},
-        {State::Refused, QStringLiteral("Red")},
-        {State::Unknown, QStringLiteral("Belirsiz")},
-        {State::SentNotMarked, QStringLiteral("İşaretlenecek")},
-        {State::Held, QStringLiteral("Bekletiliyor")},
-    };
-    QString text = words.value(entry.state);
+    QString text = stateText(entry.state, true);
     if (entry.attempts > 1) text += QStringLiteral(" ×%1").arg(entry.attempts);
     if (entry.nextTry.isValid() && (entry.state == State::Refused || entry.state == State::Unknown))
         text += QStringLiteral(" → ") + entry.nextTry.toString(QStringLiteral("HH:mm"));
@@ -89,15 +108,18 @@ QString LedgerColumn::shortText(const DeliveryEntry& entry) {
 }
 
 QString LedgerColumn::toolTip(const DeliveryEntry& entry) {
-    QStringList lines{DeliveryLedger::stateText(entry.state),
-                      QStringLiteral("Deneme: %1").arg(entry.attempts)};
+    const auto line = [](const char* key, const QString& value) {
+        return uiText(QString::fromLatin1(key)).arg(value);
+    };
+    QStringList lines{stateText(entry.state, false),
+                      line("Text.HoldAttempts", QString::number(entry.attempts))};
     if (entry.lastAttempt.isValid())
-        lines << QStringLiteral("Son deneme: ") + Texts::when(entry.lastAttempt);
-    if (!entry.lastError.isEmpty()) lines << QStringLiteral("Son hata: ") + entry.lastError;
+        lines << line("Text.HoldLastAttempt", Texts::when(entry.lastAttempt));
+    if (!entry.lastError.isEmpty()) lines << line("Text.HoldLastError", entry.lastError);
     if (entry.state == State::Held)
-        lines << QStringLiteral("\"Yeniden Gönder\" ile tekrar gönderilir.");
+        lines << uiText(QStringLiteral("Text.HoldRelease"));
     else if (entry.nextTry.isValid())
-        lines << QStringLiteral("Sonraki deneme: ") + Texts::when(entry.nextTry);
+        lines << line("Text.HoldNextTry", Texts::when(entry.nextTry));
     return lines.join(u'\n');
 }
 

@@ -1,6 +1,7 @@
 #include "console/PartsColumn.h"
 
 #include "console/DatasetModel.h"
+#include "console/UiTexts.h"
 #include "core/SmsParts.h"
 #include "settings/AppSettings.h"
 #include "settings/Settings.h"
@@ -36,7 +37,7 @@ QVariant PartsColumn::value(int row, int role) const {
     const SmsParts parts =
         countSmsParts(model_.dataset().valueAt(row, textColumn_).toString(), turkishShift_);
     if (role == Qt::DisplayRole) return parts.parts;
-    return QStringLiteral("%1, %2 birim, son parçada %3 boş")
+    return uiText(QStringLiteral("Text.PartsTip"))
         .arg(smsEncodingName(parts.encoding))
         .arg(parts.units)
         .arg(parts.left);

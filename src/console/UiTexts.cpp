@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "engine/Texts.h"
+#include "store/DeliveryLedger.h"
 
 namespace {
 const char* const kSourceProperty = "telvoraTurkishText";
@@ -70,6 +71,7 @@ void writeText(QObject* component, const QString& text) {
 }  // namespace
 
 const std::vector<UiText>& uiTexts() {
+    using State = DeliveryEntry::State;
     static const std::vector<UiText> texts = {
         {QStringLiteral("Text.Running"), Texts::kRunning},
         {QStringLiteral("Text.Stopped"), Texts::kStopped},
@@ -131,6 +133,26 @@ const std::vector<UiText>& uiTexts() {
         {QStringLiteral("Text.LogError"), QStringLiteral("Hata"), true},
         {QStringLiteral("Text.LogWarning"), QStringLiteral("Uyarı"), true},
         {QStringLiteral("Text.LogInformation"), QStringLiteral("Bilgi"), true},
+        {QStringLiteral("Text.PartsTip"), QStringLiteral("%1, %2 birim, son parçada %3 boş"), true},
+        // The waiting column: a word per state, and its tool tip.
+        {QStringLiteral("Text.HoldSending"), QStringLiteral("Gönderiliyor"), true},
+        {QStringLiteral("Text.HoldRefused"), QStringLiteral("Red"), true},
+        {QStringLiteral("Text.HoldUnknown"), QStringLiteral("Belirsiz"), true},
+        {QStringLiteral("Text.HoldUnmarked"), QStringLiteral("İşaretlenecek"), true},
+        {QStringLiteral("Text.HoldHeld"), QStringLiteral("Bekletiliyor"), true},
+        {QStringLiteral("Text.StateSending"), DeliveryLedger::stateText(State::Sending), true},
+        {QStringLiteral("Text.StateRefused"), DeliveryLedger::stateText(State::Refused), true},
+        {QStringLiteral("Text.StateUnknown"), DeliveryLedger::stateText(State::Unknown), true},
+        {QStringLiteral("Text.StateUnmarked"), DeliveryLedger::stateText(State::SentNotMarked),
+         true},
+        {QStringLiteral("Text.StateHeld"), DeliveryLedger::stateText(State::Held), true},
+        {QStringLiteral("Text.StateReleased"), DeliveryLedger::stateText(State::Released), true},
+        {QStringLiteral("Text.HoldAttempts"), QStringLiteral("Deneme: %1"), true},
+        {QStringLiteral("Text.HoldLastAttempt"), QStringLiteral("Son deneme: %1"), true},
+        {QStringLiteral("Text.HoldLastError"), QStringLiteral("Son hata: %1"), true},
+        {QStringLiteral("Text.HoldNextTry"), QStringLiteral("Sonraki deneme: %1"), true},
+        {QStringLiteral("Text.HoldRelease"),
+         QStringLiteral("\"Yeniden Gönder\" ile tekrar gönderilir."), true},
     };
     return texts;
 }
