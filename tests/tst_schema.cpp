@@ -68,8 +68,11 @@ void TestSchema::repeatedStartsChangeNothing() {
     f.start();
     const QString schema = f.scalar("SELECT group_concat(sql, ';') FROM sqlite_master").toString();
     const QByteArray settings = readBytes(f.iniPath());
+    RecordingPanel panel;
+    ScopedOperatorPanel scope(panel);
     f.start();
     f.start();
+    QVERIFY(panel.messages.isEmpty());
     QCOMPARE(f.scalar("SELECT group_concat(sql, ';') FROM sqlite_master").toString(), schema);
     QCOMPARE(readBytes(f.iniPath()), settings);
 }
@@ -90,7 +93,13 @@ void TestSchema::foreignMessageTableGetsMissingColumns() {
     StoreFixture f;
     WriteSetting(f.iniPath(), "Guncelleme", "Tablolar Yaratıldı", "1");
     f.exec("CREATE TABLE SMS (ID INTEGER PRIMARY KEY, TEL text, MESAJ text, GTARIH datetime)");
+    RecordingPanel panel;
+    ScopedOperatorPanel scope(panel);
     f.start();
+    // The flag keeps the jobs table from being made; the start says so, once.
+    QCOMPARE(panel.messages, QStringList{"Şema: DTSMSJOBS tablosu yok; ayar dosyasında "
+                                         "[Guncelleme] Tablolar Yaratıldı=0 yapılırsa sonraki "
+                                         "açılışta oluşturulur"});
     QCOMPARE(f.columns("SMS"), (QStringList{"ID", "TEL", "MESAJ", "GTARIH", "SONUC", "SMSTUR",
                                             "DURUM", "OPERATORSMSID", "OPERATORSMSRESULT"}));
     QCOMPARE(f.scalar("SELECT type FROM pragma_table_info('SMS') WHERE name='DURUM'").toString(),

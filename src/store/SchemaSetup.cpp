@@ -72,6 +72,25 @@ void tablesExist(SetupConnection& c) {
         c.db.select(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(QLatin1String(table)));
 }
 
+// With the tables taken as made, none are made again: a database that lacks
+// them (a new or replaced file) would only fail at every tick, so the start
+// says which and how to have them made.
+void sayMissingTables(SetupConnection& c) {
+    if (!guarded([&] { c.dialect(); })) return;  // unreachable: said elsewhere
+    QStringList missing;
+    for (const char* table : {"DTSMSJOBS", "SMS"})
+        if (!guarded([&] {
+                c.db.select(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(QLatin1String(table)));
+            }))
+            missing << QLatin1String(table);
+    if (!missing.isEmpty())
+        OperatorPanel::current().showMessage(
+            QStringLiteral("Şema: %1 %2 yok; ayar dosyasında [Guncelleme] Tablolar "
+                           "Yaratıldı=0 yapılırsa sonraki açılışta oluşturulur")
+                .arg(missing.join(QStringLiteral(" ve ")),
+                     missing.size() > 1 ? QStringLiteral("tabloları") : QStringLiteral("tablosu")));
+}
+
 void createTables(SetupConnection& c) {
     for (const QString& sql : c.dialect().createTables()) c.db.execute(sql);
 }
@@ -92,6 +111,8 @@ void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesC
                 QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları oluşturulamadı; sonraki "
                                "açılışta yeniden denenecek"));
         }
+    } else {
+        sayMissingTables(c);
     }
     for (SchemaView view : {SchemaView::ResSms, SchemaView::SmsRapor}) {
         const bool ok = guarded([&] { apply(db, c.dialect().createView(view)); });
