@@ -1,5 +1,11 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QTest>
+#include <filesystem>
 
 #include "StoreFixture.h"
 #include "core/Errors.h"
@@ -16,6 +22,8 @@ private slots:
     void selectAllAfterAnotherProgramChangedTheTable();
     void transactionAndSavepoint_data();
     void transactionAndSavepoint();
+    void diskErrorClosesTheConnection_data();
+    void diskErrorClosesTheConnection();
     void odbcStringsReachTheDriverManager_data();
     void odbcStringsReachTheDriverManager();
     void driverManagerErrorsHideThePassword_data();
@@ -24,6 +32,7 @@ private slots:
 
 namespace {
 const QString kSetText = QStringLiteral("UPDATE SMS SET MESAJ=? WHERE ID=?");
+const QString kLogText = QStringLiteral("INSERT INTO LOG (KAYITNO) VALUES (?)");
 
 // A data source in an odbc.ini of the test's own, over the SQLite ODBC driver.
 constexpr const char* kDsn = "TelvoraTestDsn";
@@ -34,6 +43,28 @@ void useOdbcIni(const QString& folder, const QString& database) {
                         .arg(QLatin1String(kDsn), database)
                         .toUtf8());
     qputenv("ODBCINI", ini.toUtf8());
+}
+
+// The process's descriptors open on `path`.
+QList<int> descriptorsOn(const QString& path) {
+    const std::filesystem::path wanted(
+        QFile::encodeName(QFileInfo(path).canonicalFilePath()).toStdString());
+    QList<int> fds;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path(), ec) == wanted)
+            fds << std::stoi(entry.path().filename().string());
+    }
+    return fds;
+}
+
+// The file under `fd` stays readable, but every write to it fails, as on a
+// disk that went away under the program.
+void makeWritesFail(int fd, const QString& path) {
+    const int readOnly = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(readOnly >= 0);
+    QCOMPARE(::dup2(readOnly, fd), fd);
+    ::close(readOnly);
 }
 
 QString texts(StoreFixture& s) {
@@ -116,7 +147,7 @@ void TestDatabase::transactionAndSavepoint() {
     const auto work = [&] {
         db.execute(kSetText, {"x", 1});
         failure = tryInSavepoint(db, "LOGROW", [&] {
-            db.execute("INSERT INTO LOG (KAYITNO) VALUES (?)", {"log"});
+            db.execute(kLogText, {"log"});
             if (savepointFails) RaiseError("log yazılamadı");
         });
         if (workFails) RaiseError("işaret yazılamadı");
@@ -129,6 +160,65 @@ void TestDatabase::transactionAndSavepoint() {
     const QString log = s.scalar("SELECT ifnull(max(KAYITNO), '-') FROM LOG").toString();
     QCOMPARE(texts(s) + u',' + log, expected);
     inTransaction(db, [&] { db.execute(kSetText, {"son", 1}); });  // none left open
+    QCOMPARE(texts(s), QStringLiteral("son"));
+}
+
+enum class Place { Alone, BeforeCommit, InSavepoint };
+Q_DECLARE_METATYPE(Place)
+
+void TestDatabase::diskErrorClosesTheConnection_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<Place>("place");
+    QTest::newRow("prepared statement") << kSetText << QVariantList{"x", 1} << Place::Alone;
+    QTest::newRow("statement without values")
+        << "UPDATE SMS SET MESAJ='x' WHERE ID=1" << QVariantList{} << Place::Alone;
+    QTest::newRow("commit") << kLogText << QVariantList{"log"} << Place::BeforeCommit;
+    // More than SQLite's page cache holds: written to the log before the commit.
+    QTest::newRow("statement in a savepoint") << "INSERT INTO LOG (KAYITNO) VALUES (zeroblob(?))"
+                                              << QVariantList{8 << 20} << Place::InSavepoint;
+}
+
+// The write-ahead log's descriptor fails under SQLite: the write raises SQLite's
+// text, nothing of the transaction stays, and the next one works on a new connection.
+void TestDatabase::diskErrorClosesTheConnection() {
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, values);
+    QFETCH(Place, place);
+    // Qt's warning for a connection closed while a copy of it is still held.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("still in use")));
+    StoreFixture s;
+    auto fdm = s.start();
+    Database& db = fdm->DB;
+    // Through the store's own connection, so the log's one descriptor is its own.
+    db.execute("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('1', 'a', 0)");
+    const QString wal = s.dbPath() + QStringLiteral("-wal");
+    const QList<int> fds = descriptorsOn(wal);
+    QCOMPARE(fds.size(), 1);
+    const auto breakLog = [&] { makeWritesFail(fds.first(), wal); };
+    const auto write = [&] { db.execute(sql, values); };
+    try {
+        if (place == Place::Alone) {
+            breakLog();
+            write();
+        } else {
+            inTransaction(db, [&] {
+                db.execute(kSetText, {"x", 1});
+                if (place == Place::BeforeCommit) write();
+                breakLog();
+                if (place == Place::InSavepoint) {
+                    tryInSavepoint(db, "LOGROW", write);
+                    RaiseError("the transaction went on");
+                }
+            });
+        }
+        QFAIL("written");
+    } catch (const EException& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("disk I/O error")), qPrintable(e.message()));
+    }
+    QVERIFY(!db.isOpen());
+    QCOMPARE(texts(s) + u',' + s.scalar("SELECT count(*) FROM LOG").toString(), "a,0");
+    inTransaction(db, [&] { db.execute(kSetText, {"son", 1}); });
     QCOMPARE(texts(s), QStringLiteral("son"));
 }
 

@@ -243,7 +243,9 @@ int Database::execute(const QString& sql, const QVariantList& values) {
 
 int Database::executeKept(const QString& sql) {
     ensureOpen();
-    return connection().driverName() == u"QSQLITE" ? executePrepared(sql, {}) : execute(sql);
+    // No copy of the connection may live on while a lost one is closed.
+    const bool sqlite = connection().driverName() == u"QSQLITE";
+    return sqlite ? executePrepared(sql, {}) : execute(sql);
 }
 
 int Database::executePrepared(const QString& sql, const QVariantList& values) {

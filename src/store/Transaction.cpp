@@ -11,10 +11,14 @@ void inTransaction(Database& db, const std::function<void()>& work) {
         work();
         db.executeKept(t.commit);
     } catch (...) {
-        try {
-            db.execute(t.rollback);
-        } catch (const std::exception&) {
-            // The first error is the one worth showing.
+        // A lost connection took the transaction with it: a new one only for
+        // the rollback would wait on a server that may be gone.
+        if (db.isOpen()) {
+            try {
+                db.execute(t.rollback);
+            } catch (const std::exception&) {
+                // The first error is the one worth showing.
+            }
         }
         throw;
     }
@@ -27,6 +31,9 @@ std::optional<QString> tryInSavepoint(Database& db, const QString& name,
     try {
         work();
     } catch (const std::exception& e) {
+        // With the connection the transaction is gone, and the undo on a new
+        // one would only say the savepoint is unknown.
+        if (!db.isOpen()) throw;
         for (const QString& sql : t.rollbackToSavepoint) db.execute(sql.arg(name));
         return errorText(e);
     }

@@ -12,7 +12,7 @@ void inTransaction(Database& db, const std::function<void()>& work);
 
 // Inside an open transaction, runs `work` in a savepoint called `name`. When
 // it raises, only its own writes are undone and its error text is returned;
-// the transaction goes on. When the undo fails as well, the transaction is
-// lost and that raises.
+// the transaction goes on. When the connection was lost with it, or the undo
+// fails as well, the transaction is lost and that raises.
 std::optional<QString> tryInSavepoint(Database& db, const QString& name,
                                       const std::function<void()>& work);
