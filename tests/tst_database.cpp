@@ -163,7 +163,7 @@ void TestDatabase::transactionAndSavepoint() {
     QCOMPARE(texts(s), QStringLiteral("son"));
 }
 
-enum class Place { Alone, BeforeCommit, InSavepoint };
+enum class Place { Alone, Batch, BeforeCommit, InSavepoint };
 Q_DECLARE_METATYPE(Place)
 
 void TestDatabase::diskErrorClosesTheConnection_data() {
@@ -173,6 +173,9 @@ void TestDatabase::diskErrorClosesTheConnection_data() {
     QTest::newRow("prepared statement") << kSetText << QVariantList{"x", 1} << Place::Alone;
     QTest::newRow("statement without values")
         << "UPDATE SMS SET MESAJ='x' WHERE ID=1" << QVariantList{} << Place::Alone;
+    QTest::newRow("batch")
+        << "UPDATE SMS SET MESAJ='x' WHERE ID=1; INSERT INTO LOG (KAYITNO) VALUES ('log')"
+        << QVariantList{} << Place::Batch;
     QTest::newRow("commit") << kLogText << QVariantList{"log"} << Place::BeforeCommit;
     // More than SQLite's page cache holds: written to the log before the commit.
     QTest::newRow("statement in a savepoint") << "INSERT INTO LOG (KAYITNO) VALUES (zeroblob(?))"
@@ -198,9 +201,9 @@ void TestDatabase::diskErrorClosesTheConnection() {
     const auto breakLog = [&] { makeWritesFail(fds.first(), wal); };
     const auto write = [&] { db.execute(sql, values); };
     try {
-        if (place == Place::Alone) {
+        if (place == Place::Alone || place == Place::Batch) {
             breakLog();
-            write();
+            place == Place::Batch ? db.executeBatch(sql) : write();
         } else {
             inTransaction(db, [&] {
                 db.execute(kSetText, {"x", 1});
