@@ -278,10 +278,13 @@ void Database::checkTakesWrite(const QString& probe) {
     try {
         execute(probe);
     } catch (...) {
-        try {
-            rollback();
-        } catch (const std::exception&) {
-            // The probe's error is the one worth showing.
+        // A connection lost with the probe took its transaction along.
+        if (isOpen()) {
+            try {
+                rollback();
+            } catch (const std::exception&) {
+                // The probe's error is the one worth showing.
+            }
         }
         throw;
     }
