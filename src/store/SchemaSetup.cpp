@@ -66,29 +66,34 @@ bool guarded(Step&& step) {
     }
 }
 
-void tablesExist(SetupConnection& c) {
-    c.dialect();
-    for (const char* table : {"DTSMSJOBS", "SMS"})
-        c.db.select(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(QLatin1String(table)));
+// The two tables the flag stands for that the database lacks; nullopt when
+// it cannot be reached.
+std::optional<QStringList> missingTables(SetupConnection& c) {
+    if (!guarded([&] { c.dialect(); })) return std::nullopt;
+    QStringList missing;
+    for (const char* table : {"DTSMSJOBS", "SMS"}) {
+        if (guarded([&] {
+                c.db.select(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(QLatin1String(table)));
+            }))
+            continue;
+        // A connection lost on the way says nothing of the tables.
+        if (!c.db.isOpen()) return std::nullopt;
+        missing << QLatin1String(table);
+    }
+    return missing;
 }
 
 // With the tables taken as made, none are made again: a database that lacks
 // them (a new or replaced file) would only fail at every tick, so the start
-// says which and how to have them made.
+// says which and how to have them made. An unreachable one is said elsewhere.
 void sayMissingTables(SetupConnection& c) {
-    if (!guarded([&] { c.dialect(); })) return;  // unreachable: said elsewhere
-    QStringList missing;
-    for (const char* table : {"DTSMSJOBS", "SMS"})
-        if (!guarded([&] {
-                c.db.select(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(QLatin1String(table)));
-            }))
-            missing << QLatin1String(table);
-    if (!missing.isEmpty())
-        OperatorPanel::current().showMessage(
-            QStringLiteral("Şema: %1 %2 yok; ayar dosyasında [Guncelleme] Tablolar "
-                           "Yaratıldı=0 yapılırsa sonraki açılışta oluşturulur")
-                .arg(missing.join(QStringLiteral(" ve ")),
-                     missing.size() > 1 ? QStringLiteral("tabloları") : QStringLiteral("tablosu")));
+    const std::optional<QStringList> missing = missingTables(c);
+    if (!missing || missing->isEmpty()) return;
+    OperatorPanel::current().showMessage(
+        QStringLiteral("Şema: %1 %2 yok; ayar dosyasında [Guncelleme] Tablolar "
+                       "Yaratıldı=0 yapılırsa sonraki açılışta oluşturulur")
+            .arg(missing->join(QStringLiteral(" ve ")),
+                 missing->size() > 1 ? QStringLiteral("tabloları") : QStringLiteral("tablosu")));
 }
 
 void createTables(SetupConnection& c) {
@@ -102,7 +107,7 @@ void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesC
         const bool made = guarded([&] { createTables(c); });
         // A failed step counts as done only when the tables are there (made
         // before): a locked or unreachable database tries again next start.
-        if (made || guarded([&] { tablesExist(c); })) {
+        if (made || missingTables(c) == QStringList()) {
             writeSetting(iniPath, Keys::TablesCreated, QStringLiteral("1"));
             report(made ? QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları oluşturuldu")
                         : QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları zaten var"));
