@@ -119,6 +119,7 @@ def table_columns(conn, table):
     for cid, name, typ, notnull, dflt, pk in conn.execute(
             "SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)", (obj["name"],)):
         is_id = ident is not None and ident["col"].lower() == name.lower()
+        typ = typ.replace("(-1)", "(max)")
         cols.append({"name": name, "type": ident["definition"] if is_id else typ, "notnull": bool(notnull) or is_id,
                      "default": dflt, "pk": pk, "identity": is_id})
     return obj, cols
@@ -136,7 +137,7 @@ def column_sql(col, default_sql=None, check_sql=None):
     if col.get("identity"):
         parts.append("INTEGER PRIMARY KEY AUTOINCREMENT")
     else:
-        parts.append(col["type"])
+        parts.append(re.sub(r"\(\s*max\s*\)", "(-1)", col["type"], flags=re.I))  # SQLite takes numbers only
         if col.get("notnull"):
             parts.append("NOT NULL")
     if default_sql:

@@ -199,7 +199,12 @@ class DdlMixin:
         return col
 
     def _source(self, toks):
-        return " ".join(t.text for t in toks).replace("( ", "(").replace(" )", ")")
+        out = ""
+        for n, t in enumerate(toks):
+            glue = n == 0 or t.text in (")", ",", ".") or toks[n - 1].text in ("(", ".") or (
+                t.text == "(" and toks[n - 1].kind == "ident")
+            out += ("" if glue else " ") + t.text
+        return out
 
     def _unique_support(self, table, cname, kind, cols, need_index):
         """A unique index where SQLite has none, and triggers that report duplicates as SQL Server does."""

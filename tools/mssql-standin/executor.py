@@ -5,6 +5,7 @@ import datetime
 import decimal
 import sqlite3
 import sys
+import traceback
 
 import catalog
 import sqlfuncs as sf
@@ -93,11 +94,18 @@ class Executor(DdlMixin, ProcMixin):
 
     def run_node(self, node, scope, ctx):
         kind = node.kind
+        self.s.scope = scope
         if kind == "stmt":
             try:
                 self.statement(node, scope, ctx)
             except SqlError as e:
                 self.handle_error(e, ctx, node)
+            except sqlite3.Error as e:
+                self.handle_error(self.map_error(e, node.text), ctx, node)
+            except (ValueError, TypeError, KeyError, IndexError, AttributeError) as e:
+                traceback.print_exc()
+                self.handle_error(SqlError(8180, text="Statement(s) could not be prepared.",
+                                           effect="statement"), ctx, node)
         elif kind == "if":
             try:
                 ok = self.condition(node.cond, scope)
@@ -207,9 +215,11 @@ class Executor(DdlMixin, ProcMixin):
             s.server.locks.wait_readable(s, s.database, s.lock_timeout)
         s.pending_error = None
         try:
+            before = s.conn.total_changes
             cur = s.conn.execute(sql, self.params(scope))
             rows = cur.fetchall() if fetch else []
-            return cur.description, rows, cur.rowcount, cur.lastrowid
+            changed = cur.rowcount if cur.rowcount >= 0 or not write else s.conn.total_changes - before
+            return cur.description, rows, changed, cur.lastrowid
         except sqlite3.Error as e:
             raise self.map_error(e, sql)
 
@@ -369,7 +379,7 @@ class Executor(DdlMixin, ProcMixin):
     def column_hints(self, tables):
         hints = {}
         for t in tables:
-            name = t.strip('"').split('"."')[-1]
+            name = t.strip("`").split("`.`")[-1].replace("``", "`")
             try:
                 _obj, cols = catalog.table_columns(self.s.conn, name)
             except sqlite3.Error:
@@ -430,10 +440,14 @@ class Executor(DdlMixin, ProcMixin):
         elif rest[0].is_kw("VALUES"):
             sql = "INSERT INTO %s %s VALUES %s" % (q(table), collist, self.values_rows(rest[1:], targets, table, tr))
         elif rest[0].is_kw("SELECT", "WITH") or rest[0].text == "(":
-            src = ", ".join(q("c%d" % n) for n in range(len(targets)))
-            picks = ", ".join(self.assign_expr(table, c, q("c%d" % n)) for n, c in enumerate(targets))
-            sql = 'WITH "__src"(%s) AS (%s) INSERT INTO %s %s SELECT %s FROM "__src"' % (
-                src, tr.select(rest), q(table), collist, picks)
+            names = ["c%d" % n for n in range(len(targets))]
+            picks = ", ".join(self.assign_expr(table, c, q(names[n])) for n, c in enumerate(targets))
+            named = tr.select(rest, aliases=names) if rest[0].is_kw("SELECT") else None
+            if named is not None:  # also valid inside a trigger, where SQLite takes no WITH
+                sql = "INSERT INTO %s %s SELECT %s FROM (%s)" % (q(table), collist, picks, named)
+            else:
+                sql = "WITH `__src`(%s) AS (%s) INSERT INTO %s %s SELECT %s FROM `__src`" % (
+                    ", ".join(q(n) for n in names), tr.select(rest), q(table), collist, picks)
         else:
             raise syntax_error(rest[0].value)
         sql += returning

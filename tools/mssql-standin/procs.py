@@ -26,7 +26,26 @@ FORMALS = {
     "standin_disconnect_all": [],
     "standin_offline": ["@db", "@on"],
     "standin_freeze": ["@seconds"],
+    "sp_datatype_info": ["@data_type", "@odbcver"],
+    "sp_datatype_info_100": ["@data_type", "@odbcver"],
 }
+# sp_datatype_info's rows for the ODBC types clients ask about:
+# name, ODBC type, precision, prefix, suffix, create params, case sensitive, searchable, min scale, max scale
+TYPE_INFO = [
+    ("bit", -7, 1, None, None, None, 0, 2, 0, 0), ("tinyint", -6, 3, None, None, None, 0, 2, 0, 0),
+    ("bigint", -5, 19, None, None, None, 0, 2, 0, 0), ("varbinary", -3, 8000, "0x", None, "max length", 0, 2, None, None),
+    ("nvarchar", -9, 4000, "N'", "'", "max length", 0, 3, None, None), ("ntext", -10, 1073741823, "N'", "'", None, 0, 1, None, None),
+    ("char", 1, 8000, "'", "'", "length", 0, 3, None, None), ("numeric", 2, 38, None, None, "precision,scale", 0, 2, 0, 38),
+    ("decimal", 3, 38, None, None, "precision,scale", 0, 2, 0, 38), ("int", 4, 10, None, None, None, 0, 2, 0, 0),
+    ("smallint", 5, 5, None, None, None, 0, 2, 0, 0), ("float", 6, 15, None, None, None, 0, 2, None, None),
+    ("real", 7, 7, None, None, None, 0, 2, None, None), ("varchar", 12, 8000, "'", "'", "max length", 0, 3, None, None),
+    ("date", 91, 10, "'", "'", None, 0, 3, None, None), ("datetime", 93, 23, "'", "'", None, 0, 3, 3, 3),
+    ("text", -1, 2147483647, "'", "'", None, 0, 1, None, None), ("uniqueidentifier", -11, 36, "'", "'", None, 0, 2, None, None),
+]
+TYPE_INFO_COLUMNS = ["TYPE_NAME", "DATA_TYPE", "PRECISION", "LITERAL_PREFIX", "LITERAL_SUFFIX", "CREATE_PARAMS",
+                     "NULLABLE", "CASE_SENSITIVE", "SEARCHABLE", "UNSIGNED_ATTRIBUTE", "MONEY", "AUTO_INCREMENT",
+                     "LOCAL_TYPE_NAME", "MINIMUM_SCALE", "MAXIMUM_SCALE", "SQL_DATA_TYPE", "SQL_DATETIME_SUB",
+                     "NUM_PREC_RADIX", "INTERVAL_PRECISION", "USERTYPE"]
 VARARGS = {"sp_executesql", "sp_prepexec", "sp_execute"}
 BOOL_OPTIONS = {"NOCOUNT": "nocount", "XACT_ABORT": "xact_abort", "IMPLICIT_TRANSACTIONS": "implicit_transactions",
                 "FMTONLY": "fmtonly"}
@@ -237,6 +256,21 @@ class ProcMixin:
             s.errors.append(e.number)
             return -999, {}
         return 0, {}
+
+    def proc_sp_datatype_info(self, bound, extra, ctx):
+        wanted = bound.get("@data_type")
+        rows = []
+        for name, odbc, prec, pre, suf, params, cs, search, smin, smax in TYPE_INFO:
+            if wanted in (None, 0) or int(wanted) == odbc:
+                sql_type, sub = (9, 3) if odbc == 93 else ((9, 1) if odbc == 91 else (odbc, None))
+                rows.append((name, odbc, prec, pre, suf, params, 1, cs, search,
+                             None if pre else 0, 0, None if pre else 0, name, smin, smax, sql_type, sub,
+                             None if pre else (2 if odbc in (6, 7) else 10), None, 0))
+        self.send_rows([(c,) for c in TYPE_INFO_COLUMNS], rows)
+        self.s.out.done(count=None if self.s.nocount else len(rows), inproc=True)
+        return 0, {}
+
+    proc_sp_datatype_info_100 = proc_sp_datatype_info
 
     # ---------------------------------------------------------------- fault procedures
 

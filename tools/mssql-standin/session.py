@@ -6,6 +6,7 @@ import queue
 import sqlite3
 import sys
 import threading
+import traceback
 
 import catalog
 import tds
@@ -125,11 +126,11 @@ class Session:
         if self.server.is_offline(name):
             raise SqlError(942, name)
         if name.lower() == self.database.lower():
-            return '"main"'
+            return "`main`"
         if name not in self.attached:
-            self.conn.execute("ATTACH DATABASE ? AS %s" % ('"' + name + '"'), (self.server.db_path(name),))
+            self.conn.execute("ATTACH DATABASE ? AS `%s`" % name, (self.server.db_path(name),))
             self.attached.add(name)
-        return '"%s"' % name
+        return "`%s`" % name
 
     def cancel_requested(self):
         return self.connection.cancel
@@ -377,6 +378,15 @@ class Connection:
         except Disconnect:
             self._record(entry)
             raise
+        except (tds.ProtocolError, Exception) as e:  # never leave the client without an answer
+            if isinstance(e, (OSError, tds.ConnectionClosed)):
+                raise
+            traceback.print_exc()
+            err = SqlError(8180, text="Statement(s) could not be prepared.")
+            out.pending = None
+            out.error(err)
+            s.errors.append(err.number)
+            out.done(error=True)
         self._record(entry)
         with self.lock:
             if self.cancel:

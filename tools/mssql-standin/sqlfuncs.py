@@ -233,7 +233,7 @@ def best_fit(text, codepage):
 
 # ---------------------------------------------------------------- types
 
-TYPE_RE = re.compile(r"^\s*(\w+)\s*(?:\(\s*(max|\d+)\s*(?:,\s*(\d+)\s*)?\))?\s*$", re.I)
+TYPE_RE = re.compile(r"^\s*(\w+)\s*(?:\(\s*(max|-1|\d+)\s*(?:,\s*(\d+)\s*)?\))?\s*$", re.I)
 INT_RANGES = {"integer": (-2 ** 63, 2 ** 63 - 1), "tinyint": (0, 255), "smallint": (-32768, 32767), "int": (-2 ** 31, 2 ** 31 - 1),
               "bigint": (-2 ** 63, 2 ** 63 - 1)}
 STRING_TYPES = {"varchar", "char", "text", "nvarchar", "nchar", "ntext", "sysname", "xml"}
@@ -246,7 +246,7 @@ def split_type(t):
         return (t or "").lower(), None, None
     base = m.group(1).lower()
     size = m.group(2)
-    size = -1 if size and size.lower() == "max" else (int(size) if size else None)
+    size = -1 if size and size.lower() in ("max", "-1") else (int(size) if size else None)
     return base, size, int(m.group(3)) if m.group(3) else None
 
 

@@ -43,7 +43,8 @@ OPERAND_END = {"ident", "qident", "str", "num", "var", "gvar", "param"}
 
 
 def q(name):
-    return '"' + name.replace('"', '""') + '"'
+    """Backquotes: SQLite reads an unknown "name" as a string, but never an unknown `name`."""
+    return "`" + name.replace("`", "``") + "`"
 
 
 def sql_literal(s):
@@ -410,13 +411,16 @@ class Translator:
 
     # ---------------------------------------------------------------- queries
 
-    def select(self, toks, name_columns=False):
-        """A SELECT (or a UNION of them); unnamed expressions get empty names when asked."""
-        if name_columns:
-            toks = self._name_select_list(toks)
+    def select(self, toks, name_columns=False, aliases=None):
+        """A SELECT (or a UNION of them); unnamed expressions get empty names when asked,
+        or every item the given names (None when an item is a star)."""
+        if name_columns or aliases:
+            toks = self._name_select_list(toks, aliases)
+            if toks is None:
+                return None
         return self.expr(toks)
 
-    def _name_select_list(self, toks):
+    def _name_select_list(self, toks, aliases=None):
         start = 1
         while start < len(toks) and toks[start].is_kw("DISTINCT", "ALL"):
             start += 1
@@ -434,6 +438,14 @@ class Translator:
         for n, part in enumerate(parts):
             if n:
                 rebuilt.append(Tok("punct", ",", ",", 0))
+            if aliases is not None:
+                if not part or part[-1].text == "*" or n >= len(aliases):
+                    return None
+                body = self._named_item(part)
+                if len(body) >= 2 and body[-2].is_kw("AS"):
+                    body = body[:-2]
+                rebuilt.extend(body + [Tok("ident", "AS", "AS", 0), Tok("qident", q(aliases[n]), aliases[n], 0)])
+                continue
             rebuilt.extend(self._named_item(part))
         return toks[:start] + rebuilt + toks[end:]
 
@@ -457,4 +469,4 @@ class Translator:
         plain = all(t.kind in ("ident", "qident") or t.text == "." for t in part)
         if plain or (part[-1].text == "*"):
             return part
-        return part + [Tok("ident", "AS", "AS", 0), Tok("qident", '""', "", 0)]
+        return part + [Tok("ident", "AS", "AS", 0), Tok("qident", "``", "", 0)]

@@ -108,6 +108,11 @@ class Parser:
 
     def parse_batch(self):
         nodes = []
+        first = self.peek()
+        if first is not None and first.kind in ("ident", "qident") and (first.kind == "qident" or (
+                first.value.upper() not in STARTS and first.value.upper() != "WITH")):
+            # a batch may start with a procedure's name alone
+            self.t.insert(0, Tok("ident", "EXEC", "EXEC", first.pos))
         while self.peek() is not None:
             if self.peek().text == ";":
                 self.i += 1
