@@ -434,6 +434,8 @@ class Translator:
                              "INTERSECT", "OPTION", "FOR"}, start)
         end = len(toks) if end < 0 else end
         parts = split_commas(toks[start:end])
+        if any(not p for p in parts):
+            raise syntax_error(toks[end].value if end < len(toks) else toks[-1].value)
         rebuilt = []
         for n, part in enumerate(parts):
             if n:
