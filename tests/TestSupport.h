@@ -38,3 +38,6 @@ struct ProcessRun {
 // Runs a program to its end (failing the test after 120 s); `env` holds
 // "NAME=value" entries added to the environment.
 ProcessRun runProcess(const QString& program, const QStringList& args, const QStringList& env = {});
+
+// A port on 127.0.0.1 that nothing listens on right now.
+int freeLocalPort();

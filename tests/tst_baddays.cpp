@@ -1,4 +1,5 @@
 #include <QCryptographicHash>
+#include <algorithm>
 #include <QFile>
 #include <QTest>
 #include <QThread>
@@ -19,6 +20,8 @@ class TestBadDays : public QObject {
 private slots:
     void badDay_data();
     void badDay();
+    void answerAfterTheRequest_data();
+    void answerAfterTheRequest();
     void unknownOutcomeIsRetriedAfterTheDelayThenHeld();
     void refusedRowBacksOffAndIsHeldAfterTheLimit();
     void releasedRowGoesOutAgain();
@@ -146,6 +149,7 @@ void settingsRewrittenInPlace(EngineFixture& f) {
 }  // namespace
 
 Q_DECLARE_METATYPE(Day)
+Q_DECLARE_METATYPE(SimAnswer)
 
 void TestBadDays::badDay_data() {
     QTest::addColumn<int>("rows");
@@ -186,6 +190,66 @@ void TestBadDays::badDay() {
     day(f);
     QCOMPARE(sentPerRow(f, int(sent.size())), sent);
     QCOMPARE(f.pendingCount(), pending);
+}
+
+using Settings = QList<QPair<QString, QString>>;
+
+void TestBadDays::answerAfterTheRequest_data() {
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<Settings>("sms");
+    QTest::addColumn<QByteArray>("row1");  // what only row 1's request holds
+    QTest::addColumn<SimAnswer>("answer");
+
+    struct Kind {
+        const char* name;
+        QString selector;
+        Settings sms;
+        QByteArray row1;
+        bool soap;
+    };
+    const Kind kinds[] = {
+        {"SOAP", QStringLiteral("ttmesaj"), {}, marker(1), true},
+        {"XML post", QStringLiteral("3"), {}, marker(1), false},
+        {"form post", QStringLiteral("3"), {{"URL Post SMS Aktif", "1"}}, "=5550001&", false},
+    };
+    const QByteArray envelopeStart =
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>";
+    const struct {
+        const char* name;
+        SimAnswer answer;
+        bool soapOnly;  // a plain post's 200 body is the provider's own answer
+    } answers[] = {
+        {"504 from a gateway", SimAnswer::httpStatus(504), false},
+        {"500 with an HTML page", SimAnswer::httpStatus(500, "<html>Runtime Error</html>"), false},
+        {"200 not an envelope", SimAnswer::raw("<html>Bakim</html>", "text/html"), true},
+        {"200 truncated", SimAnswer::raw(envelopeStart), true},
+        {"reset after reading", SimAnswer::readAndReset(), false},
+    };
+    for (const Kind& k : kinds)
+        for (const auto& a : answers)
+            if (k.soap || !a.soapOnly)
+                QTest::addRow("%s, %s", k.name, a.name) << k.selector << k.sms << k.row1 << a.answer;
+}
+
+// Once the request was read, anything but the provider's own answer or its
+// fault leaves the outcome unknown: the row goes once, waits, and the rows
+// behind it go.
+void TestBadDays::answerAfterTheRequest() {
+    QFETCH(QString, selector);
+    QFETCH(Settings, sms);
+    QFETCH(QByteArray, row1);
+    QFETCH(SimAnswer, answer);
+    EngineFixture f(selector, sms);
+    f.start();
+    f.addPending(3);
+    f.sim.sim.forRow(row1, answer);
+    cycles(f, 3);
+    QCOMPARE(f.sim.sim.requestsFor(row1), 1);
+    QCOMPARE(stateOf(f, "1"), QStringLiteral("unknown"));
+    QCOMPARE(f.pendingCount(), 1);
+    const bool told = std::any_of(f.panel.messages.begin(), f.panel.messages.end(),
+                                  [](const QString& m) { return m.startsWith(u"Kayıt 1 "); });
+    QVERIFY2(told, qPrintable(f.panel.messages.join(u'\n')));
 }
 
 // The answer is lost three times: two more tries after the delay, then held.

@@ -323,20 +323,21 @@ void TestFMain::refusalGoesToThePane() {
 
 void TestFMain::repeatedErrorsFold() {
     Window f(true, "1");
-    f.addRows(1);
-    f.sim.sim.always(ProviderSim::kTTMesaj, SimAnswer::httpStatus(503));
+    // A job that fails alike at every tick.
+    f.store.exec("INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, AKTIF) VALUES ('Bozuk', "
+                 "'INSERT INTO YOK_TABLO SELECT 1', 1)");
     f.show();
     f.engine->runTick();
     f.engine->runTick();
     const MessageLog& log = f.window->messagePane()->log();
     QTRY_VERIFY_WITH_TIMEOUT(log.size() > 0 && log.line(0).count == 2, 10000);
-    QCOMPARE(log.line(0).level, MessageLog::Level::Warning);
+    QCOMPARE(log.line(0).level, MessageLog::Level::Error);
+    QVERIFY(log.line(0).text.contains(u"Bozuk"));
     QVERIFY(!f.window->messagePane()->isVisible());
     QVERIFY(f.window->unseenErrorsText().contains("yeni hata"));
     f.command("btnMesajlar")->trigger();
     QVERIFY(f.window->messagePane()->isVisible());
     QVERIFY(f.window->unseenErrorsText().isEmpty());
-    QCOMPARE(f.count("DURUM=0"), 1);
 }
 
 // The window's thread handles the stop click while the engine's call waits.

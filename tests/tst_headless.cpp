@@ -74,12 +74,13 @@ void TestHeadless::onceOnEmptyFolderSetsEverythingUp() {
     QCOMPARE(readBytes(f.iniPath()), settings);
 }
 
+// A message table that is a view takes no column.
 void TestHeadless::failingSchemaStepExitsNonZero() {
     StoreFixture f;
-    f.exec("CREATE TABLE DTSMSJOBS (JOBID INTEGER PRIMARY KEY)");
+    f.exec("CREATE VIEW SMS AS SELECT 1 AS ID");
     const Run run = telvora({"--headless", "--once", "--settings", f.iniPath()});
     QVERIFY(run.status != 0);
-    QVERIFY2(run.err.contains(u"no such table: SMS"), qPrintable(run.err));
+    QVERIFY2(run.err.contains(u"Cannot add a column to a view"), qPrintable(run.err));
 }
 
 void TestHeadless::badOptionIsRefused() {
@@ -237,8 +238,11 @@ void TestHeadless::unitCommandLineNotifiesSystemd() {
     writeDispatcherSettings(f, sim, "1");
     QCOMPARE(telvora({"--headless", "--once", "--settings", f.iniPath()}).status, 0);
     f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Bir', 0), ('5552', 'İki', 0)");
-    // An outage, not a refusal: a refused row would wait its backoff.
-    sim.script(ProviderSim::kTTMesaj, {SimAnswer::httpStatus(503)});
+    // An outage before the request leaves (a refused row would wait its
+    // backoff, an answer after the request its delay): nothing listens yet.
+    const int later = freeLocalPort();
+    writeBytes(f.iniPath(), readBytes(f.iniPath()).replace(
+                                QByteArray::number(sim.port()), QByteArray::number(later)));
     NotifySocket notify;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -250,8 +254,9 @@ void TestHeadless::unitCommandLineNotifiesSystemd() {
     QVERIFY2(ready.last().contains("STATUS=no cycle yet; today: 0 sent; pending: 2"),
              qPrintable(ready.last()));
     // A tick with an error says so; a later clean one drops it.
-    const QStringList failed = notify.until("Service Unavailable (503)");
+    const QStringList failed = notify.until("; error: ");
     QVERIFY(!failed.isEmpty());
+    ProviderSim back(ProviderSim::Mode::Http, later);
     QVERIFY2(failed.last().startsWith("STATUS=last cycle: "), qPrintable(failed.last()));
     QVERIFY2(failed.last().contains("; error: "), qPrintable(failed.last()));
     const QStringList sent = notify.until("today: 2 sent; pending: 0");

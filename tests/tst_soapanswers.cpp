@@ -306,7 +306,8 @@ void TestSoapAnswers::requestOutThenConnectionLostIsNoPlainFailure_data() {
     QTest::addColumn<bool>("unknown");  // the provider may have taken the request
     QTest::newRow("read, then reset") << SimAnswer::readAndReset() << true;
     QTest::newRow("answer over 4 MB") << SimAnswer::raw(QByteArray(5 * 1024 * 1024, 'x')) << true;
-    QTest::newRow("an HTTP error is an answer") << SimAnswer::httpStatus(503) << false;
+    // Read and refused by something in front of the provider: it may have gone on.
+    QTest::newRow("an HTTP error after the request") << SimAnswer::httpStatus(503) << true;
 }
 
 // On a kept-alive connection too: the request reaches the provider once, and

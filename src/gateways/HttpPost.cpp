@@ -14,9 +14,13 @@ void configure(HttpClient& client, int receiveTimeoutMs) {
     client.setReceiveTimeout(receiveTimeoutMs);
 }
 
+// An error status came after the whole request: the provider may have taken it.
 QString bodyOrStatusError(const HttpResponse& answer) {
-    if (answer.status < 200 || answer.status > 299)
-        throw HttpError(QString::fromLatin1(answer.statusLine));
+    if (answer.status < 200 || answer.status > 299) {
+        HttpError error(QString::fromLatin1(answer.statusLine));
+        error.setOutcomeUnknown();
+        throw error;
+    }
     return answer.text();
 }
 }  // namespace

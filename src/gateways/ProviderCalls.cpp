@@ -27,7 +27,13 @@ QString OpenDataportSession(const AppSettings& s) {
     session->set(QStringLiteral("AccountNumber"), s.accountNumber)
         .set(QStringLiteral("UserName"), s.userName)
         .set(QStringLiteral("Password"), s.password);
-    return client->Register_(session);
+    try {
+        return client->Register_(session);
+    } catch (EException& e) {
+        // Opening a session sends no message, whatever came back.
+        e.setOutcomeUnknown(false);
+        throw;
+    }
 }
 
 QString SendDataport(const AppSettings& s, const QString& text, const QString& phone) {

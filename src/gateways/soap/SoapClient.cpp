@@ -1,6 +1,7 @@
 #include "gateways/soap/SoapClient.h"
 
 #include "gateways/soap/SoapEnvelope.h"
+#include "gateways/soap/SoapErrors.h"
 #include "gateways/soap/SoapReader.h"
 
 namespace soap {
@@ -24,7 +25,16 @@ SoapValue SoapClient::invoke(const QString& operation, const SoapList& args) {
     const QByteArray envelope = buildEnvelope(*info_, ns, *op, args);
     const HttpResponse answer =
         transport_->post(envelope, requestHeaders(*info_, actionOf(*info_, ns, *op)));
-    return readAnswer(*info_, *op, answer, transport_->endpoint);
+    try {
+        return readAnswer(*info_, *op, answer, transport_->endpoint);
+    } catch (const SoapFault&) {
+        throw;
+    } catch (EException& e) {
+        // The request was read: an error status, a page or a broken body does
+        // not say that the provider did not act on it.
+        e.setOutcomeUnknown();
+        throw;
+    }
 }
 
 }  // namespace soap
