@@ -12,6 +12,7 @@ private slots:
     void translates();
     void refusesWithoutPassword_data();
     void refusesWithoutPassword();
+    void namedInstanceWithoutPortGetsAHint();
     void qtOdbcDriverGetsTheStringItPasses_data();
     void qtOdbcDriverGetsTheStringItPasses();
     void masksDriverTexts_data();
@@ -43,23 +44,23 @@ void TestConnectionString::translates_data() {
            "Initial Catalog=OTEL;Data Source=10.0.0.5,1500"
         << true
         << "DRIVER={FreeTDS};SERVER=10.0.0.5;PORT=1500;DATABASE=OTEL;UID=sa;PWD=s3cret;"
-           "TDS_Version=7.4;Timeout=60;ClientCharset=UTF-8"
+           "TDS_Version=7.4;Timeout=60;ClientCharset=UTF-8;APP=Telvora"
         << "sqlserver";
     QTest::newRow("SQLNCLI named instance")
         << "Provider=SQLNCLI11;Data Source=srv\\SQLEXPRESS;Initial Catalog=OTEL;User ID=u;"
            "Password=\"a;b\""
         << true
         << "DRIVER={FreeTDS};SERVER=srv\\SQLEXPRESS;DATABASE=OTEL;UID=u;PWD={a;b};TDS_Version=7.4;"
-           "Timeout=60;ClientCharset=UTF-8"
+           "Timeout=60;ClientCharset=UTF-8;APP=Telvora"
         << "sqlserver";
     QTest::newRow("MSOLEDBSQL local server default port")
         << "Provider=MSOLEDBSQL;Data Source=(local);Initial Catalog=X;User ID=u;Password=p" << true
         << "DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=1433;DATABASE=X;UID=u;PWD=p;TDS_Version=7.4;"
-           "Timeout=60;ClientCharset=UTF-8"
+           "Timeout=60;ClientCharset=UTF-8;APP=Telvora"
         << "sqlserver";
     QTest::newRow("ODBC driver string unchanged")
         << "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD=p" << true
-        << "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD=p"
+        << "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD=p;APP=Telvora"
         << "sqlserver";
     QTest::newRow("ODBC driver string of another driver")
         << "Driver={SQLite3};Database=/var/db/x.db" << true
@@ -70,15 +71,30 @@ void TestConnectionString::translates_data() {
            "Catalog=D"
         << true
         << "DRIVER={FreeTDS};SERVER=h;PORT=1;DATABASE=D;UID=u;PWD={say \"hi\";};TDS_Version=7.4;"
-           "Timeout=60;ClientCharset=UTF-8"
+           "Timeout=60;ClientCharset=UTF-8;APP=Telvora"
         << "sqlserver";
     QTest::newRow("braces in a password")
         << "Provider=SQLOLEDB;Data Source=h,1;User ID=u;Password={a}}b;c}" << true
         << "DRIVER={FreeTDS};SERVER=h;PORT=1;UID=u;PWD={a}}b;c};TDS_Version=7.4;Timeout=60;"
-           "ClientCharset=UTF-8"
+           "ClientCharset=UTF-8;APP=Telvora"
         << "sqlserver";
     QTest::newRow("DSN string unchanged") << "DSN=OTEL;UID=u" << true << "DSN=OTEL;UID=u"
                                           << "driver";
+    // An installer's encryption keys reach FreeTDS instead of being dropped.
+    for (const char* encrypt : {"Encrypt=yes", "Use Encryption for Data=True", "Encrypt=Mandatory"})
+        QTest::addRow("%s, certificate trusted", encrypt)
+            << QStringLiteral("Provider=MSOLEDBSQL;Data Source=h,1;User ID=u;Password=p;%1;"
+                              "TrustServerCertificate=yes")
+                   .arg(QLatin1String(encrypt))
+            << true
+            << "DRIVER={FreeTDS};SERVER=h;PORT=1;UID=u;PWD=p;TDS_Version=7.4;Timeout=60;"
+               "ClientCharset=UTF-8;APP=Telvora;Encryption=require"
+            << "sqlserver";
+    QTest::newRow("Encrypt=no")
+        << "Provider=MSOLEDBSQL;Data Source=h,1;User ID=u;Password=p;Encrypt=no" << true
+        << "DRIVER={FreeTDS};SERVER=h;PORT=1;UID=u;PWD=p;TDS_Version=7.4;Timeout=60;"
+           "ClientCharset=UTF-8;APP=Telvora"
+        << "sqlserver";
 }
 
 void TestConnectionString::translates() {
@@ -124,6 +140,13 @@ void TestConnectionString::refusesWithoutPassword_data() {
         << "Ora PASSWORD=***";
     QTest::newRow("two password keys") << "Provider=\"Ora Pwd=a;Password=Gizli99"
                                        << "Ora Pwd=***;Password=***";
+    // FreeTDS cannot check the certificate from the string: not encrypted without a word.
+    QTest::newRow("encryption whose certificate must be checked")
+        << "Provider=MSOLEDBSQL;Data Source=h;User ID=u;Password=Gizli99;Encrypt=yes"
+        << "TrustServerCertificate=yes";
+    QTest::newRow("strict encryption")
+        << "Provider=MSOLEDBSQL;Data Source=h;User ID=u;Password=Gizli99;Encrypt=Strict"
+        << "Encrypt=Strict";
 }
 
 void TestConnectionString::refusesWithoutPassword() {
@@ -136,6 +159,15 @@ void TestConnectionString::refusesWithoutPassword() {
         QVERIFY2(e.message().contains(named), qPrintable(e.message()));
         QVERIFY2(!e.message().contains(QStringLiteral("Gizli99")), qPrintable(e.message()));
     }
+}
+
+void TestConnectionString::namedInstanceWithoutPortGetsAHint() {
+    const QString named = connectHint(
+        translateConnectionString("Provider=SQLOLEDB;Data Source=srv\\SQLEXPRESS;User ID=u", "/")
+            .databaseName);
+    QVERIFY2(named.contains(u"UDP 1434") && named.contains(u"TCP/IP"), qPrintable(named));
+    QCOMPARE(connectHint("DRIVER={FreeTDS};SERVER=srv\\SQLEXPRESS;PORT=1500"), QString());
+    QCOMPARE(connectHint("DRIVER={FreeTDS};SERVER=srv;PORT=1433"), QString());
 }
 
 void TestConnectionString::qtOdbcDriverGetsTheStringItPasses_data() {

@@ -176,6 +176,7 @@ void TestPoll::withoutDateField() {
     f.store.exec(
         "CREATE TABLE ESKI AS SELECT ID, TEL, MESAJ, DURUM, OPERATORSMSID, "
         "OPERATORSMSRESULT FROM SMS");
+    f.panel.messages.clear();  // the start said ESKI was not there yet
     PollDeliveryStatus(*f.fdm);
     QVERIFY2(f.panel.messages.isEmpty(), qPrintable(f.panel.messages.join(u'\n')));
     QCOMPARE(results(f, table), expected);

@@ -18,7 +18,8 @@ class TestSchema : public QObject {
 private slots:
     void firstStartCreatesEverything();
     void repeatedStartsChangeNothing();
-    void existingJobsTableBlocksMessageTable();
+    void existingJobsTableDoesNotBlockMessageTable();
+    void columnStepsFollowTheMessageTable();
     void foreignMessageTableGetsMissingColumns();
     void existingViewIsNeverReplaced();
     void viewsReadFrontOfficeTables();
@@ -77,16 +78,42 @@ void TestSchema::repeatedStartsChangeNothing() {
     QCOMPARE(readBytes(f.iniPath()), settings);
 }
 
-void TestSchema::existingJobsTableBlocksMessageTable() {
+// Each table is looked for on its own: a jobs table made elsewhere does not
+// keep the message table from being made.
+void TestSchema::existingJobsTableDoesNotBlockMessageTable() {
     StoreFixture f;
     f.exec("CREATE TABLE DTSMSJOBS (JOBID INTEGER PRIMARY KEY)");
-    for (int start = 0; start < 2; ++start) {
-        QString error;
-        f.start(&error);
-        QVERIFY2(error.contains(QStringLiteral("no such table: SMS")), qPrintable(error));
-    }
-    QVERIFY(!f.objects().contains(QStringLiteral("SMS")));
-    QCOMPARE(flag(f), QStringLiteral("0"));  // SMS is still missing: tried again next start
+    QString error;
+    f.start(&error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(f.objects().contains(QStringLiteral("SMS")));
+    QCOMPARE(f.columns("DTSMSJOBS"), QStringList{"JOBID"});
+    QCOMPARE(flag(f), QStringLiteral("1"));
+}
+
+// The answer columns go to the table the cycle writes to; a column step that
+// fails is said, and the steps after it still run.
+void TestSchema::columnStepsFollowTheMessageTable() {
+    StoreFixture f;
+    WriteSetting(f.iniPath(), "Veritabani", "SMS Table name", "MESAJLAR");
+    f.exec("CREATE TABLE MESAJLAR (ID INTEGER PRIMARY KEY, TEL text, MESAJ text, DURUM int, "
+           "GTARIH datetime)");
+    f.start();
+    QCOMPARE(f.columns("MESAJLAR"), (QStringList{"ID", "TEL", "MESAJ", "DURUM", "GTARIH", "SONUC",
+                                                 "SMSTUR", "OPERATORSMSID", "OPERATORSMSRESULT"}));
+    QVERIFY(f.objects().contains("IX_MESAJLAR_DURUM"));
+
+    // A message table not there yet is said; the start goes on.
+    StoreFixture missing;
+    WriteSetting(missing.iniPath(), "Veritabani", "SMS Table name", "YOK");
+    RecordingPanel panel;
+    ScopedOperatorPanel scope(panel);
+    QString error;
+    missing.start(&error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(panel.messages,
+             QStringList{"Şema: mesaj tablosu YOK yok; yanıt sütunları eklenmedi"});
+    QVERIFY(missing.objects().contains("TELVORA_DELIVERY"));
 }
 
 void TestSchema::foreignMessageTableGetsMissingColumns() {
@@ -192,7 +219,7 @@ void TestSchema::unreachableDatabaseIsTriedOncePerSetup() {
         },
         f.iniPath());
     try {
-        runSchemaSetup(db, f.iniPath(), QStringLiteral("0"));
+        runSchemaSetup(db, f.iniPath(), QStringLiteral("0"), QStringLiteral("SMS"));
         QFAIL("set-up reached a database that cannot be opened");
     } catch (const EException& e) {
         QVERIFY2(e.message().contains(u"open database"), qPrintable(e.message()));

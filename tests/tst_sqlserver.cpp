@@ -32,8 +32,9 @@ private slots:
 void TestSqlServer::tableStatements() {
     const QStringList tables = SqlDialect::sqlServer().createTables();
     QCOMPARE(tables.size(), 2);
-    QVERIFY(tables[0].startsWith(u"CREATE TABLE [dbo].[DTSMSJOBS]("));
-    QVERIFY(tables[1].startsWith(u"CREATE TABLE [dbo].[SMS]("));
+    QVERIFY(tables[0].startsWith(
+        u"IF OBJECT_ID(N'DTSMSJOBS', N'U') IS NULL\nCREATE TABLE [dbo].[DTSMSJOBS]("));
+    QVERIFY(tables[1].startsWith(u"IF OBJECT_ID(N'SMS', N'U') IS NULL\nCREATE TABLE [dbo].[SMS]("));
     for (const char* part : {"[JOBID] [int] IDENTITY(1,1) NOT NULL",
                              "CONSTRAINT [PK_DTKSMSJOBS_] PRIMARY KEY CLUSTERED",
                              "[SELECTSQL] [ntext] NULL", "[LASTEXECTIME] [datetime] NULL"})
@@ -65,7 +66,8 @@ void TestSqlServer::viewsRunAsDynamicSqlOnlyWhenMissing() {
     QVERIFY(res.contains(u"ISNULL(CONVERT(varchar(8), GUCUSSAAT, 108), ''00:00'')"));
     const QString rapor = SqlDialect::sqlServer().createView(SchemaView::SmsRapor).sql;
     QCOMPARE(rapor.count(u"UNION ALL"), 2);
-    QVERIFY(rapor.contains(u"CONVERT(datetime, LEFT(CONVERT(varchar(30), SMS.GTARIH, 126), 10))"));
+    // Style 112 reads the same under every login language and date format.
+    QVERIFY(rapor.contains(u"CONVERT(datetime, CONVERT(varchar(8), SMS.GTARIH, 112), 112)"));
 }
 
 void TestSqlServer::deliveryLedgerIsMadeOnlyWhenMissing() {
@@ -90,14 +92,15 @@ void TestSqlServer::columnAndDefaultSteps_data() {
     QTest::addColumn<QString>("expected");
     const SqlDialect& d = SqlDialect::sqlServer();
     QTest::newRow("column")
-        << d.addColumn("DURUM", "bit").sql
-        << "IF NOT EXISTS (SELECT name FROM syscolumns WHERE id = OBJECT_ID(N'SMS') "
-           "AND name = N'DURUM') ALTER TABLE SMS ADD DURUM bit";
+        << d.addColumn("dbo.MESAJ", "DURUM", "bit").sql
+        << "IF NOT EXISTS (SELECT name FROM syscolumns WHERE id = OBJECT_ID(N'dbo.MESAJ') "
+           "AND name = N'DURUM') ALTER TABLE dbo.MESAJ ADD DURUM bit";
     QTest::newRow("default")
         << d.addDateDefault()->sql
-        << "IF NOT EXISTS (SELECT name FROM sysobjects WHERE name = N'DF_SMS_GTARIH') "
-           "ALTER TABLE [dbo].[SMS] ADD CONSTRAINT [DF_SMS_GTARIH] DEFAULT (getdate()) "
-           "FOR [GTARIH]";
+        << "IF OBJECT_ID(N'SMS', N'U') IS NOT NULL AND NOT EXISTS (SELECT name FROM sysobjects "
+           "WHERE name = N'DF_SMS_GTARIH') AND NOT EXISTS (SELECT name FROM syscolumns WHERE id "
+           "= OBJECT_ID(N'SMS') AND name = N'GTARIH' AND cdefault <> 0) ALTER TABLE [dbo].[SMS] "
+           "ADD CONSTRAINT [DF_SMS_GTARIH] DEFAULT (getdate()) FOR [GTARIH]";
     // No function around the status and date columns: the index can seek.
     QTest::newRow("poll")
         << d.pollStatement("SMS", "DURUM", "GTARIH")
@@ -108,7 +111,7 @@ void TestSqlServer::columnAndDefaultSteps_data() {
         << d.pollStatement("SMS", "DURUM", "")
         << "Select * from SMS WITH (NOLOCK) where DURUM=1 AND OPERATORSMSID IS NOT NULL AND "
            "OPERATORSMSID<>'' AND (OPERATORSMSRESULT IS NULL OR OPERATORSMSRESULT='')";
-    const QList<SchemaStatement> indexes = d.createIndexes();
+    const QList<SchemaStatement> indexes = d.createIndexes("SMS");
     QTest::newRow("status index")
         << indexes.value(0).sql
         << "IF NOT EXISTS (SELECT name FROM sys.indexes WHERE name = N'IX_SMS_DURUM' AND "

@@ -34,8 +34,11 @@ public:
         account();
         if (database()) {
             step(QStringLiteral("database write"), [this] { return writeCheck(); });
-            if (step(QStringLiteral("message table"), [this] { return messageTable(); }))
+            if (step(QStringLiteral("message table"), [this] { return messageTable(); })) {
                 ledgerStep();
+                dispatcherLock();
+                step(QStringLiteral("pending rows"), [this] { return pendingRows(); });
+            }
             if (!s().updateTableName.isEmpty())
                 step(QStringLiteral("marking"), [this] { return markingTables(); });
         }
@@ -176,6 +179,35 @@ private:
                                                         "--release KEY")
                                                         .arg(entries.size());
         return lines.isEmpty() ? summary : summary + u'\n' + lines.join(u'\n');
+    }
+
+    // Taken and given back as a tick takes it; held by a running service is no fault.
+    void dispatcherLock() {
+        const QString label = QStringLiteral("dispatcher lock");
+        try {
+            DispatcherLock lock(fdm_.DB);
+            QString holder;
+            if (!lock.acquire(s().tableName, &holder)) {
+                report(Mark::Note, label,
+                       QStringLiteral("held by another dispatcher (%1); this one would stand by")
+                           .arg(holder.isEmpty() ? QStringLiteral("unknown") : holder));
+                return;
+            }
+            lock.release();
+            report(Mark::Pass, label, QStringLiteral("taken and released"));
+        } catch (const std::exception& e) {
+            report(Mark::Fail, label, errorText(e));
+        }
+    }
+
+    // The queue read with the send cycle's own statement.
+    QString pendingRows() {
+        fdm_.setListPage(FDM::ListPage::Pending);
+        fdm_.tSMS.close();
+        fdm_.tSMS.open();
+        const int rows = fdm_.tSMS.recordCount();
+        fdm_.tSMS.close();
+        return QStringLiteral("%1 row(s) waiting to be sent").arg(rows);
     }
 
     QString markingTables() {

@@ -14,14 +14,17 @@
 
 namespace {
 // A date column read back: a date-time from SQL Server, ISO text from SQLite,
-// or the "MM.dd.yyyy" text the LOG row is written with.
+// or the text a LOG row is written with ("MM.dd.yyyy", or "yyyyMMdd" on a
+// SQL Server LOG whose date column is text).
 QDate dayOf(const QVariant& v) {
     if (v.isNull()) return {};
     if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().date();
     if (v.metaType().id() == QMetaType::QDate) return v.toDate();
     const QString text = v.toString().trimmed();
-    const QDate us = QDate::fromString(text.left(10), QStringLiteral("MM.dd.yyyy"));
-    return us.isValid() ? us : QDate::fromString(text.left(10), Qt::ISODate);
+    for (const QString& format : {QStringLiteral("MM.dd.yyyy"), QStringLiteral("yyyyMMdd")})
+        if (const QDate d = QDate::fromString(text.left(format.size()), format); d.isValid())
+            return d;
+    return QDate::fromString(text.left(10), Qt::ISODate);
 }
 
 // The date column the report groups by: the setting's, else GTARIH where the table has it.

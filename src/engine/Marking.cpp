@@ -18,7 +18,7 @@ void insertLogRow(FDM& fdm, const QString& key) {
     const QDateTime now = QDateTime::currentDateTime();
     const std::optional<QString> failure = tryInSavepoint(fdm.DB, QStringLiteral("LOGROW"), [&] {
         fdm.DB.execute(kLogInsert,
-                       {sqlDateText(now.date()), Texts::longTime(now.time()), QStringLiteral("RES"),
+                       {fdm.DB.dialect().logDate(now.date()), Texts::longTime(now.time()), QStringLiteral("RES"),
                         QStringLiteral("SMS"), QStringLiteral("SMSGONDER"), key,
                         QStringLiteral("GONDERILDI")});
     });

@@ -130,11 +130,43 @@ bool isWindowsAuthentication(const Pairs& p) {
     return sspi == u"sspi" || sspi == u"true" || sspi == u"yes";
 }
 
+bool isYes(const QString& value) {
+    const QString v = value.trimmed().toLower();
+    return v == u"yes" || v == u"true" || v == u"1" || v == u"mandatory";
+}
+
+// OLE DB's encryption keys in FreeTDS's terms. FreeTDS takes no certificate
+// authority from a connection string, so an encryption that must check the
+// server's certificate is refused rather than made without the check.
+QString encryptionOf(const Pairs& p) {
+    const QString encrypt = first(p, {"encrypt", "use encryption for data"}).trimmed().toLower();
+    const bool trust = isYes(first(p, {"trustservercertificate", "trust server certificate"}));
+    if (encrypt.isEmpty() || encrypt == u"no" || encrypt == u"false" || encrypt == u"0" ||
+        encrypt == u"optional")
+        return {};
+    if (encrypt == u"strict")
+        refuse(QStringLiteral("\"Encrypt=Strict\" (TDS 8) FreeTDS ile kurulamaz; sunucuda "
+                              "\"Force Strict Encryption\" kapalıyken \"Encrypt=yes\" kullanın"));
+    if (!isYes(encrypt))
+        refuse(QStringLiteral("\"Encrypt\" değeri \"%1\" anlaşılamadı (yes, no, mandatory, "
+                              "optional)")
+                   .arg(encrypt));
+    if (!trust)
+        refuse(QStringLiteral(
+            "şifreli bağlantı istendi ama FreeTDS sunucu sertifikasını bağlantı dizesinden "
+            "denetleyemez: sertifikayı denetlemeden şifrelemek için "
+            "\"TrustServerCertificate=yes\" ekleyin, ya da /etc/freetds/freetds.conf içinde "
+            "\"ca file\" veren bir sunucu bölümüne ODBC veri kaynağıyla (DSN=) bağlanın"));
+    return QStringLiteral("Encryption=require");
+}
+
 ConnectionTarget sqlServer(const Pairs& p) {
     if (isWindowsAuthentication(p))
         refuse(QStringLiteral(
             "Windows tümleşik kimlik doğrulaması (Integrated Security=SSPI) bu sistemde "
-            "desteklenmiyor; \"User ID\" ve \"Password\" ile SQL Server oturumu verin"));
+            "desteklenmiyor; \"User ID\" ve \"Password\" ile bir SQL Server oturumu ya da "
+            "\"User ID=ETKİ_ALANI\\kullanıcı\" biçiminde bir Windows oturumu (NTLM) verin"));
+    const QString encryption = encryptionOf(p);
     QString server = first(p, {"data source", "server", "address", "addr"});
     if (server.isEmpty())
         refuse(QStringLiteral("SQL Server için \"Data Source\" (sunucu adı) yok"));
@@ -164,7 +196,10 @@ ConnectionTarget sqlServer(const Pairs& p) {
           << QStringLiteral("TDS_Version=7.4")
           // Seconds a statement may wait for the server's answer.
           << QStringLiteral("Timeout=%1").arg(kOdbcQueryTimeoutSeconds)
-          << QStringLiteral("ClientCharset=UTF-8");
+          << QStringLiteral("ClientCharset=UTF-8")
+          // So that a DBA sees whose sessions these are.
+          << QStringLiteral("APP=Telvora");
+    if (!encryption.isEmpty()) parts << encryption;
     return {ConnectionTarget::Kind::Odbc, parts.join(u';'), ConnectionTarget::Dialect::SqlServer};
 }
 
@@ -204,7 +239,9 @@ ConnectionTarget translateConnectionString(const QString& connectionString,
         // FreeTDS speaks only to SQL Server (and Sybase, which shares its dialect).
         const bool tds =
             pairs.value(QStringLiteral("driver")).compare(u"FreeTDS", Qt::CaseInsensitive) == 0;
-        return {ConnectionTarget::Kind::Odbc, text,
+        const bool named = pairs.contains(QStringLiteral("app"));
+        return {ConnectionTarget::Kind::Odbc,
+                tds && !named ? text + QStringLiteral(";APP=Telvora") : text,
                 tds ? ConnectionTarget::Dialect::SqlServer : ConnectionTarget::Dialect::AskDriver};
     }
     const QString provider = pairs.value(QStringLiteral("provider")).trimmed();
@@ -278,4 +315,16 @@ QString maskSecrets(const QString& text, const QString& connectionString) {
         if (to > from) masked.replace(from, to - from, QStringLiteral("***"));
     }
     return masked;
+}
+
+QString connectHint(const QString& odbcString) {
+    const Pairs p = parse(odbcString);
+    const QString server = first(p, {"server", "servername"});
+    if (!server.contains(u'\\') || p.contains(QStringLiteral("port"))) return {};
+    return QStringLiteral(
+        " (adlandırılmış örnek \"%1\": FreeTDS portunu sunucudaki SQL Server Browser "
+        "hizmetine UDP 1434 üzerinden sorar; o hizmet kapalıysa ya da güvenlik duvarı "
+        "engelliyorsa portu \"Data Source=SUNUCU,PORT\" ile verin. SQL Server Express'te "
+        "TCP/IP kapalı gelir: SQL Server Configuration Manager'da açılmalı)")
+        .arg(server);
 }

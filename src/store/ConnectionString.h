@@ -34,3 +34,7 @@ QString qodbcDatabaseName(const QString& odbcString);
 // `text` (a driver's error, a message quoting the string) with every password
 // of `connectionString` and whatever follows a password key hidden.
 QString maskSecrets(const QString& text, const QString& connectionString);
+
+// What to add to a failed connect's error for this ODBC string: a named
+// instance without a port depends on the SQL Server Browser. Empty otherwise.
+QString connectHint(const QString& odbcString);

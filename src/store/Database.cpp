@@ -71,7 +71,8 @@ bool Database::sqliteFileReplaced() const {
 }
 
 void Database::close() {
-    // Prepared statements belong to the connection that goes.
+    // Prepared statements and results belong to the connection that goes.
+    reading_ = QSqlQuery();
     statements_.clear();
     if (QSqlDatabase::contains(name_)) {
         QSqlDatabase::database(name_, false).close();
@@ -123,6 +124,7 @@ void Database::openOdbc(const ConnectionTarget& target, const QString& connectio
         name_ = name;
         return;
     }
+    error += connectHint(target.databaseName);
     if (freeTdsWithoutVersion(connectionString))
         error += QStringLiteral(
             " (FreeTDS, \"TDS_Version\" olmadan sürüm seçerken bağlantı "
@@ -177,22 +179,35 @@ void Database::ensureOpen() {
     }
 }
 
+// FreeTDS without MARS allows one active statement per connection: a result
+// not read to its end would make the next statement fail, so it is closed.
+void Database::finishReading() {
+    if (reading_.isActive()) reading_.finish();
+    reading_ = QSqlQuery();
+}
+
 QSqlQuery Database::run(const QString& sql, const QVariantList& values, bool cancelOnStop) {
     ensureOpen();
+    finishReading();
     QSqlQuery query(connection());
     query.setForwardOnly(true);
-    // Without values the text goes to SQLite as it stands (job statements may hold
-    // '?'); ODBC drivers, which prepare it, tell a '?' in a literal from a marker.
+    // Without values the text goes as it stands: SQLite takes job statements
+    // that hold '?', and on ODBC it is a plain batch, not a prepared RPC, so a
+    // transaction or a SET in it lasts beyond the statement on SQL Server.
     bool ok = false;
     bool timedOut = false;
     const bool odbc = connection().driverName() == u"QODBC";
-    if (cancelOnStop) {
+    if (odbc && (cancelOnStop || values.isEmpty())) {
         // Qt runs it directly: its handle takes no time-out beforehand.
         CancelOnStop cancel(
-            connection(), [&query] { return query.result(); }, odbc ? kOdbcQueryTimeoutSeconds : 0);
+            connection(), [&query] { return query.result(); }, kOdbcQueryTimeoutSeconds,
+            cancelOnStop);
         ok = query.exec(sql);
         timedOut = cancel.timedOut();
-    } else if (values.isEmpty() && !odbc) {
+    } else if (cancelOnStop) {
+        CancelOnStop cancel(connection());
+        ok = query.exec(sql);
+    } else if (values.isEmpty()) {
         ok = query.exec(sql);
     } else if (query.prepare(sql)) {
         // Prepared on ODBC even without values, so the handle gets its time-out.
@@ -212,11 +227,13 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& values, bool can
         }
         RaiseError(text);
     }
+    if (query.isSelect()) reading_ = query;
     return query;
 }
 
 void Database::executeBatch(const QString& sql) {
     ensureOpen();
+    finishReading();
     if (connection().driverName() != u"QSQLITE") {
         run(sql, {}, true).finish();
         return;
@@ -250,6 +267,7 @@ int Database::executeKept(const QString& sql) {
 
 int Database::executePrepared(const QString& sql, const QVariantList& values) {
     ensureOpen();
+    finishReading();
     QSqlError error;
     QSqlQuery* query = statements_.prepared(connection(), sql, error);
     if (!query) RaiseError(driverErrorText(error));
@@ -292,6 +310,8 @@ void Database::checkTakesWrite(const QString& probe) {
 }
 
 QSqlQuery Database::select(const QString& sql, const QVariantList& values) {
+    // Before the schema is read anew: a statement still open would keep the old one.
+    finishReading();
     if (!sqliteFile_.isEmpty()) refreshSqliteSchema();
     return run(sql, values);
 }

@@ -59,13 +59,16 @@ public:
     // rolled back, so a read-only or locked database is found before anything
     // is sent rather than at the mark after it.
     void checkTakesWrite(const QString& probe);
-    // Runs one statement and returns its result for forward reading.
+    // Runs one statement and returns its result for forward reading. The
+    // result is closed when the next statement runs on the connection: read
+    // what is needed first.
     QSqlQuery select(const QString& sql, const QVariantList& values = {});
 
     QSqlDatabase connection() const;
 
 private:
     QSqlQuery run(const QString& sql, const QVariantList& values, bool cancelOnStop = false);
+    void finishReading();
     int executePrepared(const QString& sql, const QVariantList& values);
 
     void openOdbc(const ConnectionTarget& target, const QString& connectionString);
@@ -83,6 +86,7 @@ private:
     void refreshSqliteSchema();
 
     StatementCache statements_;
+    QSqlQuery reading_;  // the last select's result, closed before the next statement
 };
 
 // The driver's own text for a failed operation; Qt's text where the driver's

@@ -268,15 +268,19 @@ void Dataset::postInsert() {
         columns << d.quoteIdentifier(fields_[c]);
         values << buffer_[c];
     }
+    QString insert;
     if (columns.isEmpty()) {
-        db_.execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(writeTable_));
+        insert = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(writeTable_);
     } else {
         QStringList marks(columns.size(), QStringLiteral("?"));
-        db_.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                        .arg(writeTable_, columns.join(u','), marks.join(u',')),
-                    values);
+        insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(writeTable_, columns.join(u','), marks.join(u','));
     }
-    QSqlQuery id = db_.select(d.lastIdentityQuery());
+    // The last step reads the new key; the values belong to the first.
+    const QStringList steps = d.insertWithIdentity(insert);
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i)
+        db_.execute(steps[i], i == 0 ? values : QVariantList());
+    QSqlQuery id = db_.select(steps.last(), steps.size() == 1 ? values : QVariantList());
     const QVariant key = id.next() ? id.value(0) : QVariant();
     rows_[size_t(current_)] = buffer_;
     buffer_.clear();

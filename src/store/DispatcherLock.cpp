@@ -118,10 +118,13 @@ bool DispatcherLock::lockPath(const QString& path, QString* holder) {
 
 // A lock taken on an earlier tick may have gone with a lost connection, so it
 // is asked for again each time; a session asking for its own lock gets it.
+// SQL Server compares resource names byte for byte: the table's one identity,
+// not its spelling in the settings.
 bool DispatcherLock::acquireAppLock(const QString& table) {
     QSqlQuery name = db_.select(QStringLiteral("SELECT DB_NAME()"));
-    const QString resource = QStringLiteral("Telvora:%1.%2")
-                                 .arg(name.next() ? name.value(0).toString() : QString(), table);
+    const QString resource =
+        QStringLiteral("Telvora:%1.%2")
+            .arg(name.next() ? name.value(0).toString() : QString(), tableIdentity(table));
     QSqlQuery mode =
         db_.select(QStringLiteral("SELECT APPLOCK_MODE('public', ?, 'Session')"), {resource});
     if (mode.next() && mode.value(0).toString() == u"Exclusive") return true;

@@ -154,13 +154,14 @@ void waitForSqliteLocks(const QSqlDatabase& db, int timeoutMs) {
 }
 
 CancelOnStop::CancelOnStop(const QSqlDatabase& db, std::function<const QSqlResult*()> statement,
-                           int limitSeconds) {
+                           int limitSeconds, bool onStop) {
     if (::pipe2(wake_, O_CLOEXEC) != 0) return;
     sqlite3* lite = isOdbc(db) ? nullptr : driverHandle<sqlite3*>(db.driver()->handle());
     const int wake = wake_[0];
     const int timeoutMs = limitSeconds > 0 ? limitSeconds * 1000 : -1;
-    watcher_ = std::thread([this, lite, statement = std::move(statement), wake, timeoutMs] {
-        pollfd fds[2] = {{processStopFd(), POLLIN, 0}, {wake, POLLIN, 0}};
+    const int stopFd = onStop ? processStopFd() : -1;  // poll() skips a negative one
+    watcher_ = std::thread([this, lite, statement = std::move(statement), wake, timeoutMs, stopFd] {
+        pollfd fds[2] = {{stopFd, POLLIN, 0}, {wake, POLLIN, 0}};
         int ready = 0;
         while ((ready = ::poll(fds, 2, timeoutMs)) < 0 && errno == EINTR) {
         }

@@ -39,12 +39,13 @@ void waitForSqliteLocks(const QSqlDatabase& db, int timeoutMs);
 // `statement` gives (it may be called from another thread while it runs).
 // With a `limitSeconds`, the same cancel comes when that time has passed (a
 // statement Qt runs directly, whose handle takes no time-out beforehand).
-// For statements that may run long and change nothing the cycle relies on:
-// the automatic jobs.
+// A stop request cancels only statements that may run long and change
+// nothing the cycle relies on (the automatic jobs): with `onStop` false only
+// the time limit applies, so a stop never cuts a mark's commit.
 class CancelOnStop {
 public:
     CancelOnStop(const QSqlDatabase& db, std::function<const QSqlResult*()> statement = {},
-                 int limitSeconds = 0);
+                 int limitSeconds = 0, bool onStop = true);
     ~CancelOnStop();
     CancelOnStop(const CancelOnStop&) = delete;
     CancelOnStop& operator=(const CancelOnStop&) = delete;

@@ -41,7 +41,7 @@ FDM::FDM(const QString& iniPath)
 void FDM::DataModuleCreate() {
     const QString tablesCreated = loadStartupSettings(settings_, settings_.iniPath);
     OperatorPanel::current().progress(QStringLiteral("Ayarlar okundu: %1").arg(settings_.iniPath));
-    runSchemaSetup(DB, settings_.iniPath, tablesCreated);
+    runSchemaSetup(DB, settings_.iniPath, tablesCreated, settings_.tableName);
 }
 
 void FDM::loadSettings() { loadStartupSettings(settings_, settings_.iniPath); }
@@ -49,7 +49,7 @@ void FDM::loadSettings() { loadStartupSettings(settings_, settings_.iniPath); }
 void FDM::reopenDatabase() {
     tSMS.close();
     DB.close();
-    runSchemaSetup(DB, settings_.iniPath, QStringLiteral("0"));
+    runSchemaSetup(DB, settings_.iniPath, QStringLiteral("0"), settings_.tableName);
 }
 
 QString FDM::DBBeforeConnect() {

@@ -1,6 +1,7 @@
 #include "store/SchemaSetup.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "core/Errors.h"
@@ -8,6 +9,7 @@
 #include "settings/Settings.h"
 #include "store/Database.h"
 #include "store/DeliveryLedger.h"
+#include "store/Identifiers.h"
 
 namespace {
 struct AddedColumn {
@@ -96,15 +98,87 @@ void sayMissingTables(SetupConnection& c) {
                  missing->size() > 1 ? QStringLiteral("tabloları") : QStringLiteral("tablosu")));
 }
 
-void createTables(SetupConnection& c) {
-    for (const QString& sql : c.dialect().createTables()) c.db.execute(sql);
+// Each table on its own: one that exists does not keep the other from being made.
+bool createTables(SetupConnection& c) {
+    QStringList tables;
+    if (!guarded([&] { tables = c.dialect().createTables(); })) return false;
+    bool all = true;
+    for (const QString& sql : tables)
+        if (!guarded([&] { c.db.execute(sql); })) all = false;
+    return all;
+}
+
+// A step that fails is said; the later ones still run.
+class Failures {
+public:
+    void run(const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            // An unreachable database fails every step alike: said once.
+            if (!texts_.contains(errorText(e))) texts_ << errorText(e);
+        }
+    }
+    // Raises the failures together, for the start's error box.
+    void raise() const {
+        if (!texts_.isEmpty()) RaiseError(texts_.join(u'\n'));
+    }
+
+private:
+    QStringList texts_;
+};
+
+void addAnswerColumns(SetupConnection& c, const QString& table, Failures& failures) {
+    for (const AddedColumn& column : kAddedColumns)
+        failures.run([&] {
+            apply(c.db, c.dialect().addColumn(table, QString::fromUtf16(column.name),
+                                              QString::fromUtf16(column.type)));
+        });
+    report(QStringLiteral("Şema: %1 sütunları denetlendi").arg(table));
+}
+
+// A table made elsewhere may lack a column an index needs; the lists work
+// without it, only slower.
+void createIndexes(SetupConnection& c, const QString& table) {
+    QList<SchemaStatement> indexes;
+    if (!guarded([&] { indexes = c.dialect().createIndexes(table); })) return;
+    for (const SchemaStatement& index : indexes)
+        if (!guarded([&] { apply(c.db, index); }))
+            report(QStringLiteral("Şema: %1 dizini kurulamadı: %2").arg(table, index.sql));
+}
+
+// The answer columns and indexes go to the table the cycle writes to. One
+// that is not there (yet) is said; the tick says it again when it reads it.
+void upgradeMessageTable(SetupConnection& c, const QString& table, Failures& failures) {
+    failures.run([&] {
+        if (const auto step = c.dialect().addDateDefault()) apply(c.db, *step);
+    });
+    // A bad name is refused before anything is sent, at every tick; said here too.
+    try {
+        requireIdentifier(table, QStringLiteral("mesaj tablosu"));
+    } catch (const EException& e) {
+        OperatorPanel::current().showMessage(QStringLiteral("Şema: ") + e.message());
+        return;
+    }
+    const bool there = guarded([&] {
+        c.dialect();  // an unreachable database is not tried again
+        c.db.select(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table));
+    });
+    if (!there && c.db.isOpen()) {
+        OperatorPanel::current().showMessage(
+            QStringLiteral("Şema: mesaj tablosu %1 yok; yanıt sütunları eklenmedi").arg(table));
+    } else {
+        addAnswerColumns(c, table, failures);
+    }
+    if (there) createIndexes(c, table);
 }
 }  // namespace
 
-void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesCreated) {
+void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesCreated,
+                    const QString& messageTable) {
     SetupConnection c(db);
     if (tablesCreated == u"0") {
-        const bool made = guarded([&] { createTables(c); });
+        const bool made = createTables(c);
         // A failed step counts as done only when the tables are there (made
         // before): a locked or unreachable database tries again next start.
         if (made || missingTables(c) == QStringList()) {
@@ -140,16 +214,8 @@ void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesC
     report(ledger
                ? QStringLiteral("Şema: TELVORA_DELIVERY tablosu hazır")
                : QStringLiteral("Şema: TELVORA_DELIVERY tablosu kurulamadı; gönderim yapılamaz"));
-    for (const AddedColumn& column : kAddedColumns) {
-        apply(db, c.dialect().addColumn(QString::fromUtf16(column.name),
-                                        QString::fromUtf16(column.type)));
-    }
-    report(QStringLiteral("Şema: SMS sütunları denetlendi"));
-    if (const auto step = c.dialect().addDateDefault()) apply(db, *step);
-    // A table made elsewhere may lack a column an index needs; the lists work
-    // without it, only slower.
-    for (const SchemaStatement& index : c.dialect().createIndexes())
-        if (!guarded([&] { apply(db, index); }))
-            report(QStringLiteral("Şema: SMS dizini kurulamadı: %1").arg(index.sql));
-    report(QStringLiteral("Şema: hazır (%1)").arg(c.dialect().name()));
+    Failures failures;
+    upgradeMessageTable(c, messageTable, failures);
+    failures.run([&] { report(QStringLiteral("Şema: hazır (%1)").arg(c.dialect().name())); });
+    failures.raise();
 }

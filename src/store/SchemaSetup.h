@@ -4,8 +4,11 @@
 
 class Database;
 
-// Brings the schema up to date at every start. The table block and the view
-// steps swallow their errors; the first failing column or default step raises
-// and ends the set-up. `tablesCreated` is the start-up value of
-// "Tablolar Yaratıldı"; "0" creates the tables and sets the key to "1".
-void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesCreated);
+// Brings the schema up to date at every start. Each object is looked for on
+// its own. The table and view steps swallow their errors; a failing column
+// or default step does not stop the later ones, and the set-up raises their
+// errors together at its end. `tablesCreated` is the start-up value of
+// "Tablolar Yaratıldı"; "0" creates the missing tables and sets the key to
+// "1". The answer columns and indexes go to `messageTable`.
+void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesCreated,
+                    const QString& messageTable);

@@ -1,9 +1,20 @@
 #include "store/SqlDialect.h"
 
+#include "store/DispatcherLock.h"
+
 namespace {
 QString nLiteral(QString text) {
     text.replace(u'\'', QStringLiteral("''"));
     return QStringLiteral("N'") + text + u'\'';
+}
+
+// An index's name from its table's: IX_SMS_DURUM on SMS. SQLite's index names
+// are the database's, so another table's must not take SMS's.
+QString indexName(const QString& table, const char* columns) {
+    QString name = tableIdentity(table).toUpper();
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber() && c != u'_') c = u'_';
+    return QStringLiteral("IX_%1_%2").arg(name, QLatin1String(columns));
 }
 
 const char16_t kMssqlJobsTable[] =
@@ -56,26 +67,26 @@ WHERE DURUM = 'R'
 const char16_t kMssqlSmsRapor[] =
     uR"(CREATE VIEW QFO_SMS_RAPOR AS
 SELECT 'DOGUM' AS SMSTUR, M.ADI AS ADI, SMS.KAYITNO AS KNO, SMS.TEL AS TEL,
- CONVERT(datetime, LEFT(CONVERT(varchar(30), SMS.GTARIH, 126), 10)) AS GTARIH,
+ CONVERT(datetime, CONVERT(varchar(8), SMS.GTARIH, 112), 112) AS GTARIH,
  SMS.OPERATORSMSID AS SMSID, ISNULL('HATA:' + SMS.OPERATORSMSRESULT, 'GONDERILDI') AS SMSDURUM
 FROM SMS, MISAFIR M
 WHERE SMS.KAYITNO = M.MID AND LEFT(SMS.SMSTUR, 5) = 'DOGUM'
 UNION ALL
 SELECT 'EVLILIK', M.ADI, SMS.KAYITNO, SMS.TEL,
- CONVERT(datetime, LEFT(CONVERT(varchar(30), SMS.GTARIH, 126), 10)),
+ CONVERT(datetime, CONVERT(varchar(8), SMS.GTARIH, 112), 112),
  SMS.OPERATORSMSID, ISNULL('HATA:' + SMS.OPERATORSMSRESULT, 'GONDERILDI')
 FROM SMS, MISAFIR M
 WHERE SMS.KAYITNO = M.MID AND LEFT(SMS.SMSTUR, 5) = 'EVLIL'
 UNION ALL
 SELECT SMS.SMSTUR, R.MADI1, SMS.KAYITNO, SMS.TEL,
- CONVERT(datetime, LEFT(CONVERT(varchar(30), SMS.GTARIH, 126), 10)),
+ CONVERT(datetime, CONVERT(varchar(8), SMS.GTARIH, 112), 112),
  SMS.OPERATORSMSID, ISNULL('HATA:' + SMS.OPERATORSMSRESULT, 'GONDERILDI')
 FROM SMS, RES R
 WHERE SMS.KAYITNO = R.KNO AND (LEFT(SMS.SMSTUR, 3) = 'CIN' OR LEFT(SMS.SMSTUR, 3) = 'COU'))";
 
 // SQLite keeps local time everywhere, as GETDATE() does.
 const char16_t kSqliteJobsTable[] =
-    uR"(CREATE TABLE DTSMSJOBS (
+    uR"(CREATE TABLE IF NOT EXISTS DTSMSJOBS (
  JOBID INTEGER PRIMARY KEY AUTOINCREMENT,
  GOREVADI nvarchar(255),
  SELECTSQL ntext,
@@ -84,7 +95,7 @@ const char16_t kSqliteJobsTable[] =
  AKTIF int))";
 
 const char16_t kSqliteSmsTable[] =
-    uR"(CREATE TABLE SMS (
+    uR"(CREATE TABLE IF NOT EXISTS SMS (
  ID INTEGER PRIMARY KEY AUTOINCREMENT,
  TEL nvarchar(20),
  MESAJ ntext,
@@ -170,7 +181,11 @@ public:
     QString name() const override { return QStringLiteral("SQL Server"); }
 
     QStringList createTables() const override {
-        return {QString::fromUtf16(kMssqlJobsTable), QString::fromUtf16(kMssqlSmsTable)};
+        const auto ifMissing = [](const char* table, const char16_t* sql) {
+            return QStringLiteral("IF OBJECT_ID(N'%1', N'U') IS NULL\n%2")
+                .arg(QLatin1String(table), QString::fromUtf16(sql));
+        };
+        return {ifMissing("DTSMSJOBS", kMssqlJobsTable), ifMissing("SMS", kMssqlSmsTable)};
     }
 
     // The view text runs as dynamic SQL, since CREATE VIEW must stand alone in a batch.
@@ -187,19 +202,25 @@ public:
                     .arg(viewName(view), nLiteral(text))};
     }
 
-    SchemaStatement addColumn(const QString& column, const QString& type) const override {
+    SchemaStatement addColumn(const QString& table, const QString& column,
+                              const QString& type) const override {
         return {{},
                 QStringLiteral("IF NOT EXISTS (SELECT name FROM syscolumns WHERE id = "
-                               "OBJECT_ID(N'SMS') AND name = N'%1') ALTER TABLE SMS ADD %1 %2")
-                    .arg(column, type)};
+                               "OBJECT_ID(%1) AND name = N'%2') ALTER TABLE %3 ADD %2 %4")
+                    .arg(nLiteral(table), column, table, type)};
     }
 
+    // A default the front office bound to GTARIH under another name stays
+    // (a second one is error 1781).
     std::optional<SchemaStatement> addDateDefault() const override {
         return SchemaStatement{
             {},
-            QStringLiteral("IF NOT EXISTS (SELECT name FROM sysobjects WHERE name = "
-                           "N'DF_SMS_GTARIH') ALTER TABLE [dbo].[SMS] ADD CONSTRAINT "
-                           "[DF_SMS_GTARIH] DEFAULT (getdate()) FOR [GTARIH]")};
+            QStringLiteral(
+                "IF OBJECT_ID(N'SMS', N'U') IS NOT NULL AND NOT EXISTS (SELECT name FROM "
+                "sysobjects WHERE name = N'DF_SMS_GTARIH') AND NOT EXISTS (SELECT name FROM "
+                "syscolumns WHERE id = OBJECT_ID(N'SMS') AND name = N'GTARIH' AND cdefault <> 0) "
+                "ALTER TABLE [dbo].[SMS] ADD CONSTRAINT [DF_SMS_GTARIH] DEFAULT (getdate()) FOR "
+                "[GTARIH]")};
     }
 
     // LOG belongs to the front-office database there.
@@ -210,15 +231,16 @@ public:
     }
 
     // The poll's day limit makes the second one narrow without a filter.
-    QList<SchemaStatement> createIndexes() const override {
-        const auto index = [](const char* name, const char* columns) {
+    QList<SchemaStatement> createIndexes(const QString& table) const override {
+        const auto index = [&](const char* suffix, const char* columns) {
             return SchemaStatement{
                 {},
                 QStringLiteral("IF NOT EXISTS (SELECT name FROM sys.indexes WHERE name = N'%1' "
-                               "AND object_id = OBJECT_ID(N'SMS')) CREATE INDEX [%1] ON SMS (%2)")
-                    .arg(QLatin1String(name), QLatin1String(columns))};
+                               "AND object_id = OBJECT_ID(%2)) CREATE INDEX [%1] ON %3 (%4)")
+                    .arg(indexName(table, suffix), nLiteral(table), table,
+                         QLatin1String(columns))};
         };
-        return {index("IX_SMS_DURUM", "DURUM"), index("IX_SMS_DURUM_GTARIH", "DURUM, GTARIH")};
+        return {index("DURUM", "DURUM"), index("DURUM_GTARIH", "DURUM, GTARIH")};
     }
 
     QString quoteIdentifier(const QString& name) const override {
@@ -226,7 +248,9 @@ public:
         return u'[' + n.replace(u']', QStringLiteral("]]")) + u']';
     }
 
-    QString lastIdentityQuery() const override { return QStringLiteral("SELECT @@IDENTITY"); }
+    QStringList insertWithIdentity(const QString& insert) const override {
+        return {QStringLiteral("SET NOCOUNT ON; %1; SELECT SCOPE_IDENTITY()").arg(insert)};
+    }
 
     // A lock held by another session fails the check after five seconds
     // instead of waiting for ever.
@@ -268,6 +292,7 @@ public:
     QVariant reportSince(const QDate& day) const override {
         return day.toString(QStringLiteral("yyyyMMdd"));
     }
+    QVariant logDate(const QDate& day) const override { return reportSince(day); }
 
     QString pollStatement(const QString& table, const QString& statusField,
                           const QString& dateField) const override {
@@ -288,16 +313,19 @@ public:
         return {QString::fromUtf16(kSqliteJobsTable), QString::fromUtf16(kSqliteSmsTable)};
     }
 
+
     SchemaStatement createView(SchemaView view) const override {
         return {QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = '%1'").arg(viewName(view)),
                 QString::fromUtf16(view == SchemaView::ResSms ? kSqliteResSms : kSqliteSmsRapor)};
     }
 
-    SchemaStatement addColumn(const QString& column, const QString& type) const override {
-        return {QStringLiteral("SELECT 1 FROM pragma_table_info('SMS') WHERE lower(name) = "
-                               "lower('%1')")
-                    .arg(column),
-                QStringLiteral("ALTER TABLE SMS ADD COLUMN %1 %2").arg(column, type)};
+    SchemaStatement addColumn(const QString& table, const QString& column,
+                              const QString& type) const override {
+        QString name = tableIdentity(table);
+        return {QStringLiteral("SELECT 1 FROM pragma_table_info('%1') WHERE lower(name) = "
+                               "lower('%2')")
+                    .arg(name.replace(u'\'', QStringLiteral("''")), column),
+                QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, type)};
     }
 
     // The SMS table gets its date default in CREATE TABLE; SQLite cannot add one later.
@@ -315,12 +343,13 @@ public:
     }
 
     // The poll's index holds only rows still waiting for a result.
-    QList<SchemaStatement> createIndexes() const override {
-        return {{{}, QStringLiteral("CREATE INDEX IF NOT EXISTS IX_SMS_DURUM ON SMS (DURUM)")},
+    QList<SchemaStatement> createIndexes(const QString& table) const override {
+        return {{{},
+                 QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (DURUM)")
+                     .arg(indexName(table, "DURUM"), table)},
                 {{},
-                 QStringLiteral("CREATE INDEX IF NOT EXISTS IX_SMS_DURUM_GTARIH ON SMS (DURUM, "
-                                "GTARIH) WHERE %1")
-                     .arg(kAwaitingResult)}};
+                 QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (DURUM, GTARIH) WHERE %3")
+                     .arg(indexName(table, "DURUM_GTARIH"), table, kAwaitingResult)}};
     }
 
     QString quoteIdentifier(const QString& name) const override {
@@ -328,8 +357,8 @@ public:
         return u'"' + n.replace(u'"', QStringLiteral("\"\"")) + u'"';
     }
 
-    QString lastIdentityQuery() const override {
-        return QStringLiteral("SELECT last_insert_rowid()");
+    QStringList insertWithIdentity(const QString& insert) const override {
+        return {insert, QStringLiteral("SELECT last_insert_rowid()")};
     }
 
     // Takes the database's write lock now (within the busy time-out).
@@ -366,6 +395,9 @@ public:
     // alone sorts before every time of that day.
     QVariant reportSince(const QDate& day) const override {
         return day.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    QVariant logDate(const QDate& day) const override {
+        return day.toString(QStringLiteral("MM.dd.yyyy"));
     }
 
     // Dates are text, "YYYY-MM-DD HH:MM:SS" or the ISO "T" form: the bare

@@ -43,17 +43,20 @@ public:
     virtual ~SqlDialect() = default;
 
     virtual QString name() const = 0;
-    // DTSMSJOBS first, then SMS.
+    // DTSMSJOBS first, then SMS; each made only when missing.
     virtual QStringList createTables() const = 0;
     virtual SchemaStatement createView(SchemaView view) const = 0;
-    virtual SchemaStatement addColumn(const QString& column, const QString& type) const = 0;
+    // `table` is the message table, a validated identifier.
+    virtual SchemaStatement addColumn(const QString& table, const QString& column,
+                                      const QString& type) const = 0;
+    // SMS's GTARIH default, unless that column has a default of any name.
     virtual std::optional<SchemaStatement> addDateDefault() const = 0;
     virtual std::optional<SchemaStatement> createLogTable() const = 0;
     // The delivery ledger TELVORA_DELIVERY (store/DeliveryLedger.h).
     virtual SchemaStatement createDeliveryLedger() const = 0;
     // The message table's indexes: the status column (list and counts), and
     // one the delivery poll's selection can use; each created when missing.
-    virtual QList<SchemaStatement> createIndexes() const = 0;
+    virtual QList<SchemaStatement> createIndexes(const QString& table) const = 0;
 
     // The delivery poll's rows: sent (status 1) within the last day, with a
     // provider id and no result yet; without a date field, without the day
@@ -68,6 +71,9 @@ public:
     // name of the table (tableIdentity), then reportSince(first day).
     virtual QString reportStatement(const ReportSource& source) const = 0;
     virtual QVariant reportSince(const QDate& day) const = 0;
+    // The day a LOG row is written with: on SQL Server a text every login's
+    // language reads alike; SQLite's LOG keeps the text it always had.
+    virtual QVariant logDate(const QDate& day) const = 0;
 
     // Statements around the write check: open a transaction that holds the
     // write lock (waiting a short while at most), and end it again.
@@ -77,8 +83,10 @@ public:
 
     // A result column's name made safe for write-back statements.
     virtual QString quoteIdentifier(const QString& name) const = 0;
-    // Returns the key of the row the last INSERT on this connection made.
-    virtual QString lastIdentityQuery() const = 0;
+    // The statements that run `insert` and then read the new row's key (the
+    // last one's first value). On SQL Server in the same statement, so that
+    // a trigger's insert elsewhere is not taken for it.
+    virtual QStringList insertWithIdentity(const QString& insert) const = 0;
 
     static const SqlDialect& sqlServer();
     static const SqlDialect& sqlite();
