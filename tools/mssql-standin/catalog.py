@@ -6,7 +6,7 @@ stand-in's own rows: IX (an index) and ID (a table's identity column and its typ
 
 import re
 
-CATALOG_VERSION = "4"
+CATALOG_VERSION = "5"
 
 OBJECTS_TABLE = """CREATE TABLE IF NOT EXISTS __standin_objects(
  id INTEGER PRIMARY KEY, name TEXT COLLATE MSCI, xtype TEXT COLLATE MSCI, parent_id INT,
@@ -35,8 +35,11 @@ VIEWS = {
                     "FROM \"sys$objects\" WHERE type = 'TR'",
     "sys$key_constraints": "SELECT * FROM \"sys$objects\" WHERE type IN ('PK', 'UQ')",
     "sys$schemas": "SELECT 'dbo' AS name, 1 AS schema_id, 1 AS principal_id",
-    "syscolumns": "SELECT o.id AS id, p.name AS name, p.cid + 1 AS colid, ms_type_length(" + COLTYPE +
-                  ") AS length, (1 - p.\"notnull\") AS isnullable, " + COLTYPE + " AS typename "
+    "syscolumns": "SELECT o.id AS id, p.name AS name, p.cid + 1 AS colid, p.cid + 1 AS colorder, ms_type_length(" +
+                  COLTYPE + ") AS length, ms_type_id(" + COLTYPE + ") AS xtype, ms_type_id(" + COLTYPE +
+                  ") AS xusertype, (1 - p.\"notnull\") AS isnullable, ifnull((SELECT d.id FROM __standin_objects d "
+                  "WHERE d.xtype = 'D' AND d.parent_id = o.id AND d.col = p.name), 0) AS cdefault, " + COLTYPE +
+                  " AS typename "
                   "FROM __standin_objects o JOIN pragma_table_info(o.name) p WHERE o.xtype IN ('U', 'V')",
     "sys$columns": "SELECT o.id AS object_id, p.name AS name, p.cid + 1 AS column_id, (1 - p.\"notnull\") AS is_nullable, "
                    "CASE WHEN " + IS_IDENTITY + " THEN 1 ELSE 0 END AS is_identity, ms_type_length(" + COLTYPE +

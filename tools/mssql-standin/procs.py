@@ -27,6 +27,7 @@ FORMALS = {
     "standin_offline": ["@db", "@on"],
     "standin_freeze": ["@seconds"],
     "sp_datatype_info": ["@data_type", "@odbcver"],
+    "sp_cursoropen": ["@cursor", "@stmt", "@scrollopt", "@ccopt", "@rowcount"],
     "sp_datatype_info_100": ["@data_type", "@odbcver"],
 }
 # sp_datatype_info's rows for the ODBC types clients ask about:
@@ -46,7 +47,7 @@ TYPE_INFO_COLUMNS = ["TYPE_NAME", "DATA_TYPE", "PRECISION", "LITERAL_PREFIX", "L
                      "NULLABLE", "CASE_SENSITIVE", "SEARCHABLE", "UNSIGNED_ATTRIBUTE", "MONEY", "AUTO_INCREMENT",
                      "LOCAL_TYPE_NAME", "MINIMUM_SCALE", "MAXIMUM_SCALE", "SQL_DATA_TYPE", "SQL_DATETIME_SUB",
                      "NUM_PREC_RADIX", "INTERVAL_PRECISION", "USERTYPE"]
-VARARGS = {"sp_executesql", "sp_prepexec", "sp_execute"}
+VARARGS = {"sp_executesql", "sp_prepexec", "sp_execute", "sp_cursoropen"}
 BOOL_OPTIONS = {"NOCOUNT": "nocount", "XACT_ABORT": "xact_abort", "IMPLICIT_TRANSACTIONS": "implicit_transactions",
                 "FMTONLY": "fmtonly"}
 IGNORED_OPTIONS = {"ANSI_NULLS", "ANSI_WARNINGS", "ANSI_PADDING", "ANSI_NULL_DFLT_ON", "ANSI_NULL_DFLT_OFF",
@@ -271,6 +272,13 @@ class ProcMixin:
         return 0, {}
 
     proc_sp_datatype_info_100 = proc_sp_datatype_info
+
+    def proc_sp_cursoropen(self, bound, extra, ctx):
+        """Runs the statement without a server cursor, as SQL Server does for one that cannot have one."""
+        self.s.out.info(16954, 1, 10, "Executing SQL directly; no cursor.")
+        self.exec_with_params(bound.get("@stmt"), None, [], ctx)
+        return 0, {"@cursor": 0, "@scrollopt": bound.get("@scrollopt"), "@ccopt": bound.get("@ccopt"),
+                   "@rowcount": -1}
 
     # ---------------------------------------------------------------- fault procedures
 
