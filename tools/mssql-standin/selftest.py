@@ -64,12 +64,9 @@ class Base(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = StandIn(*cls.args)
+        cls.addClassCleanup(cls.server.stop)
         cls.db = cls.server.connect()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.db.close()
-        cls.server.stop()
+        cls.addClassCleanup(cls.db.close)
 
     def assertError(self, number, conn, sql, *params):
         with self.assertRaises(pyodbc.Error) as cm:
@@ -278,7 +275,10 @@ class AppLocks(Base):
         self.assertEqual(rows(b, self.LOCK, "telvora:OTEL.SMS"), [(0,)])  # names compare exactly
         self.assertEqual(rows(a, "SELECT APPLOCK_MODE('public', ?, 'Session')", "Telvora:OTEL.SMS"), [("Exclusive",)])
         a.close()
-        time.sleep(0.3)
+        for _ in range(100):  # the server notices the closed socket on its own time
+            if rows(b, "SELECT APPLOCK_TEST('public', ?, 'Exclusive', 'Session')", "Telvora:OTEL.SMS") == [(1,)]:
+                break
+            time.sleep(0.1)
         self.assertEqual(rows(b, self.LOCK, "Telvora:OTEL.SMS"), [(0,)])
         b.close()
 
