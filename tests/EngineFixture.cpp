@@ -5,8 +5,9 @@
 #include "core/Errors.h"
 
 EngineFixture::EngineFixture(const QString& selector, const QList<QPair<QString, QString>>& sms,
-                             ProviderSim::Mode mode)
-    : sim(mode) {
+                             ProviderSim::Mode mode, StoreFixture::Backend backend,
+                             const QStringList& standinOptions)
+    : store(backend, standinOptions), sim(mode) {
     set("SMS", "SMS Username", "otel");
     set("SMS", "SMS Password", "gizli");
     set("SMS", "SMS Sender", "OTEL");

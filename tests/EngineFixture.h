@@ -12,7 +12,9 @@ class EngineFixture {
 public:
     explicit EngineFixture(const QString& selector = QStringLiteral("1"),
                            const QList<QPair<QString, QString>>& sms = {},
-                           ProviderSim::Mode mode = ProviderSim::Mode::Http);
+                           ProviderSim::Mode mode = ProviderSim::Mode::Http,
+                           StoreFixture::Backend backend = StoreFixture::Backend::Default,
+                           const QStringList& standinOptions = {});
 
     // Start-up and an engine with sending on and no pause between rows.
     void start();

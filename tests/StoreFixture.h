@@ -5,14 +5,20 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "StandinServer.h"
 #include "TestSupport.h"
 #include "store/FDM.h"
 
 // A settings file and an SQLite database in a fresh temporary folder, plus a
 // second connection of the test's own to look at the database from outside.
+// Under TELVORA_TEST_DATABASE=standin the database is the SQL Server stand-in
+// instead, reached as a hotel's server is: the same tests run on both.
 class StoreFixture {
 public:
-    StoreFixture();
+    enum class Backend { Default, Sqlite, Standin };  // Default: as TELVORA_TEST_DATABASE says
+    // `standinOptions` go to the stand-in's command line (collation, language).
+    explicit StoreFixture(Backend backend = Backend::Default,
+                          const QStringList& standinOptions = {});
     ~StoreFixture();
 
     QString iniPath() const { return dir_.filePath(QStringLiteral("Telvora.Ini")); }
@@ -29,10 +35,15 @@ public:
     // Runs statements on the test's own connection; fails the test on error.
     void exec(const QString& sql);
     QVariant scalar(const QString& sql);
-    QStringList objects();  // names in sqlite_master, sorted
+    QStringList objects();  // tables, views and indexes, sorted
     QStringList columns(const QString& table);
+    QSqlQuery query() const;  // on the test's own connection
+
+    // The stand-in, when the tests run on it; nullptr on SQLite.
+    StandinServer* standin() const { return standin_.get(); }
 
 private:
     QTemporaryDir dir_;
+    std::unique_ptr<StandinServer> standin_;
     QString connection_;
 };

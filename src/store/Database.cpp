@@ -5,11 +5,13 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 
 #include "core/Errors.h"
 #include "core/StopRequest.h"
 #include "store/DriverDetails.h"
+#include "store/NationalText.h"
 #include "store/OdbcConnect.h"
 
 namespace {
@@ -166,6 +168,8 @@ void Database::ensureOpen() {
                   : dialect_ == &SqlDialect::sqlite() ? sqliteMainFile(db)
                                                       : QString();
     sqliteIdentity_ = odbc ? std::nullopt : fileIdentity(sqliteFile_);
+    nationalText_ = odbc && dialect_ == &SqlDialect::sqlServer() &&
+                    !db.driver()->hasFeature(QSqlDriver::Unicode);
     open_ = true;
     if (!odbc) {
         // Another writer's lock is waited for 10 s, or until a stop request.
@@ -186,9 +190,13 @@ void Database::finishReading() {
     reading_ = QSqlQuery();
 }
 
-QSqlQuery Database::run(const QString& sql, const QVariantList& values, bool cancelOnStop) {
+QSqlQuery Database::run(const QString& text, const QVariantList& bound, bool cancelOnStop) {
     ensureOpen();
     finishReading();
+    const NationalText n = nationalText_ && !bound.isEmpty() ? asNationalText(text, bound)
+                                                             : NationalText{text, bound};
+    const QString& sql = n.sql;
+    const QVariantList& values = n.values;
     QSqlQuery query(connection());
     query.setForwardOnly(true);
     // Without values the text goes as it stands: SQLite takes job statements
@@ -265,9 +273,13 @@ int Database::executeKept(const QString& sql) {
     return sqlite ? executePrepared(sql, {}) : execute(sql);
 }
 
-int Database::executePrepared(const QString& sql, const QVariantList& values) {
+int Database::executePrepared(const QString& text, const QVariantList& bound) {
     ensureOpen();
     finishReading();
+    const NationalText n =
+        nationalText_ ? asNationalText(text, bound) : NationalText{text, bound};
+    const QString& sql = n.sql;
+    const QVariantList& values = n.values;
     QSqlError error;
     QSqlQuery* query = statements_.prepared(connection(), sql, error);
     if (!query) RaiseError(driverErrorText(error));

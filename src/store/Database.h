@@ -83,6 +83,7 @@ private:
     QString sqliteFile_;
     std::optional<std::pair<quint64, quint64>> sqliteIdentity_;  // device, inode at open
     const SqlDialect* dialect_ = nullptr;
+    bool nationalText_ = false;  // strings go up as UTF-16 bytes (store/NationalText.h)
     void refreshSqliteSchema();
 
     StatementCache statements_;
