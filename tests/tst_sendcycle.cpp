@@ -8,7 +8,8 @@
 #include "core/StopRequest.h"
 #include "engine/Marking.h"
 
-// The send cycle end to end: SQLite file, provider simulator, real gateways.
+// The send cycle end to end: SQLite file (or the SQL Server stand-in),
+// provider simulator, real gateways.
 class TestSendCycle : public QObject {
     Q_OBJECT
 
@@ -38,7 +39,9 @@ private slots:
     void pauseWakesOnlyForASupervisor();
     void controlCharactersReachTheProvider_data();
     void controlCharactersReachTheProvider();
+    void invalidUtf8IsSaid();
     void answersAreCutToTheirColumns();
+    void rowsOfAnotherStatusAreSaidOnce();
     void sendingSwitchedOffMidCycle();
     void sentPageIsWalkedWithoutSending();
     void unknownSelectorSendsAndMarksNothing();
@@ -188,11 +191,16 @@ void TestSendCycle::markingByStatementWritesLogRow() {
     const QDate today = QDate::currentDate();
     QCOMPARE(QuoteSqlDate(today), u'\'' + today.toString("MM.dd.yyyy") + u'\'');
     QCOMPARE(f.store
-                 .scalar("SELECT TARIH || '|' || [TABLE] || '|' || [USER] || '|' || ISLEM || '|' "
-                         "|| KAYITNO || '|' || "
-                         "DEGISIKLIK FROM LOG")
+                 .scalar("SELECT " +
+                         f.store.concat({"[TABLE]", "'|'", "[USER]", "'|'", "ISLEM", "'|'",
+                                         "KAYITNO", "'|'", "DEGISIKLIK"}) +
+                         " FROM LOG")
                  .toString(),
-             today.toString("MM.dd.yyyy") + "|RES|SMS|SMSGONDER|1|GONDERILDI");
+             QStringLiteral("RES|SMS|SMSGONDER|1|GONDERILDI"));
+    // SQLite's LOG keeps the front office's text; SQL Server's column is a date.
+    const QVariant day = f.store.scalar("SELECT TARIH FROM LOG");
+    QCOMPARE(f.store.standin() ? day.toDate() : QDate::fromString(day.toString(), "MM.dd.yyyy"),
+             today);
     QVERIFY(
         QTime::fromString(f.store.scalar("SELECT SAAT FROM LOG").toString(), "HH:mm:ss").isValid());
 }
@@ -225,11 +233,16 @@ void TestSendCycle::failingLogRowShowsMessagePerRow_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("text");
     QTest::newRow("no LOG table") << "DROP TABLE LOG"
-                                  << "no such table: LOG";
+                                  << forTestDatabase("no such table: LOG",
+                                                     "Invalid object name 'LOG'");
     // RAISE(FAIL) keeps what the statement wrote so far: only the savepoint undoes it.
+    // SQL Server undoes a failed statement itself; the row's transaction must go on.
     QTest::newRow("insert fails after writing")
-        << "CREATE TRIGGER log_dolu AFTER INSERT ON LOG BEGIN SELECT RAISE(FAIL, 'log dolu'); END"
-        << "log dolu";
+        << forTestDatabase(
+               "CREATE TRIGGER log_dolu AFTER INSERT ON LOG BEGIN SELECT RAISE(FAIL, 'log "
+               "dolu'); END",
+               "ALTER TABLE LOG ADD CONSTRAINT log_dolu CHECK (ISLEM <> 'SMSGONDER')")
+        << forTestDatabase("log dolu", "log_dolu");
 }
 
 void TestSendCycle::failingLogRowShowsMessagePerRow() {
@@ -245,9 +258,7 @@ void TestSendCycle::failingLogRowShowsMessagePerRow() {
     QVERIFY(f.panel.messages.first().startsWith(u"Kayıt 1 gönderildi ve işaretlendi, LOG"));
     QCOMPARE(f.pendingCount(), 0);
     QCOMPARE(f.store.scalar("SELECT count(*) FROM SMS WHERE OPERATORSMSID<>''").toInt(), 2);
-    const bool logTable =
-        f.store.scalar("SELECT count(*) FROM sqlite_master WHERE name='LOG'").toInt() == 1;
-    if (logTable) QCOMPARE(f.store.scalar("SELECT count(*) FROM LOG").toInt(), 0);
+    if (f.store.hasTable("LOG")) QCOMPARE(f.store.scalar("SELECT count(*) FROM LOG").toInt(), 0);
 }
 
 void TestSendCycle::faultsAndOutages_data() {
@@ -314,7 +325,8 @@ void TestSendCycle::badNamesSendNothing_data() {
                                           << "Geçersiz";
     QTest::newRow("bracketed name that is no table") << "SMS Table Durum Update Table Name"
                                                      << "[SMS-2]"
-                                                     << "no such table: SMS-2";
+                                                     << forTestDatabase("no such table: SMS-2",
+                                                                        "Invalid object name 'SMS-2'");
     QTest::newRow("bracket left open") << "SMS Table Durum Update Table Name"
                                        << "[SMS]]"
                                        << "Geçersiz";
@@ -323,7 +335,8 @@ void TestSendCycle::badNamesSendNothing_data() {
                                             << "Geçersiz";
     QTest::newRow("key column the list lacks") << "SMS Table Key Field Name"
                                                << "ANAHTAR"
-                                               << "no such column: ANAHTAR";
+                                               << forTestDatabase("no such column: ANAHTAR",
+                                                                  "Invalid column name 'ANAHTAR'");
 }
 
 void TestSendCycle::badNamesSendNothing() {
@@ -358,35 +371,47 @@ void TestSendCycle::bracketedNamesAreMarked() {
     QCOMPARE(f.store.scalar("SELECT DURUM FROM [SMS Durum-2]").toInt(), 1);
 }
 
-// Another writer holds the database past the busy time-out (ten seconds).
+// Another writer holds the database past the busy time-out (ten seconds), or
+// SQL Server's table past the write check's lock time-out (five).
 void TestSendCycle::lockedDatabaseSendsNothing() {
     EngineFixture f("ttmesaj");
     f.start();
     f.addPending(2);
     f.fdm->tSMSJOBS.open();  // the jobs read before the lock is taken
-    f.store.exec("BEGIN IMMEDIATE");
+    f.store.exec(f.store.sql("BEGIN IMMEDIATE",
+                             "BEGIN TRANSACTION; UPDATE SMS SET DURUM=DURUM WHERE ID=1"));
     const int sent = f.cycle();
     f.store.exec("ROLLBACK");
     QCOMPARE(sent, 0);
     QVERIFY(f.sim.sim.requests().empty());
     QCOMPARE(f.panel.messages.size(), 1);
-    QVERIFY2(f.panel.messages.first().contains(u"locked"), qPrintable(f.panel.messages.first()));
+    QVERIFY2(f.panel.messages.first().contains(
+                 f.store.sql("locked", "Lock request time out period exceeded")),
+             qPrintable(f.panel.messages.first()));
     QCOMPARE(f.cycle(), 2);
 }
+
+namespace {
+// The mark of a row fails: a trigger on SQLite, a CHECK constraint on SQL Server.
+const char* kMarkRefused =
+    "CREATE TRIGGER disk_dolu BEFORE UPDATE OF DURUM ON SMS BEGIN SELECT RAISE(FAIL, 'disk "
+    "dolu'); END";
+const char* kMarkRefusedSqlServer = "ALTER TABLE SMS ADD CONSTRAINT disk_dolu CHECK (DURUM <> 1)";
+}  // namespace
 
 void TestSendCycle::failedMarkIsNeverSentAgain_data() {
     QTest::addColumn<QString>("updateTable");
     QTest::addColumn<QString>("fault");   // makes the mark fail after the send
     QTest::addColumn<QString>("repair");  // lets the next mark succeed
     QTest::addColumn<QString>("marked");  // counts the marked row afterwards
-    const QString trigger = QStringLiteral(
-        "CREATE TRIGGER disk_dolu BEFORE UPDATE OF DURUM ON SMS BEGIN SELECT RAISE(FAIL, 'disk "
-        "dolu'); END");
+    const QString trigger = forTestDatabase(kMarkRefused, kMarkRefusedSqlServer);
+    const QString repair =
+        forTestDatabase("DROP TRIGGER disk_dolu", "ALTER TABLE SMS DROP CONSTRAINT disk_dolu");
     QTest::newRow("by statement, the write fails")
-        << "SMS" << trigger << "DROP TRIGGER disk_dolu"
+        << "SMS" << trigger << repair
         << "SELECT count(*) FROM SMS WHERE DURUM=1 AND OPERATORSMSID='1'";
     QTest::newRow("in place, the write fails")
-        << "" << trigger << "DROP TRIGGER disk_dolu"
+        << "" << trigger << repair
         << "SELECT count(*) FROM SMS WHERE DURUM=1 AND OPERATORSMSID='1'";
     QTest::newRow("by statement, no row changes") << "DIGER"
                                                   << "CREATE TABLE DIGER (ID integer, DURUM int)"
@@ -441,9 +466,7 @@ void TestSendCycle::failedMarkIsNeverSentAgain() {
 void TestSendCycle::failedMarkEndsTheCycle() {
     EngineFixture f("ttmesaj");
     f.start();
-    f.store.exec(
-        "CREATE TRIGGER disk_dolu BEFORE UPDATE OF DURUM ON SMS BEGIN SELECT RAISE(FAIL, 'disk "
-        "dolu'); END");
+    f.store.exec(f.store.sql(kMarkRefused, kMarkRefusedSqlServer));
     f.addPending(3);
     QCOMPARE(f.cycle(), 1);
     QCOMPARE(f.sim.sim.requests().size(), size_t(1));
@@ -540,13 +563,16 @@ void TestSendCycle::controlCharactersReachTheProvider_data() {
     QTest::addColumn<Settings>("sms");
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<QByteArray>("bodyHolds");
+    QTest::addColumn<QStringList>("said");  // the row's text changed on its way
+    const QStringList dropped{"Kayıt 1: metindeki 2 denetim karakteri (NUL gibi) sağlayıcının XML "
+                              "isteğinde taşınamadığı için çıkarılarak gönderiliyor"};
     QTest::newRow("SOAP") << "TTMesaj" << Settings{} << ProviderSim::kTTMesaj
-                          << QByteArray("<message>Satır 1&#13;\nSatır 2</message>");
+                          << QByteArray("<message>Satır 1&#13;\nSatır 2</message>") << dropped;
     QTest::newRow("XML template") << "3" << Settings{} << ProviderSim::kBulkPost
-                                  << QByteArray("<metin>Satır 1&#13;\nSatır 2</metin>");
+                                  << QByteArray("<metin>Satır 1&#13;\nSatır 2</metin>") << dropped;
     QTest::newRow("form post keeps the text")
         << "3" << Settings{{"URL Post SMS Aktif", "1"}} << ProviderSim::kBulkPost
-        << QByteArray("mesaj=Sat%C4%B1r+1%0D%0ASat%01%C4%B1r+2%1F");
+        << QByteArray("mesaj=Sat%C4%B1r+1%0D%0ASat%01%C4%B1r+2%1F") << QStringList();
 }
 
 void TestSendCycle::controlCharactersReachTheProvider() {
@@ -554,13 +580,16 @@ void TestSendCycle::controlCharactersReachTheProvider() {
     QFETCH(Settings, sms);
     QFETCH(QByteArray, path);
     QFETCH(QByteArray, bodyHolds);
+    QFETCH(QStringList, said);
     EngineFixture f(selector, sms);
     f.start();
-    f.store.exec(
+    f.store.exec(f.store.sql(
         "INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Satır 1' || char(13, 10) "
-        "|| 'Sat' || char(1) || 'ır 2' || char(31), 0)");
+        "|| 'Sat' || char(1) || 'ır 2' || char(31), 0)",
+        "INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', N'Satır 1' + NCHAR(13) + NCHAR(10) "
+        "+ N'Sat' + NCHAR(1) + N'ır 2' + NCHAR(31), 0)"));
     QCOMPARE(f.cycle(), 1);
-    QVERIFY2(f.panel.messages.isEmpty(), qPrintable(f.panel.messages.join(u'\n')));
+    QCOMPARE(f.panel.messages.filter(u"Kayıt 1: metin"), said);
     const QByteArray body = f.sim.sim.requests(path).front().body;
     QVERIFY2(body.contains(bodyHolds), body.constData());
     if (!body.contains("mesaj=")) QVERIFY(QDomDocument().setContent(body));
@@ -616,8 +645,9 @@ void TestSendCycle::jobsFeedTheSameCycle() {
         "ALINDI=0', "
         "'UPDATE KAYNAK SET ALINDI=1', 1),"
         "('pasif', 'INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES (''x'', ''y'', 0)', '', 0)");
-    f.store.exec("CREATE TABLE KAYNAK (TEL text, MESAJ text, ALINDI int)");
-    f.store.exec("INSERT INTO KAYNAK VALUES ('5551', 'Doğum gününüz kutlu olsun', 0)");
+    f.store.exec("CREATE TABLE KAYNAK (TEL nvarchar(20), MESAJ nvarchar(200), ALINDI int)");
+    f.store.exec("INSERT INTO KAYNAK VALUES ('5551', " + f.store.text("Doğum gününüz kutlu olsun") +
+                 ", 0)");
     QCOMPARE(f.cycle(), 1);
     QCOMPARE(f.store.scalar("SELECT count(*) FROM SMS WHERE DURUM=1").toInt(), 1);
     QCOMPARE(f.cycle(), 0);  // the update statement took the source row off
@@ -625,10 +655,11 @@ void TestSendCycle::jobsFeedTheSameCycle() {
 }
 
 // Through ODBC the columns' declared lengths are known (SQL Server refuses a
-// longer value); the SQLite ODBC driver stands in for the server here.
+// longer value); the SQLite ODBC driver stands in for the server on SQLite.
 void TestSendCycle::answersAreCutToTheirColumns() {
     EngineFixture f("2", {{"FastSMS Yeni Versiyon Aktif", "1"}});
-    f.set("Veritabani", "ConnectionStr", "Driver={SQLite3};Database=" + f.store.dbPath());
+    if (!f.store.standin())
+        f.set("Veritabani", "ConnectionStr", "Driver={SQLite3};Database=" + f.store.dbPath());
     f.start();
     f.addPending(1);
     const QString id = QString(600, u'7');
@@ -646,6 +677,31 @@ void TestSendCycle::answersAreCutToTheirColumns() {
     QCOMPARE(f.column(1, "OPERATORSMSID"), id.left(500));
     QCOMPARE(f.column(1, "SONUC"), ("0|" + id).left(500));
     QCOMPARE(f.pendingCount(), 0);
+}
+
+// Bytes that are no UTF-8 reach the provider as U+FFFD; the row is named.
+void TestSendCycle::invalidUtf8IsSaid() {
+    EngineFixture f("ttmesaj");
+    f.start();
+    f.store.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', CAST(X'4D6572FF6261' AS TEXT), 0)");
+    QCOMPARE(f.cycle(), 1);
+    QCOMPARE(f.panel.messages.filter(u"geçersiz UTF-8").size(), 1);
+    QVERIFY(f.panel.messages.filter(u"geçersiz UTF-8").first().startsWith(u"Kayıt 1: "));
+}
+
+// A row inserted without a status is pending; one of no known status goes
+// nowhere, and the start says so once.
+void TestSendCycle::rowsOfAnotherStatusAreSaidOnce() {
+    EngineFixture f("ttmesaj");
+    f.start();
+    f.store.exec("INSERT INTO SMS (TEL, MESAJ) VALUES ('5550001', 'Durumsuz')");
+    f.store.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5550002', 'Bos', NULL)");
+    f.store.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5550003', 'Yedi', 7)");
+    f.engine->startUp(false);
+    QCOMPARE(f.panel.messages.filter(u"ne 0 ne 1").size(), 1);
+    QVERIFY2(f.panel.messages.filter(u"ne 0 ne 1").first().startsWith(u"SMS tablosunda 2 satırın"),
+             qPrintable(f.panel.messages.join(u'\n')));
+    QCOMPARE(f.cycle(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSendCycle)

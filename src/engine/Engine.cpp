@@ -41,7 +41,19 @@ void Engine::startUp(bool startSending) {
     autoStart_ = readSetting(iniPath, Keys::AutoStart) == u"1";
     emit autoStartChanged(autoStart_);
     setSendingOn(startSending || autoStart_);
+    sayStrayStatuses();
     applySendingState();
+}
+
+// Said once a start: such rows are sent by nobody and shown by no list.
+void Engine::sayStrayStatuses() {
+    try {
+        if (const int rows = fdm_.strayStatusCount(); rows > 0)
+            OperatorPanel::current().showMessage(
+                Texts::strayStatuses(fdm_.settings().tableName, fdm_.settings().statusField, rows));
+    } catch (const std::exception&) {
+        // The tick says what is wrong with the table.
+    }
 }
 
 void Engine::setSendingOn(bool on) {

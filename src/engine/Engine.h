@@ -74,6 +74,7 @@ signals:
     void tickFinished(bool ok);
 
 private:
+    void sayStrayStatuses();
     bool holdMessageTable();
     void reopenReplacedDatabase();
 

@@ -8,6 +8,7 @@
 #include "engine/Jobs.h"
 #include "engine/Marking.h"
 #include "engine/SendTimer.h"
+#include "gateways/soap/XmlText.h"
 #include "engine/Texts.h"
 #include "gateways/soap/SoapErrors.h"
 #include "store/DispatcherLock.h"
@@ -179,6 +180,7 @@ int SendCycle::rowLoop() {
             if (pauseDue) pause();
             if (stopping()) break;
             pauseDue = true;
+            sayTextChanges(key, row.text);
             if (!sendRow(row, step, planned, key, tally)) break;
         }
     } catch (const std::exception& e) {
@@ -188,6 +190,17 @@ int SendCycle::rowLoop() {
     if (!tally.refusedKeys.isEmpty()) status += Texts::refusedCount(int(tally.refusedKeys.size()));
     panel.setStatusText(status);
     return tally.sent;
+}
+
+// What the provider gets differs from the row's text: said, naming the row.
+void SendCycle::sayTextChanges(const QString& key, const QString& text) {
+    const AppSettings& s = fdm_.settings();
+    OperatorPanel& panel = OperatorPanel::current();
+    const bool formPost = s.providerSelector == u"3" && s.urlPostActive;
+    if (const int dropped = formPost ? 0 : soap::droppedFromXml(text); dropped > 0)
+        panel.showMessage(Texts::controlCharactersDropped(key, dropped));
+    if (text.contains(QChar::ReplacementCharacter))
+        panel.showMessage(Texts::invalidText(key));
 }
 
 // One row through the ledger, the provider and the mark. Returns false when

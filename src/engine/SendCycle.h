@@ -63,6 +63,7 @@ private:
     int rowLoop();
     void checkReady() const;
     QList<Planned> plan(const QString& table);
+    void sayTextChanges(const QString& key, const QString& text);
     bool sendRow(RowContext& row, ProviderStep step, const Planned& planned, const QString& key,
                  Tally& tally);
     bool refuse(const QString& key, const QString& fault, bool retried, Tally& tally);

@@ -40,6 +40,28 @@ inline QString rowHeld(const QString& key, const QString& reason) {
         .arg(key, reason);
 }
 
+inline QString controlCharactersDropped(const QString& key, int count) {
+    return QStringLiteral("Kayıt %1: metindeki %2 denetim karakteri (NUL gibi) sağlayıcının XML "
+                          "isteğinde taşınamadığı için çıkarılarak gönderiliyor")
+        .arg(key)
+        .arg(count);
+}
+
+inline QString invalidText(const QString& key) {
+    return QStringLiteral("Kayıt %1: metinde geçersiz UTF-8 baytları var; yerlerine U+FFFD (�) "
+                          "gidiyor, bu da mesajı UCS-2'ye çevirip parça sayısını artırır")
+        .arg(key);
+}
+
+inline QString strayStatuses(const QString& table, const QString& status, int rows) {
+    return QStringLiteral(
+               "%1 tablosunda %2 satırın %3 değeri ne 0 ne 1 (boş ya da başka bir değer): bu "
+               "satırlar hiçbir listede görünmez ve gönderilmez; gönderilmeleri için %3=0 yapın")
+        .arg(table)
+        .arg(rows)
+        .arg(status);
+}
+
 inline QString outcomeUnknown(const QString& key, const QString& error, const QDateTime& next) {
     return QStringLiteral(
                "Kayıt %1 sağlayıcıya gitti ama yanıtı alınamadı; mesaj ulaşmış olabilir. "

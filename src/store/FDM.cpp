@@ -66,3 +66,11 @@ void FDM::tSMSBeforeOpen() {
                  listPage_ == ListPage::Pending ? QStringLiteral("0") : QStringLiteral("1")));
     tSMS.setWriteTarget(settings_.tableName, settings_.keyField);
 }
+
+int FDM::strayStatusCount() {
+    const QString& table = requireIdentifier(settings_.tableName, QStringLiteral("mesaj tablosu"));
+    const QString& status = requireIdentifier(settings_.statusField, QStringLiteral("durum alanı"));
+    QSqlQuery q = DB.select(
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL OR %2 NOT IN (0, 1)").arg(table, status));
+    return q.next() ? q.value(0).toInt() : 0;
+}

@@ -25,6 +25,10 @@ public:
     AppSettings& settings() { return settings_; }
     const AppSettings& settings() const { return settings_; }
 
+    // Rows of the message table whose status is neither 0 nor 1 (NULL or
+    // another value): neither list shows them and nothing sends them.
+    int strayStatusCount();
+
     // Which rows the message list shows: status 0 or status 1.
     void setListPage(ListPage page) { listPage_ = page; }
     ListPage listPage() const { return listPage_; }

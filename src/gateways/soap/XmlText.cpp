@@ -1,5 +1,7 @@
 #include "gateways/soap/XmlText.h"
 
+#include <algorithm>
+
 namespace soap {
 
 namespace {
@@ -7,6 +9,11 @@ bool forbiddenInXml(char16_t c) {
     return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
 }
 }  // namespace
+
+int droppedFromXml(const QString& text) {
+    return int(std::count_if(text.begin(), text.end(),
+                             [](QChar c) { return forbiddenInXml(c.unicode()); }));
+}
 
 QString xmlEscape(const QString& text, bool apostrophe) {
     QString out;

@@ -10,4 +10,7 @@ namespace soap {
 // character cannot make a whole request ill-formed.
 QString xmlEscape(const QString& text, bool apostrophe = true);
 
+// How many characters of `text` xmlEscape() drops.
+int droppedFromXml(const QString& text);
+
 }  // namespace soap
