@@ -22,6 +22,8 @@ private slots:
     void badDay();
     void answerAfterTheRequest_data();
     void answerAfterTheRequest();
+    void nextTriesFollowAMovedClock_data();
+    void nextTriesFollowAMovedClock();
     void unknownOutcomeIsRetriedAfterTheDelayThenHeld();
     void refusedRowBacksOffAndIsHeldAfterTheLimit();
     void releasedRowGoesOutAgain();
@@ -250,6 +252,38 @@ void TestBadDays::answerAfterTheRequest() {
     const bool told = std::any_of(f.panel.messages.begin(), f.panel.messages.end(),
                                   [](const QString& m) { return m.startsWith(u"Kayıt 1 "); });
     QVERIFY2(told, qPrintable(f.panel.messages.join(u'\n')));
+}
+
+void TestBadDays::nextTriesFollowAMovedClock_data() {
+    QTest::addColumn<bool>("setWhileAhead");    // the retry was set while the clock was a day ahead
+    QTest::addColumn<QList<int>>("clock");      // the wall clock at the next ticks, s from now
+    QTest::addColumn<bool>("saidBack");
+    QTest::newRow("retry set while the clock was a day ahead")
+        << true << QList<int>{0, 120} << false;
+    QTest::newRow("clock put back an hour") << false << QList<int>{-3600, -3480} << true;
+}
+
+// A refused row waits a minute whatever the clock did meanwhile.
+void TestBadDays::nextTriesFollowAMovedClock() {
+    QFETCH(bool, setWhileAhead);
+    QFETCH(QList<int>, clock);
+    QFETCH(bool, saidBack);
+    EngineFixture f("ttmesaj");
+    f.start();
+    f.addPending(1);
+    f.sim.sim.script(ProviderSim::kTTMesaj, {SimAnswer::fault(false, "Meşgul")});
+    cycles(f, 1);
+    if (setWhileAhead)
+        f.store.exec(QStringLiteral("UPDATE TELVORA_DELIVERY SET NEXTTRY='%1'")
+                         .arg(QDateTime::currentDateTime().addDays(1).toString(Qt::ISODate)));
+    const QDateTime start = QDateTime::currentDateTime();
+    for (int seconds : clock) {
+        f.engine->cycle().setWallClock([=] { return start.addSecs(seconds); });
+        cycles(f, 1);
+    }
+    QCOMPARE(f.sim.sim.requestsFor(marker(1)), 2);
+    QCOMPARE(f.pendingCount(), 0);
+    QCOMPARE(f.panel.messages.filter(u"Saat geri alındı").size(), saidBack ? 1 : 0);
 }
 
 // The answer is lost three times: two more tries after the delay, then held.

@@ -137,6 +137,15 @@ DeliveryBook::Verdict DeliveryBook::classify(const QString& key, const QString& 
         case State::Unknown:
             break;
     }
+    // Never further ahead than its own delay: a try set while the clock was
+    // ahead, or before it was put back, would wait out the difference.
+    const auto delay = e.state == State::Unknown ? policy_.unknownDelay
+                                                 : policy_.backoffAfter(e.refusals);
+    const QDateTime latest = now.addSecs(std::chrono::seconds(delay).count());
+    if (e.nextTry.isValid() && e.nextTry > latest) {
+        e.nextTry = latest;
+        commit(e);
+    }
     return e.nextTry.isValid() && e.nextTry > now ? Verdict::Waiting : Verdict::Due;
 }
 

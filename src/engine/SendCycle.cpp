@@ -114,7 +114,11 @@ QList<SendCycle::Planned> SendCycle::plan(const QString& table) {
          book_.load(table, DeliveryPolicy::fromSettings(s.iniPath), pending))
         reportHeld(held);
     numbers_.configure(s.iniPath);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = wallClock_();
+    // Said once a jump: next tries set before it are brought back within their delay.
+    if (lastPlanned_.isValid() && now < lastPlanned_.addSecs(-60))
+        OperatorPanel::current().showMessage(Texts::clockMovedBack(lastPlanned_, now));
+    lastPlanned_ = now;
     QList<Planned> marks, fresh, due;
     for (int r = 0; r < list.recordCount(); ++r) {
         list.moveTo(r);

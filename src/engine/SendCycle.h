@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -45,6 +47,8 @@ public:
     void setRowDone(std::function<void(const RowTiming&)> hook) {
         hooks_.rowDone = std::move(hook);
     }
+    // The wall clock next tries are judged by (tests move it).
+    void setWallClock(std::function<QDateTime()> clock) { wallClock_ = std::move(clock); }
     // Tested before every row with the sending switch: false ends the loop
     // (this dispatcher no longer holds the message table).
     void setStillHolds(std::function<bool()> hook) { stillHolds_ = std::move(hook); }
@@ -81,6 +85,8 @@ private:
     Hooks hooks_;
     std::chrono::milliseconds rowWait_{500};
     std::function<bool()> stillHolds_;
+    std::function<QDateTime()> wallClock_ = [] { return QDateTime::currentDateTime(); };
+    QDateTime lastPlanned_;  // the wall clock at the last plan, to see it move back
     DeliveryBook book_;
     NumberScreen numbers_;
     bool ledgerReady_ = false;

@@ -53,6 +53,12 @@ inline QString invalidText(const QString& key) {
         .arg(key);
 }
 
+inline QString clockMovedBack(const QDateTime& before, const QDateTime& now) {
+    return QStringLiteral("Saat geri alındı (%1 → %2): bekleyen yeniden denemeler kendi "
+                          "bekleme sürelerine göre yeniden hesaplandı")
+        .arg(when(before), when(now));
+}
+
 inline QString strayStatuses(const QString& table, const QString& status, int rows) {
     return QStringLiteral(
                "%1 tablosunda %2 satırın %3 değeri ne 0 ne 1 (boş ya da başka bir değer): bu "
