@@ -75,6 +75,17 @@ void reset(EngineFixture& f) {
     QCOMPARE(stateOf(f, "2"), QStringLiteral("unknown"));
 }
 
+// The ledger table dropped while the program runs: made again at the next
+// tick with what the process knows, so the lost answer still waits.
+void ledgerDropped(EngineFixture& f) {
+    f.sim.sim.forRow(marker(2), SimAnswer::readAndReset());
+    cycles(f, 1);
+    f.store.exec("DROP TABLE TELVORA_DELIVERY");
+    cycles(f, 2);
+    QCOMPARE(stateOf(f, "2"), QStringLiteral("unknown"));
+    QCOMPARE(f.panel.messages.filter(u"TELVORA_DELIVERY tablosu silinmişti").size(), 1);
+}
+
 // Killed after the request left: the entry says "sending"; a restart must
 // not send the row again within the delay.
 void killedBeforeTheMark(EngineFixture& f) {
@@ -167,6 +178,8 @@ void TestBadDays::badDay_data() {
         << 4 << Day(http400) << QList<int>{1, 1, 1, 1} << 1;
     QTest::newRow("reset: a request read and unanswered is not sent again")
         << 3 << Day(reset) << QList<int>{1, 1, 1} << 1;
+    QTest::newRow("ledger dropped while running: the lost answer still waits")
+        << 3 << Day(ledgerDropped) << QList<int>{1, 1, 1} << 1;
     QTest::newRow("killed between send and mark: a restart does not resend")
         << 3 << Day(killedBeforeTheMark) << QList<int>{0, 1, 1} << 1;
     QTest::newRow("ledger write refused: nothing goes out")

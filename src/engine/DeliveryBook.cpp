@@ -179,6 +179,13 @@ void DeliveryBook::beginSend(const QString& key, const QString& hash) {
     entries_.insert(key, e);
 }
 
+int DeliveryBook::restoreKnown() {
+    inTransaction(ledger_.database(), [&] {
+        for (const DeliveryEntry& e : std::as_const(entries_)) ledger_.write(e);
+    });
+    return int(entries_.size());
+}
+
 void DeliveryBook::removeInTransaction(const QString& key) { ledger_.remove(table_, key); }
 
 DeliveryEntry DeliveryBook::notMarked(const QString& key, const StepAnswer& answer,

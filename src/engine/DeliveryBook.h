@@ -67,6 +67,9 @@ public:
     static StepAnswer answerFrom(const QString& text);
 
     DeliveryLedger& ledger() { return ledger_; }
+    // Writes every entry this book holds into the (new, empty) ledger table,
+    // in one transaction; returns how many.
+    int restoreKnown();
     QList<QString> keysIn(DeliveryEntry::State state) const;
 
     // Reads "<settings>.unmarked.json" of an earlier version once into the

@@ -104,6 +104,12 @@ QList<SendCycle::Planned> SendCycle::plan(const QString& table) {
         const QString imported = book_.importUnmarkedFile(s.iniPath, ledgerOwner(), table);
         if (!imported.isEmpty()) OperatorPanel::current().showMessage(imported);
         ledgerReady_ = true;
+    } else if (!book_.ledger().tableExists()) {
+        // Dropped while we run: made again with what this process still knows,
+        // before anything is sent, so no lost answer counts as a new row.
+        book_.ledger().ensureTable();
+        const int restored = book_.restoreKnown();
+        OperatorPanel::current().showMessage(Texts::ledgerRecreated(restored));
     }
     QSet<QString> pending;
     for (int r = 0; r < list.recordCount(); ++r) {

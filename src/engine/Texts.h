@@ -59,6 +59,13 @@ inline QString clockMovedBack(const QDateTime& before, const QDateTime& now) {
         .arg(when(before), when(now));
 }
 
+inline QString ledgerRecreated(int entries) {
+    return QStringLiteral("TELVORA_DELIVERY tablosu silinmişti; yeniden oluşturuldu ve bu sürecin "
+                          "bildiği %1 kayıt (gönderilmekte, gönderilip işaretlenmemiş, bekleyen) "
+                          "gönderimden önce yazıldı")
+        .arg(entries);
+}
+
 inline QString strayStatuses(const QString& table, const QString& status, int rows) {
     return QStringLiteral(
                "%1 tablosunda %2 satırın %3 değeri ne 0 ne 1 (boş ya da başka bir değer): bu "

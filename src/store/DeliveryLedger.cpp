@@ -4,6 +4,8 @@
 #include <QSqlQuery>
 #include <array>
 
+#include "core/Errors.h"
+
 #include "store/Database.h"
 #include "store/Transaction.h"
 
@@ -79,6 +81,17 @@ void DeliveryLedger::ensureTable() {
     const SchemaStatement step = db_.dialect().createDeliveryLedger();
     if (!step.probe.isEmpty() && db_.select(step.probe).next()) return;
     db_.execute(step.sql);
+}
+
+bool DeliveryLedger::tableExists() {
+    try {
+        db_.select(QStringLiteral("SELECT MSGKEY FROM %1 WHERE 1=0").arg(QLatin1String(kTable)));
+        return true;
+    } catch (const EException&) {
+        // A connection lost with the look says nothing of the table.
+        if (!db_.isOpen()) throw;
+        return false;
+    }
 }
 
 QString DeliveryLedger::hashOf(const QString& phone, const QString& text) {

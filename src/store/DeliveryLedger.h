@@ -47,6 +47,8 @@ public:
 
     // Creates the table where it is missing.
     void ensureTable();
+    // False when the table is not there (dropped while the program runs).
+    bool tableExists();
 
     static QString hashOf(const QString& phone, const QString& text);
     // The state as stored ("sending", "refused", ...) and back.
