@@ -5,7 +5,6 @@
 #include <array>
 
 #include "core/Errors.h"
-
 #include "store/Database.h"
 #include "store/Transaction.h"
 
