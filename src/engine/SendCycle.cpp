@@ -1,6 +1,7 @@
 #include "engine/SendCycle.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
@@ -9,6 +10,7 @@
 #include "engine/Marking.h"
 #include "engine/SendTimer.h"
 #include "gateways/soap/XmlText.h"
+#include "store/SchemaSetup.h"
 #include "engine/Texts.h"
 #include "gateways/soap/SoapErrors.h"
 #include "store/DispatcherLock.h"
@@ -195,6 +197,7 @@ int SendCycle::rowLoop() {
         }
     } catch (const std::exception& e) {
         panel.showMessage(errorText(e));
+        repairColumnsAfter(e);
     }
     QString status = Texts::stamp() + Texts::totalSent(tally.sent);
     if (!tally.refusedKeys.isEmpty()) status += Texts::refusedCount(int(tally.refusedKeys.size()));
@@ -308,7 +311,25 @@ bool SendCycle::markSent(const StepAnswer& answer, const RowContext& row, const 
         OperatorPanel& panel = OperatorPanel::current();
         panel.showMessage(Texts::sentNotMarked(key, errorText(e)));
         if (!unsaved.isEmpty()) panel.showMessage(Texts::unmarkedNotSaved(key, unsaved));
+        repairColumnsAfter(e);
         return false;
+    }
+}
+
+// A column dropped while we run fails every mark until it is back: the
+// column step runs again, and the next tick marks with it.
+void SendCycle::repairColumnsAfter(const std::exception& failure) {
+    static const QRegularExpression missing(
+        QStringLiteral("no such column|has no column named|Invalid column name|Field '.*' not found"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!missing.match(errorText(failure)).hasMatch()) return;
+    const QString& table = fdm_.settings().tableName;
+    try {
+        addAnswerColumns(fdm_.DB, table);
+        fdm_.tSMS.close();
+        OperatorPanel::current().showMessage(Texts::columnsRestored(table));
+    } catch (const std::exception& e) {
+        OperatorPanel::current().showMessage(Texts::columnsNotRestored(table, errorText(e)));
     }
 }
 

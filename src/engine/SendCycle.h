@@ -68,6 +68,7 @@ private:
     void checkReady() const;
     QList<Planned> plan(const QString& table);
     void sayTextChanges(const QString& key, const QString& text);
+    void repairColumnsAfter(const std::exception& failure);
     bool sendRow(RowContext& row, ProviderStep step, const Planned& planned, const QString& key,
                  Tally& tally);
     bool refuse(const QString& key, const QString& fault, bool retried, Tally& tally);

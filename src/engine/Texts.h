@@ -66,6 +66,16 @@ inline QString ledgerRecreated(int entries) {
         .arg(entries);
 }
 
+inline QString columnsRestored(const QString& table) {
+    return QStringLiteral("%1 tablosunda eksik yanıt sütunları yeniden eklendi; işaretlenemeyen "
+                          "satırlar sonraki turda işaretlenir")
+        .arg(table);
+}
+
+inline QString columnsNotRestored(const QString& table, const QString& error) {
+    return QStringLiteral("%1 tablosunda eksik yanıt sütunları eklenemedi: %2").arg(table, error);
+}
+
 inline QString strayStatuses(const QString& table, const QString& status, int rows) {
     return QStringLiteral(
                "%1 tablosunda %2 satırın %3 değeri ne 0 ne 1 (boş ya da başka bir değer): bu "

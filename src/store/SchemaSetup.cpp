@@ -219,3 +219,10 @@ void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesC
     failures.run([&] { report(QStringLiteral("Şema: hazır (%1)").arg(c.dialect().name())); });
     failures.raise();
 }
+
+void addAnswerColumns(Database& db, const QString& messageTable) {
+    SetupConnection c(db);
+    Failures failures;
+    addAnswerColumns(c, requireIdentifier(messageTable, QStringLiteral("mesaj tablosu")), failures);
+    failures.raise();
+}

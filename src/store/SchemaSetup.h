@@ -12,3 +12,7 @@ class Database;
 // "1". The answer columns and indexes go to `messageTable`.
 void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesCreated,
                     const QString& messageTable);
+
+// The answer columns step alone, for a column dropped while the program runs.
+// Raises what failed.
+void addAnswerColumns(Database& db, const QString& messageTable);
