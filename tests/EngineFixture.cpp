@@ -37,8 +37,12 @@ void EngineFixture::addPending(int count) {
                 .arg(i));
 }
 
+// A date reads as SQLite's text form on both databases.
 QString EngineFixture::column(int id, const char* column) {
     const QVariant v = store.scalar(
         QStringLiteral("SELECT %1 FROM SMS WHERE ID=%2").arg(QLatin1String(column)).arg(id));
-    return v.isNull() ? QStringLiteral("<null>") : v.toString();
+    if (v.isNull()) return QStringLiteral("<null>");
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return v.toString();
 }

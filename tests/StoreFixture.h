@@ -8,6 +8,7 @@
 #include "StandinServer.h"
 #include "TestSupport.h"
 #include "store/FDM.h"
+#include "store/SqlDialect.h"
 
 // A settings file and an SQLite database in a fresh temporary folder, plus a
 // second connection of the test's own to look at the database from outside.
@@ -42,8 +43,38 @@ public:
     // The stand-in, when the tests run on it; nullptr on SQLite.
     StandinServer* standin() const { return standin_.get(); }
 
+    // Test SQL where SQLite and T-SQL differ: the text for this fixture's database.
+    QString sql(const QString& sqlite, const QString& sqlServer) const {
+        return standin_ ? sqlServer : sqlite;
+    }
+    const SqlDialect& dialect() const {
+        return standin_ ? SqlDialect::sqlServer() : SqlDialect::sqlite();
+    }
+    // A string literal; N'...' on SQL Server, where a plain one loses the
+    // letters the collation lacks.
+    QString text(const QString& value) const;
+    // Concatenation of expressions of any type: || or CONCAT().
+    QString concat(const QStringList& parts) const;
+    // Local time now plus `seconds`, as a value for a date column (SQLite's
+    // text form, with a T between date and time when `isoT`).
+    QString localNow(int seconds = 0, bool isoT = false) const;
+    // "CREATE TABLE name (ID <key with identity>, columns)".
+    void createMessageTable(const QString& name, const QString& columns);
+    void addColumn(const QString& table, const QString& column);  // "EK text"
+    void dropIndex(const QString& table, const QString& index);
+    bool hasTable(const QString& name);
+    QString columnType(const QString& table, const QString& column);
+    // The first column of every row, as text; a date as "yyyy-MM-dd HH:mm:ss".
+    QStringList list(const QString& sql);
+
 private:
     QTemporaryDir dir_;
     std::unique_ptr<StandinServer> standin_;
     QString connection_;
 };
+
+// Where test data is made before a fixture exists: the text for the database
+// the tests run on (TELVORA_TEST_DATABASE).
+inline QString forTestDatabase(const QString& sqlite, const QString& sqlServer) {
+    return onStandin() ? sqlServer : sqlite;
+}

@@ -349,7 +349,7 @@ void TestSendCycle::badNamesSendNothing() {
     f.addPending(2);
     QCOMPARE(f.cycle(), 0);
     QVERIFY(f.sim.sim.requests().empty());
-    QCOMPARE(f.panel.messages.size(), 1);
+    QVERIFY2(f.panel.messages.size() == 1, qPrintable(f.panel.messages.join(u'\n')));
     QVERIFY2(f.panel.messages.first().contains(message), qPrintable(f.panel.messages.first()));
     QCOMPARE(f.pendingCount(), 2);
     QCOMPARE(f.store.scalar("SELECT count(*) FROM SMS").toInt(), 2);
@@ -371,23 +371,22 @@ void TestSendCycle::bracketedNamesAreMarked() {
     QCOMPARE(f.store.scalar("SELECT DURUM FROM [SMS Durum-2]").toInt(), 1);
 }
 
-// Another writer holds the database past the busy time-out (ten seconds), or
-// SQL Server's table past the write check's lock time-out (five).
+// Another writer holds the database past the busy time-out (ten seconds).
 void TestSendCycle::lockedDatabaseSendsNothing() {
+    // SQLite's log lets the list be read under another's write; SQL Server's
+    // writer blocks that read too (the write check's time-out: tst_sqlserverfaults).
+    if (onStandin()) QSKIP("a writer that leaves readers alone is SQLite's write-ahead log");
     EngineFixture f("ttmesaj");
     f.start();
     f.addPending(2);
     f.fdm->tSMSJOBS.open();  // the jobs read before the lock is taken
-    f.store.exec(f.store.sql("BEGIN IMMEDIATE",
-                             "BEGIN TRANSACTION; UPDATE SMS SET DURUM=DURUM WHERE ID=1"));
+    f.store.exec("BEGIN IMMEDIATE");
     const int sent = f.cycle();
     f.store.exec("ROLLBACK");
     QCOMPARE(sent, 0);
     QVERIFY(f.sim.sim.requests().empty());
     QCOMPARE(f.panel.messages.size(), 1);
-    QVERIFY2(f.panel.messages.first().contains(
-                 f.store.sql("locked", "Lock request time out period exceeded")),
-             qPrintable(f.panel.messages.first()));
+    QVERIFY2(f.panel.messages.first().contains(u"locked"), qPrintable(f.panel.messages.first()));
     QCOMPARE(f.cycle(), 2);
 }
 
@@ -681,6 +680,7 @@ void TestSendCycle::answersAreCutToTheirColumns() {
 
 // Bytes that are no UTF-8 reach the provider as U+FFFD; the row is named.
 void TestSendCycle::invalidUtf8IsSaid() {
+    if (onStandin()) QSKIP("bytes that are no UTF-8 in a text column are SQLite's");
     EngineFixture f("ttmesaj");
     f.start();
     f.store.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', CAST(X'4D6572FF6261' AS TEXT), 0)");

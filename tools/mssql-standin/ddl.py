@@ -400,6 +400,8 @@ class DdlMixin:
 
     def add_constraint(self, obj, cols, cname, toks):
         conn = self.s.conn
+        if toks[0].is_kw("CHECK"):
+            return self.add_check(obj, cols, cname or "CK__%s__%s" % (obj["name"][:9], sf.new_id()[:8]), toks)
         if toks[0].is_kw("DEFAULT"):
             f = find_kw(toks, {"FOR"})
             if f < 0:
@@ -440,6 +442,29 @@ class DdlMixin:
             self._unique_support(obj["name"], cname, kind, names, need_index=True)
         return None
 
+    def add_check(self, obj, cols, cname, toks):
+        """SQLite adds no CHECK to a table: triggers raise what a failed one raises."""
+        conn = self.s.conn
+        if catalog.find_object(conn, cname) is not None:
+            self._with_1750(SqlError(2714, cname))
+        if len(toks) < 2 or toks[1].text != "(":
+            raise syntax_error(toks[1].value if len(toks) > 1 else "CHECK")
+        cond = Translator(self.s).expr(toks[2:matching(toks, 1)])
+        table = obj["name"]
+        if conn.execute("SELECT 1 FROM %s WHERE NOT (%s) LIMIT 1" % (q(table), cond)).fetchone():
+            raise SqlError(547, text='The ALTER TABLE statement conflicted with the CHECK constraint "%s". '
+                                     'The conflict occurred in database "%s", table "dbo.%s".'
+                                     % (cname, self.s.database, table))
+        row = "(SELECT %s)" % ", ".join("NEW.%s AS %s" % (q(c["name"]), q(c["name"])) for c in cols)
+        with self.write_unit():
+            for ev in ("INSERT", "UPDATE"):
+                conn.execute("CREATE TRIGGER %s BEFORE %s ON %s WHEN EXISTS (SELECT 1 FROM %s WHERE NOT (%s)) "
+                             "BEGIN SELECT RAISE(ABORT, %s); END"
+                             % (q("__ck_%s_%s$%s" % (ev[0].lower(), table, cname)), ev, q(table), row, cond,
+                                sql_literal("CHECK constraint failed: " + cname)))
+            catalog.add_object(conn, cname, "C", obj["id"])
+        return None
+
     def _with_1750(self, e):
         """SQL Server reports the cause, then 1750; both reach the client."""
         self.s.out.error(e, 1)
@@ -455,6 +480,9 @@ class DdlMixin:
         with self.write_unit():
             if found["xtype"] == "D":
                 catalog.set_column_default(conn, obj["name"], found["col"], None)
+            elif found["xtype"] == "C":
+                for pre in ("__ck_i_", "__ck_u_"):
+                    conn.execute("DROP TRIGGER IF EXISTS %s" % q(pre + obj["name"] + "$" + found["name"]))
             elif found["xtype"] in ("PK", "UQ"):
                 for pre in ("__uk_i_", "__uk_u_"):
                     conn.execute("DROP TRIGGER IF EXISTS %s" % q(pre + obj["name"] + "$" + found["name"]))

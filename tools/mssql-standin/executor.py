@@ -293,8 +293,9 @@ class Executor(DdlMixin, ProcMixin):
             return self._unique_error(msg.split(": ", 1)[1])
         if low.startswith("check constraint failed: "):
             name = msg.split(": ", 1)[1]
-            return SqlError(547, text='The INSERT statement conflicted with the CHECK constraint "%s". '
-                                      'The conflict occurred in database "%s".' % (name, s.database))
+            verb = "UPDATE" if sql.lstrip().upper().startswith("UPDATE") else "INSERT"
+            return SqlError(547, text='The %s statement conflicted with the CHECK constraint "%s". '
+                                      'The conflict occurred in database "%s".' % (verb, name, s.database))
         if "database is locked" in low or "database table is locked" in low:
             return SqlError(1222)
         if "values for" in low and "columns" in low or "has" in low and "values were supplied" in low:

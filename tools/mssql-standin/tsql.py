@@ -264,6 +264,8 @@ class Parser:
             return True
         if word in ("EXEC", "EXECUTE"):
             return first == "INSERT" and not seen_select
+        if word == "DROP":  # ALTER TABLE t DROP CONSTRAINT/COLUMN
+            return first == "ALTER"
         return False
 
     def _stmt(self, start):
