@@ -98,9 +98,10 @@ void killedBeforeTheMark(EngineFixture& f) {
 }
 
 void ledgerRefused(EngineFixture& f) {
-    f.store.exec(
+    f.store.exec(f.store.sql(
         "CREATE TRIGGER dolu BEFORE INSERT ON TELVORA_DELIVERY BEGIN SELECT RAISE(ABORT, "
-        "'database or disk is full'); END");
+        "'database or disk is full'); END",
+        "ALTER TABLE TELVORA_DELIVERY ADD CONSTRAINT dolu CHECK (MSGKEY = '')"));
     cycles(f, 2);
     QVERIFY(f.panel.messages.last().contains(u"teslim defterine"));
 }
@@ -114,14 +115,15 @@ void readOnlyDatabase(EngineFixture& f) {
 // The table is made anew and its keys start again: the old entry of key 1
 // (sent, not marked) must not mark the new row 1, which is a new message.
 void recreatedTable(EngineFixture& f) {
-    f.store.exec(
+    f.store.exec(f.store.sql(
         "CREATE TRIGGER dolu BEFORE UPDATE OF DURUM ON SMS BEGIN SELECT RAISE(FAIL, 'disk "
-        "dolu'); END");
+        "dolu'); END",
+        "ALTER TABLE SMS ADD CONSTRAINT dolu CHECK (DURUM <> 1)"));
     f.cycle();
     QCOMPARE(stateOf(f, "1"), QStringLiteral("sent-not-marked"));
     f.store.exec("DROP TABLE SMS");
     // Made anew as the set-up makes it; its keys start again.
-    f.store.exec(SqlDialect::sqlite().createTables().last());
+    f.store.exec(f.store.dialect().createTables().last());
     f.store.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5550002', 'Yeni mesaj', 0)");
     f.cycle();
     QCOMPARE(f.store.scalar("SELECT DURUM FROM SMS WHERE ID=1").toInt(), 1);
@@ -199,6 +201,11 @@ void TestBadDays::badDay() {
     QFETCH(Day, day);
     QFETCH(QList<int>, sent);
     QFETCH(int, pending);
+    const QByteArray tag = QTest::currentDataTag();
+    if (onStandin() && tag.startsWith("read-only"))
+        QSKIP("SQLite's query_only; SQL Server's read-only database is not in the stand-in");
+    if (onStandin() && tag.startsWith("lock file"))
+        QSKIP("lock files are SQLite's; SQL Server's application lock: tst_sqlserverfaults");
     EngineFixture f("ttmesaj");
     f.start();
     f.addPending(rows);
@@ -389,10 +396,12 @@ void TestBadDays::stopCancelsARunningJob() {
     EngineFixture f("ttmesaj");
     f.start();
     f.addPending(1);
-    f.store.exec(
+    f.store.exec(f.store.sql(
         "INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, AKTIF) VALUES ('uzun', 'WITH RECURSIVE "
         "c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x < 5000000000) SELECT count(*) "
-        "FROM c', 1)");
+        "FROM c', 1)",
+        "INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, AKTIF) VALUES ('uzun', 'WAITFOR DELAY "
+        "''00:05:00''; SELECT 1', 1)"));
     std::thread stopper([] {
         QThread::msleep(300);
         requestProcessStop();
