@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "EngineFixture.h"
+#include "engine/DeliveryReport.h"
 
 // The delivery ledger's second round of bad days: the message table changed
 // under a running dispatcher.
@@ -9,6 +10,7 @@ class TestDeliveryDays : public QObject {
 
 private slots:
     void droppedAnswerColumnIsAddedAgain();
+    void reportCountsRequestsAndLostAnswers();
 };
 
 // A column dropped while Telvora runs stops the tick once; the column step
@@ -27,6 +29,29 @@ void TestDeliveryDays::droppedAnswerColumnIsAddedAgain() {
     QCOMPARE(f.pendingCount(), 0);
     QCOMPARE(int(f.sim.sim.requests(ProviderSim::kBulkPost).size()), 2);
     QCOMPARE(f.column(1, "SONUC"), QStringLiteral("ID:1"));
+}
+
+// A lost answer counts as unknown; once the row went again and was marked,
+// both requests count, since the provider may have billed both.
+void TestDeliveryDays::reportCountsRequestsAndLostAnswers() {
+    EngineFixture f("ttmesaj");
+    f.start();
+    f.addPending(1);
+    f.sim.sim.script(ProviderSim::kTTMesaj, {SimAnswer::readAndReset()});
+    f.cycle();
+    const QDate today = QDate::currentDate();
+    DeliveryReport r = buildDeliveryReport(*f.fdm, today, today);
+    QCOMPARE(r.total.unknown, 1);
+    QCOMPARE(r.total.requests, 1);
+    f.store.exec("UPDATE TELVORA_DELIVERY SET NEXTTRY=NULL");
+    f.cycle();
+    QCOMPARE(f.pendingCount(), 0);
+    r = buildDeliveryReport(*f.fdm, today, today);
+    QCOMPARE(r.total.sent, 1);
+    QCOMPARE(r.total.unknown, 0);
+    QCOMPARE(r.total.requests, 2);
+    f.cycle();  // the kept entry does not make the row pending again
+    QCOMPARE(f.sim.sim.requests(ProviderSim::kTTMesaj).size(), size_t(2));
 }
 
 QTEST_GUILESS_MAIN(TestDeliveryDays)

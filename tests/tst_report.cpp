@@ -53,28 +53,32 @@ struct Seeded {
                        .arg(id));
     }
 
-    void ledger(int id, const char* state, const QString& lastAttempt = {}) {
+    void ledger(int id, const char* state, const QString& lastAttempt = {}, int attempts = 1) {
         f.exec(QStringLiteral("INSERT INTO TELVORA_DELIVERY (MSGTABLE, MSGKEY, MSGHASH, STATE, "
                               "ATTEMPTS, REFUSALS, UNKNOWNS, LASTATTEMPT) VALUES ('sms', '%1', "
-                              "'h', '%2', 1, 1, 0, %3)")
+                              "'h', '%2', %4, 1, 0, %3)")
                    .arg(id)
                    .arg(QLatin1String(state), lastAttempt.isEmpty() ? QStringLiteral("NULL")
-                                                                    : u'\'' + lastAttempt + u'\''));
+                                                                    : u'\'' + lastAttempt + u'\'')
+                   .arg(attempts));
     }
 
     DeliveryReport report() { return buildDeliveryReport(*fdm, kFrom, kTo); }
 };
 
-// The days' figures as "sent/delivered/not delivered/waiting/refused or held/parts".
+// The days' figures as "sent/delivered/not delivered/waiting/unknown/refused
+// or held/requests/parts".
 QStringList figures(const DeliveryReport& r) {
     QStringList out;
     for (const ReportDay& d : r.days + QList<ReportDay>{r.total})
-        out << QStringLiteral("%1/%2/%3/%4/%5/%6")
+        out << QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8")
                    .arg(d.sent)
                    .arg(d.delivered)
                    .arg(d.notDelivered)
                    .arg(d.waiting)
+                   .arg(d.unknown)
                    .arg(d.refusedOrHeld)
+                   .arg(d.requests)
                    .arg(d.parts);
     return out;
 }
@@ -134,14 +138,17 @@ void TestReport::countsPerDay() {
     s.row(11, 1, "2026-03-05 09:00:00", "Sonra", "ILETILDI", "03.05.2026");
     s.row(12, 0, "2026-03-03 09:00:00", "x", QString());
     s.ledger(12, "sent-not-marked", "2026-03-03T09:00:00");
+    // Marked after three requests: the provider may have billed each.
+    s.row(13, 1, "2026-03-02 11:00:00", "Tekrar", "ILETILDI", "03.02.2026");
+    s.ledger(13, "sent", {}, 3);
 
     const DeliveryReport r = s.report();
     QCOMPARE(r.service, QStringLiteral("TTMesaj"));
-    QCOMPARE(figures(r), (QStringList{"0/0/0/0/0/0", "2/1/1/0/0/3", "4/0/1/3/1/4", "0/0/0/0/1/0",
-                                      "6/1/2/3/2/7"}));
+    QCOMPARE(figures(r), (QStringList{"0/0/0/0/0/0/0/0", "3/2/1/0/0/0/5/4", "4/0/1/3/1/1/5/4",
+                                      "0/0/0/0/0/1/0/0", "7/2/2/3/1/2/10/8"}));
     QCOMPARE(r.unmapped, (QMap<QString, int>{{"KUYRUKTA", 1}}));
     const QString text = reportText(r);
-    QVERIFY2(text.contains(u"02.03.2026           2         1           1"), qPrintable(text));
+    QVERIFY2(text.contains(u"02.03.2026           3         2           1"), qPrintable(text));
     QVERIFY2(text.contains(u"  \"KUYRUKTA\": 1 kayıt\n"), qPrintable(text));
 }
 
@@ -169,10 +176,10 @@ void TestReport::csvForTurkishSpreadsheets() {
     const QList<QByteArray> lines = csv.mid(3).split('\n');
     QCOMPARE(lines.size(), 7);  // captions, four days, total, and the end after the last CRLF
     QCOMPARE(QString::fromUtf8(lines[0]),
-             QStringLiteral("Gün;Gönderilen;İletildi;İletilmedi;Sonuç Bekleniyor;"
-                            "Reddedildi / Bekletiliyor;Parça\r"));
-    QCOMPARE(lines[2], QByteArray("02.03.2026;1;1;0;0;0;1\r"));
-    QCOMPARE(lines[5], QByteArray("Toplam;1;1;0;0;0;1\r"));
+             QStringLiteral("Gün;Gönderilen;İletildi;İletilmedi;Sonuç Bekleniyor;Sonucu Belirsiz;"
+                            "Reddedildi / Bekletiliyor;İstek;Parça\r"));
+    QCOMPARE(lines[2], QByteArray("02.03.2026;1;1;0;0;0;0;1;1\r"));
+    QCOMPARE(lines[5], QByteArray("Toplam;1;1;0;0;0;0;1;1\r"));
 }
 
 void TestReport::refusesAnEmptyRange() {

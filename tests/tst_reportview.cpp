@@ -78,15 +78,15 @@ void TestReportView::chartTableAndUnknownTexts() {
     view.resize(900, 600);
     view.show();
     view.setRange(kFrom, kTo);
-    // Delivered, not delivered, waiting, refused or held.
+    // Delivered, not delivered, waiting, unknown, refused or held.
     QCOMPARE(stacks(view.chartView()),
-             (QList<QList<qreal>>{{1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}}));
+             (QList<QList<qreal>>{{1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 1}}));
     QTableWidget* table = view.table();
     QCOMPARE(table->rowCount(), 4);  // three days and the total
-    QCOMPARE(table->horizontalHeaderItem(6)->text(), QStringLiteral("Parça"));
+    QCOMPARE(table->horizontalHeaderItem(8)->text(), QStringLiteral("Parça"));
     QCOMPARE(table->item(1, 0)->text(), QStringLiteral("02.03.2026"));
     QCOMPARE(table->item(3, 1)->text(), QStringLiteral("4"));
-    QCOMPARE(table->item(3, 5)->text(), QStringLiteral("1"));
+    QCOMPARE(table->item(3, 6)->text(), QStringLiteral("1"));
     QVERIFY(view.unmappedLabel()->isVisible());
     QVERIFY2(view.unmappedLabel()->text().contains(u"\"KUYRUKTA\" (1)"),
              qPrintable(view.unmappedLabel()->text()));
@@ -112,7 +112,7 @@ void TestReportView::exportsCsv() {
     QVERIFY(
         csv.startsWith("\xEF\xBB\xBF"
                        "Gün;Gönderilen;"));
-    QVERIFY2(csv.contains("\r\nToplam;4;2;1;1;1;4\r\n"), csv.constData());
+    QVERIFY2(csv.contains("\r\nToplam;4;2;1;1;0;1;4;4\r\n"), csv.constData());
 
     // A folder that cannot be written: the standard error box, nothing half written.
     MessageBox::takeShown();

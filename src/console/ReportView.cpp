@@ -34,11 +34,12 @@ struct Stack {
     QColor color;
 };
 
-const std::array<Stack, 4>& stacks() {
-    static const std::array<Stack, 4> s = {{
+const std::array<Stack, 5>& stacks() {
+    static const std::array<Stack, 5> s = {{
         {u"İletildi", &ReportDay::delivered, QColor(0x3c, 0x9a, 0x5f)},
         {u"İletilmedi", &ReportDay::notDelivered, QColor(0xc8, 0x45, 0x3c)},
         {u"Sonuç Bekleniyor", &ReportDay::waiting, QColor(0xe0, 0xa4, 0x2e)},
+        {u"Sonucu Belirsiz", &ReportDay::unknown, QColor(0x8e, 0x5a, 0xb8)},
         {u"Reddedildi / Bekletiliyor", &ReportDay::refusedOrHeld, QColor(0x80, 0x80, 0x88)},
     }};
     return s;
@@ -143,7 +144,7 @@ void ReportView::buildChart() {
     int highest = 0;
     for (const ReportDay& d : report_.days) {
         days << d.day.toString(QStringLiteral("dd.MM"));
-        highest = std::max(highest, d.sent + d.refusedOrHeld);
+        highest = std::max(highest, d.sent + d.unknown + d.refusedOrHeld);
     }
     for (const Stack& s : stacks()) {
         auto* set = new QBarSet(QString::fromUtf16(s.caption));

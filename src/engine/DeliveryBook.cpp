@@ -125,6 +125,8 @@ DeliveryBook::Verdict DeliveryBook::classify(const QString& key, const QString& 
         return Verdict::New;
     }
     switch (e.state) {
+        case State::Sent:  // not loaded (DeliveryLedger::entries); pending again by hand
+            return Verdict::New;
         case State::SentNotMarked:
             return Verdict::Unmarked;
         case State::Held:
@@ -186,7 +188,18 @@ int DeliveryBook::restoreKnown() {
     return int(entries_.size());
 }
 
-void DeliveryBook::removeInTransaction(const QString& key) { ledger_.remove(table_, key); }
+void DeliveryBook::settleInTransaction(const QString& key) {
+    const auto it = entries_.constFind(key);
+    if (it == entries_.cend() || it->attempts <= 1) {
+        ledger_.remove(table_, key);
+        return;
+    }
+    DeliveryEntry e = *it;
+    e.state = State::Sent;
+    e.nextTry = {};
+    e.answer.clear();
+    ledger_.write(e);
+}
 
 DeliveryEntry DeliveryBook::notMarked(const QString& key, const StepAnswer& answer,
                                       const QString& error) {

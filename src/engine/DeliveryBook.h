@@ -50,8 +50,9 @@ public:
 
     // Committed before the request leaves; raises when the database does not take it.
     void beginSend(const QString& key, const QString& hash);
-    // Inside the mark's transaction; `forget` once that is committed.
-    void removeInTransaction(const QString& key);
+    // Inside the mark's transaction: the entry goes, or stays as "sent" when
+    // more than one request went for the row. `forget` once that is committed.
+    void settleInTransaction(const QString& key);
     void forget(const QString& key) { entries_.remove(key); }
     // Each in a transaction of its own; the changed entry is returned.
     DeliveryEntry notMarked(const QString& key, const StepAnswer& answer, const QString& error);

@@ -59,10 +59,12 @@ struct Tally {
         return &report.days[report.from.daysTo(day)];
     }
 
-    void sent(const QDate& day, const QString& result, const QString& text) {
+    // `requests`: the provider may have billed a row tried more than once.
+    void sent(const QDate& day, const QString& result, const QString& text, int requests) {
         ReportDay* d = dayFor(day);
         if (!d) return;
         ++d->sent;
+        d->requests += std::max(1, requests);
         d->parts += countSmsParts(text, turkishShift).parts;
         switch (deliveryOutcome(report.service, result).value_or(DeliveryOutcome::Waiting)) {
             case DeliveryOutcome::Delivered:
@@ -81,6 +83,13 @@ struct Tally {
     void notSent(const QDate& day) {
         if (ReportDay* d = dayFor(day)) ++d->refusedOrHeld;
     }
+
+    void unknown(const QDate& day, int requests) {
+        if (ReportDay* d = dayFor(day)) {
+            ++d->unknown;
+            d->requests += requests;
+        }
+    }
 };
 
 QString number(int n) { return QString::number(n); }
@@ -91,7 +100,9 @@ QStringList rowOf(const QString& label, const ReportDay& d) {
             number(d.delivered),
             number(d.notDelivered),
             number(d.waiting),
+            number(d.unknown),
             number(d.refusedOrHeld),
+            number(d.requests),
             number(d.parts)};
 }
 
@@ -106,6 +117,8 @@ ReportDay& ReportDay::operator+=(const ReportDay& o) {
     delivered += o.delivered;
     notDelivered += o.notDelivered;
     waiting += o.waiting;
+    unknown += o.unknown;
+    requests += o.requests;
     refusedOrHeld += o.refusedOrHeld;
     parts += o.parts;
     return *this;
@@ -127,10 +140,14 @@ DeliveryReport buildDeliveryReport(FDM& fdm, const QDate& from, const QDate& to)
     while (q.next()) {
         const QDate rowDay = dayOf(q.value(0));
         const QString state = q.value(4).toString().trimmed();
+        const int requests = q.value(7).toInt();  // the ledger's attempts; 0 without an entry
         if (q.value(1).toInt() == 1 || state == u"sent-not-marked") {
             const QDate logDay = dayOf(q.value(6));
             tally.sent(logDay.isValid() ? logDay : rowDay, q.value(2).toString(),
-                       q.value(3).toString());
+                       q.value(3).toString(), requests);
+        } else if (state == u"unknown" || state == u"sending") {
+            const QDate attempt = dayOf(q.value(5));
+            tally.unknown(attempt.isValid() ? attempt : rowDay, requests);
         } else if (state == u"refused" || state == u"held") {
             const QDate attempt = dayOf(q.value(5));
             tally.notSent(attempt.isValid() ? attempt : rowDay);
@@ -146,7 +163,9 @@ QStringList reportCaptions() {
             QStringLiteral("İletildi"),
             QStringLiteral("İletilmedi"),
             QStringLiteral("Sonuç Bekleniyor"),
+            QStringLiteral("Sonucu Belirsiz"),
             QStringLiteral("Reddedildi / Bekletiliyor"),
+            QStringLiteral("İstek"),
             QStringLiteral("Parça")};
 }
 

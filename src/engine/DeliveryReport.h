@@ -15,7 +15,9 @@ struct ReportDay {
     int sent = 0;
     int delivered = 0;
     int notDelivered = 0;
+    int requests = 0;       // requests that reached the provider for the rows sent
     int waiting = 0;        // sent, no result yet (or one the result table does not know)
+    int unknown = 0;        // the answer was lost: it may have gone, it waits its delay
     int refusedOrHeld = 0;  // not sent: refused and waiting to be tried again, or held
     int parts = 0;          // billed parts of the rows sent
 

@@ -295,7 +295,7 @@ bool SendCycle::refuse(const QString& key, const QString& fault, bool retried, T
 // retried.
 bool SendCycle::markSent(const StepAnswer& answer, const RowContext& row, const QString& key) {
     try {
-        storeAndMark(fdm_, answer, row.rowId, [&] { book_.removeInTransaction(key); });
+        storeAndMark(fdm_, answer, row.rowId, [&] { book_.settleInTransaction(key); });
         book_.forget(key);
         return true;
     } catch (const std::exception& e) {
@@ -342,7 +342,7 @@ void SendCycle::retryMark(const QString& key, const QString& rowId) {
     const bool inLedger = entry != nullptr;
     try {
         storeAndMark(fdm_, answer, rowId, [&] {
-            if (inLedger) book_.removeInTransaction(key);
+            if (inLedger) book_.settleInTransaction(key);
         });
         book_.forget(key);
         unmarkedHere_.remove(key);

@@ -17,13 +17,14 @@ struct StateName {
     const char16_t* text;
 };
 
-constexpr std::array<StateName, 6> kStates = {{
+constexpr std::array<StateName, 7> kStates = {{
     {State::Sending, u"sending", u"gönderiliyor"},
     {State::Refused, u"refused", u"reddedildi, bekliyor"},
     {State::Unknown, u"unknown", u"sonucu belirsiz, bekliyor"},
     {State::SentNotMarked, u"sent-not-marked", u"gönderildi, işaretlenmedi"},
     {State::Held, u"held", u"bekletiliyor (operatör)"},
     {State::Released, u"released", u"operatör açtı, gönderilecek"},
+    {State::Sent, u"sent", u"gönderildi (birden çok istekle)"},
 }};
 
 const QString kColumns = QStringLiteral(
@@ -72,6 +73,9 @@ QString selectFrom() {
         .arg(kColumns, QLatin1String(DeliveryLedger::kTable));
 }
 
+// Entries of rows still on their way; "sent" ones stay for the report only.
+const QString kStillOpen = QStringLiteral(" AND STATE<>'sent'");
+
 // SQL Server takes at most 2100 values per statement.
 constexpr qsizetype kKeysPerQuery = 500;
 }  // namespace
@@ -119,7 +123,7 @@ QString DeliveryLedger::stateText(State state) {
 
 QHash<QString, DeliveryEntry> DeliveryLedger::entries(const QString& table) {
     QHash<QString, DeliveryEntry> out;
-    QSqlQuery q = db_.select(selectFrom(), {table});
+    QSqlQuery q = db_.select(selectFrom() + kStillOpen, {table});
     while (q.next()) {
         DeliveryEntry e = entryOf(q);
         out.insert(e.key, e);
@@ -136,7 +140,8 @@ QHash<QString, DeliveryEntry> DeliveryLedger::entries(const QString& table,
         for (const QString& k : part) values << k;
         QStringList marks(part.size(), QStringLiteral("?"));
         QSqlQuery q = db_.select(
-            selectFrom() + QStringLiteral(" AND MSGKEY IN (%1)").arg(marks.join(u',')), values);
+            selectFrom() + kStillOpen + QStringLiteral(" AND MSGKEY IN (%1)").arg(marks.join(u',')),
+            values);
         while (q.next()) {
             DeliveryEntry e = entryOf(q);
             out.insert(e.key, e);

@@ -10,7 +10,8 @@ class Database;
 
 // What the dispatcher knows about one message row's delivery, kept in the
 // table TELVORA_DELIVERY of the message database. A row has an entry from the
-// moment it is about to go out until it is marked sent; its entry names the
+// moment it is about to go out until it is marked sent (kept as "sent" when
+// the provider may have billed it more than once); its entry names the
 // row by table, key and a hash of phone and text, so a recreated table whose
 // keys start again never matches an old entry.
 struct DeliveryEntry {
@@ -21,6 +22,7 @@ struct DeliveryEntry {
         SentNotMarked,  // out, but the mark failed; only the mark is retried
         Held,           // waits for the operator (release)
         Released,       // held before it ever went out, let go by the operator: goes as due
+        Sent,           // marked after more than one request: kept so the report counts them
     };
 
     QString table;  // the message table as tableIdentity() gives it
@@ -57,9 +59,9 @@ public:
     // The operator's words for a state, Turkish.
     static QString stateText(DeliveryEntry::State state);
 
-    // Every entry of a message table, by key.
+    // Every entry of a message table, by key, but the "sent" ones the report keeps.
     QHash<QString, DeliveryEntry> entries(const QString& table);
-    // The entries of these keys (the rows a grid shows), by key.
+    // The entries of these keys (the rows a grid shows), by key, but "sent" ones.
     QHash<QString, DeliveryEntry> entries(const QString& table, const QStringList& keys);
     std::optional<DeliveryEntry> entry(const QString& table, const QString& key);
     // How many entries of a table are in each state.

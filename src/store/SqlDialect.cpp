@@ -282,7 +282,8 @@ public:
                             .arg(r.keyField)
                       : QStringLiteral("NULL");
         return QStringLiteral(
-                   "SELECT S.%1, S.%2, S.OPERATORSMSRESULT, S.%3, D.STATE, D.LASTATTEMPT, %4 "
+                   "SELECT S.%1, S.%2, S.OPERATORSMSRESULT, S.%3, D.STATE, D.LASTATTEMPT, %4, "
+                   "D.ATTEMPTS "
                    "FROM %5 S WITH (NOLOCK) LEFT JOIN TELVORA_DELIVERY D WITH (NOLOCK) ON "
                    "D.MSGTABLE=? AND D.MSGKEY=CONVERT(nvarchar(100),S.%6) WHERE S.%1>=?")
             .arg(r.dateField, r.statusField, r.messageField, log, r.table, r.keyField);
@@ -385,7 +386,8 @@ public:
                                             .arg(r.keyField)
                                       : QStringLiteral("NULL");
         return QStringLiteral(
-                   "SELECT S.%1, S.%2, S.OPERATORSMSRESULT, S.%3, D.STATE, D.LASTATTEMPT, %4 "
+                   "SELECT S.%1, S.%2, S.OPERATORSMSRESULT, S.%3, D.STATE, D.LASTATTEMPT, %4, "
+                   "D.ATTEMPTS "
                    "FROM %5 S LEFT JOIN TELVORA_DELIVERY D ON D.MSGTABLE=? AND "
                    "D.MSGKEY=CAST(S.%6 AS TEXT) WHERE S.%1>=?")
             .arg(r.dateField, r.statusField, r.messageField, log, r.table, r.keyField);

@@ -66,8 +66,8 @@ public:
                                   const QString& dateField) const = 0;
 
     // The delivery report's rows: those dated on or after a day, each with its
-    // date, status, result, text, ledger state and last attempt, and the day of
-    // its LOG row where asked (NULL otherwise). Values to bind: the ledger's
+    // date, status, result, text, ledger state and last attempt, the day of
+    // its LOG row where asked (NULL otherwise), and the ledger's attempts. Values to bind: the ledger's
     // name of the table (tableIdentity), then reportSince(first day).
     virtual QString reportStatement(const ReportSource& source) const = 0;
     virtual QVariant reportSince(const QDate& day) const = 0;
