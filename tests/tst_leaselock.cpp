@@ -14,6 +14,7 @@ class TestLeaseLock : public QObject {
 private slots:
     void oneHolderAtATime();
     void expiredLeaseIsTakenOver();
+    void holderFrozenPastItsTermLearnsItBeforeTheNextRow();
 };
 
 namespace {
@@ -59,6 +60,27 @@ void TestLeaseLock::expiredLeaseIsTakenOver() {
                       "seconds')")
                  .toInt(),
              1);
+}
+
+// Checked before each row: renewed while it holds; once a frozen holder's
+// term ran out and another took over, it is told so and the other keeps it.
+void TestLeaseLock::holderFrozenPastItsTermLearnsItBeforeTheNextRow() {
+    StoreFixture f;
+    Holder a(f), b(f);
+    QString holder;
+    QVERIFY(a.lease.acquire("SMS", &holder));
+    f.exec("UPDATE TELVORA_LEASE SET EXPIRES=datetime('now', '+2 seconds')");
+    QVERIFY(a.lease.stillHeld());
+    QVERIFY2(f.scalar("SELECT EXPIRES > datetime('now', '+500 seconds') FROM TELVORA_LEASE")
+                 .toBool(),
+             "not renewed before the row");
+    f.exec("UPDATE TELVORA_LEASE SET EXPIRES=datetime('now', '-1 seconds')");
+    QVERIFY(b.lease.acquire("SMS", &holder));
+    QVERIFY(!a.lease.stillHeld());
+    QVERIFY(!a.lease.stillHeld());
+    QVERIFY(b.lease.stillHeld());
+    QVERIFY(!a.lease.acquire("SMS", &holder));
+    QCOMPARE(holder, kMe);
 }
 
 QTEST_GUILESS_MAIN(TestLeaseLock)

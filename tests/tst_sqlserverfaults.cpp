@@ -149,6 +149,11 @@ void TestSqlServerFaults::oneApplicationLockHoweverTheTableIsSpelled() {
     mine.release();
     DispatcherLock theirs(other.DB);
     QVERIFY(theirs.acquire("sms", &holder));
+    QVERIFY(theirs.stillHeld("sms"));
+    // The lock went with the session: a server restart ends the holding.
+    f.fault("EXEC standin_disconnect_all");
+    QVERIFY_THROWS_EXCEPTION(EException, other.DB.select("SELECT 1"));
+    QVERIFY(!theirs.stillHeld("sms"));
 }
 
 // A Turkish login reads dates day first: the LOG row and the report view must

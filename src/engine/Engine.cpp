@@ -26,7 +26,14 @@ Engine::Engine(FDM& fdm, QObject* parent)
       progressText_(Texts::kStopped),
       caption_(Texts::kCaptionStart) {
     connect(&timer_, &SendTimer::timeout, this, [this] { runTick(); });
-    cycle_.setStillHolds([this] { return lock_.stillHeld(fdm_.settings().tableName); });
+    // Lost within a cycle (a lease expired while frozen, a session gone):
+    // no further row goes, and the operator hears it at once.
+    cycle_.setStillHolds([this] {
+        const QString& table = fdm_.settings().tableName;
+        if (lock_.stillHeld(table)) return true;
+        OperatorPanel::current().showMessage(Texts::tableLostInCycle(table));
+        return false;
+    });
 }
 
 void Engine::startUp(bool startSending) {

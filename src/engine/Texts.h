@@ -76,6 +76,12 @@ inline QString columnsNotRestored(const QString& table, const QString& error) {
     return QStringLiteral("%1 tablosunda eksik yanıt sütunları eklenemedi: %2").arg(table, error);
 }
 
+inline QString tableLostInCycle(const QString& table) {
+    return QStringLiteral("%1 tablosunun gönderim hakkı bu süreçten çıktı; başka bir dağıtıcı "
+                          "göndermesin diye bu turda başka satır gönderilmiyor")
+        .arg(table);
+}
+
 inline QString strayStatuses(const QString& table, const QString& status, int rows) {
     return QStringLiteral(
                "%1 tablosunda %2 satırın %3 değeri ne 0 ne 1 (boş ya da başka bir değer): bu "

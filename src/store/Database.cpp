@@ -171,6 +171,7 @@ void Database::ensureOpen() {
     nationalText_ = odbc && dialect_ == &SqlDialect::sqlServer() &&
                     !db.driver()->hasFeature(QSqlDriver::Unicode);
     open_ = true;
+    ++openings_;
     if (!odbc) {
         // Another writer's lock is waited for 10 s, or until a stop request.
         waitForSqliteLocks(db, kSqliteBusyTimeoutMs);

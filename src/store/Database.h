@@ -28,6 +28,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     bool isOpen() const { return open_; }
+    // How many times the connection was opened: a new one has a new session.
+    quint64 openings() const { return openings_; }
     // Opens when needed; raises with the driver's text when that fails.
     void ensureOpen();
     // Opens first: the dialect follows from the connection, never from a default.
@@ -83,7 +85,8 @@ private:
     QString sqliteFile_;
     std::optional<std::pair<quint64, quint64>> sqliteIdentity_;  // device, inode at open
     const SqlDialect* dialect_ = nullptr;
-    bool nationalText_ = false;  // strings go up as UTF-16 bytes (store/NationalText.h)
+    bool nationalText_ = false;
+    quint64 openings_ = 0;  // strings go up as UTF-16 bytes (store/NationalText.h)
     void refreshSqliteSchema();
 
     StatementCache statements_;

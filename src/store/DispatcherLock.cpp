@@ -135,13 +135,20 @@ bool DispatcherLock::acquireAppLock(const QString& table) {
         {resource});
     if (!taken.next() || taken.value(0).toInt() < 0) return false;
     resource_ = resource;
+    lockedOpening_ = db_.openings();
     return true;
 }
 
 // Before every row: the path found at the tick's start, not worked out again.
-bool DispatcherLock::stillHeld(const QString& table) const {
-    if (fd_ < 0) return true;  // not a file lock: the session keeps it
-    return pathStillLocked(path_.isEmpty() ? dispatcherLockPath(db_.sqliteFile(), table) : path_);
+bool DispatcherLock::stillHeld(const QString& table) {
+    if (fd_ >= 0)
+        return pathStillLocked(path_.isEmpty() ? dispatcherLockPath(db_.sqliteFile(), table)
+                                               : path_);
+    if (lease_.holding()) return lease_.stillHeld();
+    // An application lock goes with its session: a connection opened anew
+    // since it was taken no longer holds it.
+    if (!resource_.isEmpty()) return db_.isOpen() && db_.openings() == lockedOpening_;
+    return true;
 }
 
 void DispatcherLock::release() {

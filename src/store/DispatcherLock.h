@@ -28,7 +28,9 @@ public:
     // (acquire then returned false, and took the lock again where it could).
     bool lockFileLost() const { return lockFileLost_; }
     // The lock still held: on SQLite, its path still names the locked file.
-    bool stillHeld(const QString& table) const;
+    // On SQL Server, the session that took it is still the open one; with a
+    // lease, renewed and still ours by the database's clock.
+    bool stillHeld(const QString& table);
 
 private:
     bool acquireFile(const QString& table, QString* holder);
@@ -40,6 +42,7 @@ private:
     int fd_ = -1;       // the held lock file (SQLite)
     QString path_;      // its path, for the check before every row
     QString resource_;  // the held application lock (SQL Server)
+    quint64 lockedOpening_ = 0;  // the connection it was taken on
     bool lockFileLost_ = false;
     LeaseLock lease_;
 };

@@ -71,15 +71,17 @@ bool LeaseLock::renew() {
                         resource_, token_}) == 1;
 }
 
-// No row yet: the key lets only one insert through.
+// No row yet: only then an insert, so a standby fails no statement at every
+// tick; the key still lets only one of two racing inserts through.
 bool LeaseLock::take() {
     try {
-        db_.execute(
-            QStringLiteral("INSERT INTO %1 (RESOURCE, HOLDER, HOST, PID, EXPIRES) "
-                           "VALUES (?, ?, ?, ?, %2)")
-                .arg(kTable, later(db_, term_.count())),
-            {resource_, token_, QSysInfo::machineHostName(), QCoreApplication::applicationPid()});
-        return true;
+        return db_.execute(
+                   QStringLiteral("INSERT INTO %1 (RESOURCE, HOLDER, HOST, PID, EXPIRES) "
+                                  "SELECT ?, ?, ?, ?, %2 WHERE NOT EXISTS (SELECT 1 FROM %1 "
+                                  "WHERE RESOURCE=?)")
+                       .arg(kTable, later(db_, term_.count())),
+                   {resource_, token_, QSysInfo::machineHostName(),
+                    QCoreApplication::applicationPid(), resource_}) == 1;
     } catch (const std::exception&) {
         QSqlQuery row = db_.select(QStringLiteral("SELECT 1 FROM %1 WHERE RESOURCE=?").arg(kTable),
                                    {resource_});
@@ -112,6 +114,13 @@ void LeaseLock::keepRenewing() {
         }
     });
     renewal_->start();
+}
+
+bool LeaseLock::stillHeld() {
+    if (resource_.isEmpty()) return false;
+    if (renew()) return true;
+    resource_.clear();
+    return false;
 }
 
 void LeaseLock::release() {

@@ -11,9 +11,8 @@ class QTimer;
 // own: a row in `TELVORA_LEASE` names the holder (a token of this process,
 // its host and process id) and an expiry in the database's own clock, so
 // machines whose clocks disagree still agree on it. The holder renews it at
-// every tick and, while it holds it, every minute its thread spends between
-// rows or waiting for the next tick; another takes it over once it has
-// expired. Stopping deletes it, so a clean stop frees the table at once.
+// every tick, before every row, and every minute its thread spends waiting
+// for the next tick; another takes it over once it has expired. Stopping deletes it, so a clean stop frees the table at once.
 class LeaseLock {
 public:
     static constexpr std::chrono::seconds kDefaultTerm{600};
@@ -27,6 +26,11 @@ public:
     // taking it when it is free or expired; otherwise `holder` names the
     // holder. Raises when the lease table cannot be used.
     bool acquire(const QString& table, QString* holder);
+    // Before each row: renews the lease and says whether it is still this
+    // process's by the database's clock. A holder that was frozen past its
+    // expiry while another took over gets false and must stop sending.
+    bool stillHeld();
+    bool holding() const { return !resource_.isEmpty(); }
     void release();
 
 private:
