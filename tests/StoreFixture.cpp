@@ -105,7 +105,7 @@ QString StoreFixture::concat(const QStringList& parts) const {
 QString StoreFixture::localNow(int seconds, bool isoT) const {
     if (standin_) return QStringLiteral("DATEADD(second, %1, GETDATE())").arg(seconds);
     return QStringLiteral("strftime('%Y-%m-%d%1%H:%M:%S', 'now', 'localtime', '%2 seconds')")
-        .arg(isoT ? u'T' : u' ')
+        .arg(isoT ? QStringLiteral("T") : QStringLiteral(" "))
         .arg(seconds >= 0 ? u'+' + QString::number(seconds) : QString::number(seconds));
 }
 

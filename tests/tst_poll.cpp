@@ -32,23 +32,26 @@ Q_DECLARE_METATYPE(Settings)
 namespace {
 // Three sent rows of today waiting for a result, one already answered, one too old.
 void addSentRows(EngineFixture& f) {
+    const StoreFixture& s = f.store;
     f.store.exec(
-        "INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID, OPERATORSMSRESULT) VALUES "
-        "('1', 'a', 1, datetime('now','localtime'), 'ID-1', NULL),"
-        "('2', 'b', 1, datetime('now','localtime','-2 hours'), 'ID-2', ''),"
-        "('3', 'c', 1, strftime('%Y-%m-%dT%H:%M:%S','now','localtime'), 'ID-3', NULL),"
-        "('4', 'd', 1, datetime('now','localtime'), 'ID-4', 'TAMAM'),"
-        "('5', 'e', 1, datetime('now','localtime','-2 days'), 'ID-5', NULL),"
-        "('6', 'f', 1, datetime('now','localtime'), '', NULL),"
-        "('7', 'g', 0, datetime('now','localtime'), 'ID-7', NULL)");
+        QStringLiteral(
+            "INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID, OPERATORSMSRESULT) VALUES "
+            "('1', 'a', 1, %1, 'ID-1', NULL),"
+            "('2', 'b', 1, %2, 'ID-2', ''),"
+            "('3', 'c', 1, %3, 'ID-3', NULL),"
+            "('4', 'd', 1, %1, 'ID-4', 'TAMAM'),"
+            "('5', 'e', 1, %4, 'ID-5', NULL),"
+            "('6', 'f', 1, %1, '', NULL),"
+            "('7', 'g', 0, %1, 'ID-7', NULL)")
+            .arg(s.localNow(), s.localNow(-2 * 3600), s.localNow(0, true),
+                 s.localNow(-2 * 86400)));
 }
 
 QString results(EngineFixture& f, const QString& table = QStringLiteral("SMS")) {
     return f.store
-        .scalar(QStringLiteral("SELECT group_concat(ifnull(OPERATORSMSRESULT,'-'), ',') FROM "
-                               "(SELECT * FROM %1 ORDER BY ID)")
-                    .arg(table))
-        .toString();
+        .list(QStringLiteral("SELECT COALESCE(OPERATORSMSRESULT,'-') FROM %1 ORDER BY ID")
+                  .arg(table))
+        .join(u',');
 }
 }  // namespace
 
@@ -128,28 +131,25 @@ void TestPoll::onlyEligibleRowsAreAsked() {
 // The last day ends to the second in both ways a date is written: the index's
 // range by date alone would take the whole boundary day.
 void TestPoll::dayBoundary_data() {
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<QString>("shift");
+    QTest::addColumn<bool>("isoT");  // SQLite's text with a T (a date column has no form)
+    QTest::addColumn<int>("shift");  // seconds from a day ago
     QTest::addColumn<bool>("asked");
-    const QString plain = QStringLiteral("%Y-%m-%d %H:%M:%S");
-    const QString iso = QStringLiteral("%Y-%m-%dT%H:%M:%S");
-    QTest::newRow("a minute inside") << plain << "+1 minute" << true;
-    QTest::newRow("a minute inside, T form") << iso << "+1 minute" << true;
-    QTest::newRow("a minute outside") << plain << "-1 minute" << false;
-    QTest::newRow("a minute outside, T form") << iso << "-1 minute" << false;
-    QTest::newRow("an hour outside, T form") << iso << "-1 hour" << false;
+    QTest::newRow("a minute inside") << false << 60 << true;
+    QTest::newRow("a minute inside, T form") << true << 60 << true;
+    QTest::newRow("a minute outside") << false << -60 << false;
+    QTest::newRow("a minute outside, T form") << true << -60 << false;
+    QTest::newRow("an hour outside, T form") << true << -3600 << false;
 }
 
 void TestPoll::dayBoundary() {
-    QFETCH(QString, format);
-    QFETCH(QString, shift);
+    QFETCH(bool, isoT);
+    QFETCH(int, shift);
     QFETCH(bool, asked);
     EngineFixture f("TTMesaj");
     f.start();
     f.store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID) VALUES "
-                                "('1', 'a', 1, strftime('%1', 'now', 'localtime', '-1 day', '%2'), "
-                                "'ID-1')")
-                     .arg(format, shift));
+                                "('1', 'a', 1, %1, 'ID-1')")
+                     .arg(f.store.localNow(shift - 86400, isoT)));
     PollDeliveryStatus(*f.fdm);
     QCOMPARE(f.sim.sim.requests(ProviderSim::kTTMesaj).size(), size_t(asked ? 1 : 0));
 }
@@ -174,8 +174,10 @@ void TestPoll::withoutDateField() {
     f.start();
     addSentRows(f);
     f.store.exec(
-        "CREATE TABLE ESKI AS SELECT ID, TEL, MESAJ, DURUM, OPERATORSMSID, "
-        "OPERATORSMSRESULT FROM SMS");
+        "CREATE TABLE ESKI (ID int, TEL nvarchar(20), MESAJ nvarchar(200), DURUM int, "
+        "OPERATORSMSID nvarchar(500), OPERATORSMSRESULT nvarchar(500))");
+    f.store.exec(
+        "INSERT INTO ESKI SELECT ID, TEL, MESAJ, DURUM, OPERATORSMSID, OPERATORSMSRESULT FROM SMS");
     f.panel.messages.clear();  // the start said ESKI was not there yet
     PollDeliveryStatus(*f.fdm);
     QVERIFY2(f.panel.messages.isEmpty(), qPrintable(f.panel.messages.join(u'\n')));
@@ -233,7 +235,8 @@ void TestPoll::answersAreKeptAcrossBatchesAndAStop() {
     f.start();
     for (int i = 1; i <= rows; ++i)
         f.store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID) "
-                                    "VALUES ('1', 'a', 1, datetime('now','localtime'), 'ID-%1')")
+                                    "VALUES ('1', 'a', 1, %1, 'ID-%2')")
+                         .arg(f.store.localNow())
                          .arg(i));
     if (stopAtRequest > 0) {
         // The stop comes while that request waits for its answer.
@@ -257,10 +260,9 @@ void TestPoll::answersAreKeptAcrossBatchesAndAStop() {
 void TestPoll::dataportErrorIsStored() {
     EngineFixture f("DataPort");
     f.start();
-    f.store.exec(
-        "INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID) VALUES "
-        "('1', 'a', 1, datetime('now','localtime'), 'ID-1'), ('2', 'b', 1, "
-        "datetime('now','localtime'), 'ID-2')");
+    f.store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID) VALUES "
+                                "('1', 'a', 1, %1, 'ID-1'), ('2', 'b', 1, %1, 'ID-2')")
+                     .arg(f.store.localNow()));
     const auto answer = [](const char* inner) {
         return SimAnswer::raw(
             QStringLiteral(

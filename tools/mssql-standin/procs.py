@@ -3,6 +3,7 @@
 import re
 import time
 
+import catalog
 import sqlfuncs as sf
 from errors import SqlError, syntax_error
 from locks import Cancelled
@@ -29,6 +30,8 @@ FORMALS = {
     "sp_datatype_info": ["@data_type", "@odbcver"],
     "sp_cursoropen": ["@cursor", "@stmt", "@scrollopt", "@ccopt", "@rowcount"],
     "sp_datatype_info_100": ["@data_type", "@odbcver"],
+    "sp_columns": ["@table_name", "@table_owner", "@table_qualifier", "@column_name", "@odbcver",
+                   "@fusepattern"],
 }
 # sp_datatype_info's rows for the ODBC types clients ask about:
 # name, ODBC type, precision, prefix, suffix, create params, case sensitive, searchable, min scale, max scale
@@ -43,6 +46,10 @@ TYPE_INFO = [
     ("date", 91, 10, "'", "'", None, 0, 3, None, None), ("datetime", 93, 23, "'", "'", None, 0, 3, 3, 3),
     ("text", -1, 2147483647, "'", "'", None, 0, 1, None, None), ("uniqueidentifier", -11, 36, "'", "'", None, 0, 2, None, None),
 ]
+# sp_columns' result for ODBC 3 clients (SQLColumns), column for column.
+COLUMNS_COLUMNS = ["TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "COLUMN_NAME", "DATA_TYPE", "TYPE_NAME",
+                   "PRECISION", "LENGTH", "SCALE", "RADIX", "NULLABLE", "REMARKS", "COLUMN_DEF", "SQL_DATA_TYPE",
+                   "SQL_DATETIME_SUB", "CHAR_OCTET_LENGTH", "ORDINAL_POSITION", "IS_NULLABLE", "SS_DATA_TYPE"]
 TYPE_INFO_COLUMNS = ["TYPE_NAME", "DATA_TYPE", "PRECISION", "LITERAL_PREFIX", "LITERAL_SUFFIX", "CREATE_PARAMS",
                      "NULLABLE", "CASE_SENSITIVE", "SEARCHABLE", "UNSIGNED_ATTRIBUTE", "MONEY", "AUTO_INCREMENT",
                      "LOCAL_TYPE_NAME", "MINIMUM_SCALE", "MAXIMUM_SCALE", "SQL_DATA_TYPE", "SQL_DATETIME_SUB",
@@ -272,6 +279,41 @@ class ProcMixin:
         return 0, {}
 
     proc_sp_datatype_info_100 = proc_sp_datatype_info
+
+    def proc_sp_columns(self, bound, extra, ctx):
+        """SQLColumns: the columns of the tables and views whose names match (a LIKE pattern)."""
+        def like(pattern):
+            # Qt sends the name with its terminating NUL, which SQL Server's collations weigh as nothing.
+            p = (pattern or "").replace("\0", "") or "%"
+            return re.compile("^" + "".join(".*" if c == "%" else "." if c == "_" else re.escape(c) for c in p) + "$",
+                              re.I)
+        tables, columns = like(bound.get("@table_name")), like(bound.get("@column_name"))
+        odbc = {name: (code, prec) for name, code, prec, *_ in TYPE_INFO}
+        rows = []
+        for (name,) in self.s.conn.execute("SELECT name FROM __standin_objects WHERE xtype IN ('U', 'V') "
+                                           "ORDER BY name"):
+            if not tables.match(name):
+                continue
+            _obj, cols = catalog.table_columns(self.s.conn, name)
+            for pos, c in enumerate(cols or [], 1):
+                if not columns.match(c["name"]):
+                    continue
+                base, size, scale = sf.split_type(c["type"].split()[0] if c["type"] else "")
+                code, prec = odbc.get(base, (12, 8000))
+                if size is not None:
+                    prec = 1073741823 if size < 0 else size
+                octets = prec * 2 if base.startswith("n") else prec
+                sql_type, sub = (9, 3) if code == 93 else (code, None)
+                nullable = 0 if c["notnull"] else 1
+                rows.append((self.s.database, "dbo", name, c["name"], code,
+                             base + (" identity" if c["identity"] else ""), prec, octets, scale,
+                             10 if base in ("int", "smallint", "tinyint", "bigint", "decimal", "numeric") else None,
+                             nullable, None, c["default"], sql_type, sub,
+                             octets if code in (1, 12, -1, -8, -9, -10) else None, pos,
+                             "YES" if nullable else "NO", None))
+        self.send_rows([(c,) for c in COLUMNS_COLUMNS], rows)
+        self.s.out.done(count=None if self.s.nocount else len(rows), inproc=True)
+        return 0, {}
 
     def proc_sp_cursoropen(self, bound, extra, ctx):
         """Runs the statement without a server cursor, as SQL Server does for one that cannot have one."""
