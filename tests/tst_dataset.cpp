@@ -36,14 +36,15 @@ void TestDataset::messageListFollowsPageAndSettings() {
 void TestDataset::editPostAndAppendRoundTrip() {
     StoreFixture f;
     auto fdm = f.start();
-    f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Merhaba ''dünya''', 0)");
+    f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', " + f.text("Merhaba 'dünya'") +
+           ", 0)");
     Dataset& t = fdm->tSMS;
     t.open();
     t.edit();
     t.setValue("SONUC", "OK");
     t.setValue("DURUM", 1);
     t.post();
-    QCOMPARE(f.scalar("SELECT SONUC || DURUM || MESAJ FROM SMS").toString(),
+    QCOMPARE(f.scalar("SELECT " + f.concat({"SONUC", "DURUM", "MESAJ"}) + " FROM SMS").toString(),
              QStringLiteral("OK1Merhaba 'dünya'"));
 
     t.append();
@@ -73,7 +74,7 @@ void TestDataset::movingOnPostsTheEditedRow() {
         ++visited;
     }
     QCOMPARE(visited, 2);
-    QCOMPARE(f.scalar("SELECT group_concat(SONUC) FROM SMS").toString(), QStringLiteral("A,B"));
+    QCOMPARE(f.list("SELECT SONUC FROM SMS ORDER BY ID").join(u','), QStringLiteral("A,B"));
 }
 
 void TestDataset::integerReading() {
@@ -91,7 +92,7 @@ void TestDataset::integerReading() {
 void TestDataset::jobsListHasLabels() {
     StoreFixture f;
     auto fdm = f.start();
-    f.exec("INSERT INTO DTSMSJOBS (GOREVADI, AKTIF) VALUES ('Doğum günü', 1)");
+    f.exec("INSERT INTO DTSMSJOBS (GOREVADI, AKTIF) VALUES (" + f.text("Doğum günü") + ", 1)");
     fdm->tSMSJOBS.open();
     QCOMPARE(fdm->tSMSJOBS.displayLabel("GOREVADI"), QStringLiteral("Görev Adı"));
     QCOMPARE(fdm->tSMSJOBS.displayLabel("LASTEXECTIME"), QStringLiteral("Son Çalıştırılma Zamanı"));
@@ -139,6 +140,7 @@ QTEST_GUILESS_MAIN(TestDataset)
 // Two dispatchers whose settings spell the same table or file differently
 // must meet at one lock.
 void TestDataset::oneLockHoweverTheTableIsSpelled() {
+    if (onStandin()) QSKIP("lock files beside SQLite's; SQL Server's application lock: tst_sqlserverfaults");
     StoreFixture f;
     f.start();
     const QString link = f.dirPath() + QStringLiteral("/baglanti.db");
