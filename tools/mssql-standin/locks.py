@@ -75,24 +75,23 @@ class LockManager:
 
     # ---------------------------------------------------------------- database write lock
 
+    def _wait_for_writer(self, session, database, timeout_ms):
+        # Called with self.cond held: 1222 on the session's lock time-out, 1205 on a cycle.
+        try:
+            self._wait(session, lambda: self._other_writer(session, database), timeout_ms)
+        except TimeoutError:
+            raise SqlError(1222)
+        except Deadlock:
+            raise SqlError(1205, session.spid)
+
     def acquire_write(self, session, database, timeout_ms):
         with self.cond:
-            try:
-                self._wait(session, lambda: self._other_writer(session, database), timeout_ms)
-            except TimeoutError:
-                raise SqlError(1222)
-            except Deadlock:
-                raise SqlError(1205, session.spid)
+            self._wait_for_writer(session, database, timeout_ms)
             self.writers[database] = session.spid
 
     def wait_readable(self, session, database, timeout_ms):
         with self.cond:
-            try:
-                self._wait(session, lambda: self._other_writer(session, database), timeout_ms)
-            except TimeoutError:
-                raise SqlError(1222)
-            except Deadlock:
-                raise SqlError(1205, session.spid)
+            self._wait_for_writer(session, database, timeout_ms)
 
     def _other_writer(self, session, database):
         owner = self.writers.get(database)
