@@ -37,14 +37,15 @@ struct Seeded {
     }
 
     // A message row; `log`: the LOG row's day as the mark writes it, or none.
+    // Rows come in key order: the table's identity gives `id` on both databases.
     void row(int id, int status, const QString& date, const QString& text, const QString& result,
              const QString& log = {}) {
-        f.exec(QStringLiteral("INSERT INTO SMS (ID, TEL, MESAJ, DURUM, GTARIH, OPERATORSMSRESULT) "
-                              "VALUES (%1, '05321234567', '%2', %3, '%4', %5)")
-                   .arg(id)
-                   .arg(text)
+        f.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSRESULT) "
+                              "VALUES ('05321234567', %1, %2, '%3', %4)")
+                   .arg(f.text(text))
                    .arg(status)
-                   .arg(date, result.isNull() ? QStringLiteral("NULL") : u'\'' + result + u'\''));
+                   .arg(date, result.isNull() ? QStringLiteral("NULL") : f.text(result)));
+        QCOMPARE(f.scalar("SELECT MAX(ID) FROM SMS").toInt(), id);
         if (!log.isEmpty())
             f.exec(QStringLiteral("INSERT INTO LOG (TARIH, SAAT, [TABLE], [USER], ISLEM, KAYITNO, "
                                   "DEGISIKLIK) VALUES ('%1', '10:00:00', 'RES', 'SMS', "
