@@ -123,7 +123,7 @@ void StoreFixture::addColumn(const QString& table, const QString& column) {
 }
 
 void StoreFixture::dropIndex(const QString& table, const QString& index) {
-    exec(sql(QStringLiteral("DROP INDEX %2"), QStringLiteral("DROP INDEX %2 ON %1")).arg(table, index));
+    exec(sql(QStringLiteral("DROP INDEX %1"), QStringLiteral("DROP INDEX %1 ON %2")).arg(index, table));
 }
 
 bool StoreFixture::hasTable(const QString& name) {
@@ -154,4 +154,11 @@ QStringList StoreFixture::list(const QString& sql) {
                     : v.toString());
     }
     return out;
+}
+
+QString StoreFixture::schemaText() {
+    if (!standin_) return scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString();
+    QStringList parts = list(QStringLiteral("SELECT name FROM sysobjects ORDER BY name"));
+    for (const QString& name : objects()) parts << name + u'(' + columns(name).join(u',') + u')';
+    return parts.join(u';');
 }

@@ -38,6 +38,8 @@ public:
     QVariant scalar(const QString& sql);
     QStringList objects();  // tables, views and indexes, sorted
     QStringList columns(const QString& table);
+    // Every object with its definition (SQLite) or its columns (SQL Server).
+    QString schemaText();
     QSqlQuery query() const;  // on the test's own connection
 
     // The stand-in, when the tests run on it; nullptr on SQLite.
