@@ -67,10 +67,7 @@ void makeWritesFail(int fd, const QString& path) {
     ::close(readOnly);
 }
 
-QString texts(StoreFixture& s) {
-    return s.scalar("SELECT group_concat(MESAJ, ',') FROM (SELECT MESAJ FROM SMS ORDER BY ID)")
-        .toString();
-}
+QString texts(StoreFixture& s) { return s.list("SELECT MESAJ FROM SMS ORDER BY ID").join(u','); }
 }  // namespace
 
 // The same text with new values, across a schema change made from outside
@@ -82,10 +79,10 @@ void TestDatabase::preparedStatementRunsAgain() {
     QCOMPARE(fdm->DB.execute(kSetText, {"x", 1}), 1);
     QCOMPARE(fdm->DB.execute(kSetText, {"y", 2}), 1);
     QCOMPARE(fdm->DB.execute(kSetText, {"z", 3}), 0);
-    s.exec("ALTER TABLE SMS ADD COLUMN EK text");
-    s.exec(
-        "CREATE TRIGGER dolu BEFORE UPDATE ON SMS WHEN NEW.MESAJ='!' BEGIN "
-        "SELECT RAISE(FAIL, 'dolu'); END");
+    s.addColumn("SMS", "EK text");
+    s.exec(s.sql("CREATE TRIGGER dolu BEFORE UPDATE ON SMS WHEN NEW.MESAJ='!' BEGIN "
+                 "SELECT RAISE(FAIL, 'dolu'); END",
+                 "ALTER TABLE SMS ADD CONSTRAINT dolu CHECK (CAST(MESAJ AS nvarchar(10)) <> '!')"));
     QVERIFY_THROWS_EXCEPTION(EException, fdm->DB.execute(kSetText, {"!", 1}));
     QCOMPARE(fdm->DB.execute(kSetText, {"w", 1}), 1);
     QCOMPARE(texts(s), QStringLiteral("w,y"));
@@ -97,6 +94,7 @@ void TestDatabase::preparedStatementRunsAgain() {
 // A kept statement left unfinished on a row would hold a read snapshot, and no
 // checkpoint could then empty the write-ahead log.
 void TestDatabase::keptStatementsHoldNoLock() {
+    if (onStandin()) QSKIP("SQLite's write-ahead log checkpoint");
     StoreFixture s;
     auto fdm = s.start();
     s.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('1', 'a', 0), ('2', 'b', 0)");
@@ -157,7 +155,7 @@ void TestDatabase::transactionAndSavepoint() {
     else
         inTransaction(db, work);
     QCOMPARE(failure.has_value(), savepointFails);
-    const QString log = s.scalar("SELECT ifnull(max(KAYITNO), '-') FROM LOG").toString();
+    const QString log = s.scalar("SELECT COALESCE(MAX(KAYITNO), '-') FROM LOG").toString();
     QCOMPARE(texts(s) + u',' + log, expected);
     inTransaction(db, [&] { db.execute(kSetText, {"son", 1}); });  // none left open
     QCOMPARE(texts(s), QStringLiteral("son"));
@@ -188,6 +186,7 @@ void TestDatabase::diskErrorClosesTheConnection() {
     QFETCH(QString, sql);
     QFETCH(QVariantList, values);
     QFETCH(Place, place);
+    if (onStandin()) QSKIP("SQLite's disk I/O error; a server's lost session: tst_sqlserverfaults");
     // Qt's warning for a connection closed while a copy of it is still held.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("still in use")));
     StoreFixture s;
@@ -239,6 +238,8 @@ void TestDatabase::odbcStringsReachTheDriverManager_data() {
 // Qt's ODBC driver would put "DSN=" in front of a data source string of its own.
 void TestDatabase::odbcStringsReachTheDriverManager() {
     QFETCH(QString, connectionString);
+    // unixODBC keeps the odbc.ini it read for the stand-in's connection.
+    if (onStandin()) QSKIP("a data source of the test's own odbc.ini, over the SQLite ODBC driver");
     StoreFixture s;
     const QString file = s.dirPath() + QStringLiteral("/odbc.db");
     useOdbcIni(s.dirPath(), file);
