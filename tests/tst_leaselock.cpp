@@ -7,7 +7,7 @@
 #include "store/LeaseLock.h"
 
 // The lease that keeps one dispatcher per message table on a database without
-// a lock of its own, tried by two holders on one SQLite file.
+// a lock of its own, tried by two holders on one SQLite file or on the stand-in.
 class TestLeaseLock : public QObject {
     Q_OBJECT
 
@@ -18,13 +18,24 @@ private slots:
 };
 
 namespace {
+// On the stand-in the lease's statements are SQL Server's, as for any ODBC
+// database that is not SQLite.
 struct Holder {
     explicit Holder(const StoreFixture& f)
-        : db([] { return QStringLiteral("Provider=SQLite;Data Source=Telvora.db"); }, f.iniPath()),
+        : db([s = f.standin() ? f.standin()->connectionString()
+                              : QStringLiteral("Provider=SQLite;Data Source=Telvora.db")] { return s; },
+             f.iniPath()),
           lease(db) {}
     Database db;
     LeaseLock lease;
 };
+
+// The database's clock `seconds` from now, as the lease reads it.
+QString dbNow(const StoreFixture& f, int seconds) {
+    return f.sql(QStringLiteral("datetime('now', '%1 seconds')"),
+                 QStringLiteral("DATEADD(second, %1, GETDATE())"))
+        .arg(seconds);
+}
 
 const QString kMe =
     QSysInfo::machineHostName() +
@@ -53,12 +64,10 @@ void TestLeaseLock::expiredLeaseIsTakenOver() {
     QString holder;
     QVERIFY(a.lease.acquire("SMS", &holder));
     QVERIFY(!b.lease.acquire("SMS", &holder));
-    f.exec("UPDATE TELVORA_LEASE SET EXPIRES=datetime('now', '-1 seconds')");
+    f.exec("UPDATE TELVORA_LEASE SET EXPIRES=" + dbNow(f, -1));
     QVERIFY(b.lease.acquire("SMS", &holder));
     QVERIFY(!a.lease.acquire("SMS", &holder));
-    QCOMPARE(f.scalar("SELECT count(*) FROM TELVORA_LEASE WHERE EXPIRES > datetime('now', '+500 "
-                      "seconds')")
-                 .toInt(),
+    QCOMPARE(f.scalar("SELECT count(*) FROM TELVORA_LEASE WHERE EXPIRES > " + dbNow(f, 500)).toInt(),
              1);
 }
 
@@ -69,12 +78,12 @@ void TestLeaseLock::holderFrozenPastItsTermLearnsItBeforeTheNextRow() {
     Holder a(f), b(f);
     QString holder;
     QVERIFY(a.lease.acquire("SMS", &holder));
-    f.exec("UPDATE TELVORA_LEASE SET EXPIRES=datetime('now', '+2 seconds')");
+    f.exec("UPDATE TELVORA_LEASE SET EXPIRES=" + dbNow(f, 2));
     QVERIFY(a.lease.stillHeld());
-    QVERIFY2(f.scalar("SELECT EXPIRES > datetime('now', '+500 seconds') FROM TELVORA_LEASE")
-                 .toBool(),
+    QVERIFY2(f.scalar("SELECT count(*) FROM TELVORA_LEASE WHERE EXPIRES > " + dbNow(f, 500))
+                     .toInt() == 1,
              "not renewed before the row");
-    f.exec("UPDATE TELVORA_LEASE SET EXPIRES=datetime('now', '-1 seconds')");
+    f.exec("UPDATE TELVORA_LEASE SET EXPIRES=" + dbNow(f, -1));
     QVERIFY(b.lease.acquire("SMS", &holder));
     QVERIFY(!a.lease.stillHeld());
     QVERIFY(!a.lease.stillHeld());
