@@ -20,6 +20,7 @@ private slots:
     void cycleKeepsToOneStatementAndBatchTransactions();
     void textsGoUpAsUnicode_data();
     void textsGoUpAsUnicode();
+    void longTextsComeBackWhole();
     void oneApplicationLockHoweverTheTableIsSpelled();
     void datesReadTheSameInEveryLanguage();
     void writeCheckGivesUpAfterItsLockTimeOut();
@@ -131,6 +132,28 @@ void TestSqlServerFaults::textsGoUpAsUnicode() {
     DispatcherLock lock(f.fdm->DB);
     QString holder;
     QVERIFY(lock.acquire(QStringLiteral("[%1]").arg(text.left(4)), &holder));
+}
+
+// Qt's ODBC driver reads FreeTDS's text in pieces: a long message (ntext) and
+// a long kept answer (nvarchar(max)) must come back whole.
+void TestSqlServerFaults::longTextsComeBackWhole() {
+    Wire f;
+    const QString text = QStringLiteral("Işıl'ın doğum günü kutlu olsun! ").repeated(20);
+    f.store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5550001', N'%1', 0)")
+                     .arg(QString(text).replace(u'\'', QStringLiteral("''"))));
+    QCOMPARE(f.cycle(), 1);
+    const QByteArray body = f.sim.sim.requests(ProviderSim::kTTMesaj).front().body;
+    QVERIFY2(body.contains(text.toUtf8()), body.constData());
+
+    DeliveryLedger ledger(f.fdm->DB);
+    DeliveryEntry e;
+    e.table = QStringLiteral("sms");
+    e.key = QStringLiteral("77");
+    e.hash = QStringLiteral("h");
+    e.state = DeliveryEntry::State::SentNotMarked;
+    e.answer = text;
+    ledger.write(e);
+    QCOMPARE(ledger.entry("sms", "77")->answer, text);
 }
 
 // SQL Server compares resource names byte for byte: every spelling of the

@@ -68,9 +68,11 @@ DeliveryEntry entryOf(const QSqlQuery& q) {
     return e;
 }
 
-QString selectFrom() {
+QString selectFrom(const SqlDialect& dialect) {
+    QString columns = kColumns;
+    columns.replace(QStringLiteral("ANSWER"), dialect.readLongText(QStringLiteral("ANSWER")));
     return QStringLiteral("SELECT %1 FROM %2 WHERE MSGTABLE=?")
-        .arg(kColumns, QLatin1String(DeliveryLedger::kTable));
+        .arg(columns, QLatin1String(DeliveryLedger::kTable));
 }
 
 // Entries of rows still on their way; "sent" ones stay for the report only.
@@ -123,7 +125,7 @@ QString DeliveryLedger::stateText(State state) {
 
 QHash<QString, DeliveryEntry> DeliveryLedger::entries(const QString& table) {
     QHash<QString, DeliveryEntry> out;
-    QSqlQuery q = db_.select(selectFrom() + kStillOpen, {table});
+    QSqlQuery q = db_.select(selectFrom(db_.dialect()) + kStillOpen, {table});
     while (q.next()) {
         DeliveryEntry e = entryOf(q);
         out.insert(e.key, e);
@@ -140,7 +142,7 @@ QHash<QString, DeliveryEntry> DeliveryLedger::entries(const QString& table,
         for (const QString& k : part) values << k;
         QStringList marks(part.size(), QStringLiteral("?"));
         QSqlQuery q = db_.select(
-            selectFrom() + kStillOpen + QStringLiteral(" AND MSGKEY IN (%1)").arg(marks.join(u',')),
+            selectFrom(db_.dialect()) + kStillOpen + QStringLiteral(" AND MSGKEY IN (%1)").arg(marks.join(u',')),
             values);
         while (q.next()) {
             DeliveryEntry e = entryOf(q);
@@ -151,7 +153,7 @@ QHash<QString, DeliveryEntry> DeliveryLedger::entries(const QString& table,
 }
 
 std::optional<DeliveryEntry> DeliveryLedger::entry(const QString& table, const QString& key) {
-    QSqlQuery q = db_.select(selectFrom() + QStringLiteral(" AND MSGKEY=?"), {table, key});
+    QSqlQuery q = db_.select(selectFrom(db_.dialect()) + QStringLiteral(" AND MSGKEY=?"), {table, key});
     if (!q.next()) return std::nullopt;
     return entryOf(q);
 }

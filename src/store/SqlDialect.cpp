@@ -252,6 +252,10 @@ public:
         return {QStringLiteral("SET NOCOUNT ON; %1; SELECT SCOPE_IDENTITY()").arg(insert)};
     }
 
+    QString readLongText(const QString& column) const override {
+        return QStringLiteral("CAST(%1 AS ntext) AS %1").arg(column);
+    }
+
     // A lock held by another session fails the check after five seconds
     // instead of waiting for ever.
     QStringList beginWriteCheck() const override {
@@ -361,6 +365,8 @@ public:
     QStringList insertWithIdentity(const QString& insert) const override {
         return {insert, QStringLiteral("SELECT last_insert_rowid()")};
     }
+
+    QString readLongText(const QString& column) const override { return column; }
 
     // Takes the database's write lock now (within the busy time-out).
     QStringList beginWriteCheck() const override { return {QStringLiteral("BEGIN IMMEDIATE")}; }

@@ -81,6 +81,12 @@ public:
     virtual QStringList endWriteCheck() const = 0;
     virtual const TransactionTexts& transactionTexts() const = 0;
 
+    // A column of unbounded text as a select should read it. Qt's ODBC driver
+    // reads FreeTDS's text in pieces its column size decides, and an
+    // nvarchar(max) one has none: more than 255 bytes came back empty, so SQL
+    // Server's is read as ntext, whose size is known.
+    virtual QString readLongText(const QString& column) const = 0;
+
     // A result column's name made safe for write-back statements.
     virtual QString quoteIdentifier(const QString& name) const = 0;
     // The statements that run `insert` and then read the new row's key (the

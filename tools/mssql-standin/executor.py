@@ -348,7 +348,7 @@ class Executor(DdlMixin, ProcMixin):
         desc, rows, _n, _l = self.run_sql(sql, scope, tables=tr.tables, nolock=tr.nolock)
         if self.s.fmtonly:
             rows = []
-        self.send_rows(desc, rows, tr.tables)
+        self.send_rows(desc, rows, tr.tables, tr.cast_types)
         return len(rows)
 
     def select_assign(self, toks, scope):
@@ -370,9 +370,10 @@ class Executor(DdlMixin, ProcMixin):
         self.s.rowcount = len(rows)
         return None
 
-    def send_rows(self, desc, rows, tables=()):
+    def send_rows(self, desc, rows, tables=(), cast_types=None):
         names = [d[0] for d in desc] if desc else []
         hints = self.column_hints(tables)
+        hints.update(cast_types or {})
         cols = [choose_col(n, [r[i] for r in rows], hints.get(n.lower()), self.s.server.collation_bytes)
                 for i, n in enumerate(names)]
         self.s.out.result(cols, rows)
@@ -741,6 +742,10 @@ def _col_for_type(name, hint, fam, collation, present):
         return Col(name, "datetime")
     if fam == "binary":
         return Col(name, "binary", -1 if size in (None, -1) or base == "image" else size)
-    long_ = base in ("text", "ntext", "xml") or size == -1 or (size or 0) > 4000 \
+    # A text or ntext column goes out as NTEXT, as SQL Server sends it: clients
+    # size their buffers by it (2^30 - 1), unlike nvarchar(max), which is sizeless.
+    if base in ("text", "ntext"):
+        return Col(name, "ntext", collation=collation)
+    long_ = base == "xml" or size == -1 or (size or 0) > 4000 \
         or any(len(str(v)) > 4000 for v in present)
     return Col(name, "nstring", -1 if long_ else max(size or 1, 1), collation=collation)

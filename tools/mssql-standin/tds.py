@@ -553,6 +553,9 @@ class Col:
             return b"\xe7" + struct.pack("<H", 0xFFFF if self.size < 0 else self.size * 2) + self.collation
         if k == "binary":
             return b"\xa5" + struct.pack("<H", 0xFFFF if self.size < 0 else self.size)
+        if k == "ntext":
+            # [MS-TDS] 2.2.5.4.3: LONGLEN, collation, then the table name in parts.
+            return b"\x63" + struct.pack("<I", 0x7FFFFFFE) + self.collation + b"\x01" + us_varchar("dbo")
         raise ValueError(k)
 
     def encode(self, v):
@@ -580,6 +583,14 @@ class Col:
             return self._var(None if v is None else v.encode("utf-16-le"))
         if k == "binary":
             return self._var(None if v is None else bytes(v))
+        if k == "ntext":
+            if v is None:
+                return b"\x00"  # no text pointer: NULL
+            if not isinstance(v, str):
+                from sqlfuncs import value_text
+                v = value_text(v)
+            raw = v.encode("utf-16-le")
+            return b"\x10" + b"\x00" * 16 + b"\x00" * 8 + struct.pack("<I", len(raw)) + raw
         raise ValueError(k)
 
     def _var(self, raw):

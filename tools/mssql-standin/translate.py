@@ -122,6 +122,7 @@ class Translator:
         self.tables = []      # table names referenced (as SQLite names)
         self.nolock = set()   # of those, the ones read WITH (NOLOCK)
         self.trigger_rows = None  # {"inserted": [cols], "deleted": [cols]} inside a trigger body
+        self.cast_types = {}  # result column (lower case) -> the type a top-level CAST gives it
 
     # ---------------------------------------------------------------- names
 
@@ -448,8 +449,20 @@ class Translator:
                     body = body[:-2]
                 rebuilt.extend(body + [Tok("ident", "AS", "AS", 0), Tok("qident", q(aliases[n]), aliases[n], 0)])
                 continue
-            rebuilt.extend(self._named_item(part))
+            item = self._named_item(part)
+            self._note_cast(item)
+            rebuilt.extend(item)
         return toks[:start] + rebuilt + toks[end:]
+
+    def _note_cast(self, item):
+        # "CAST(x AS ntext) AS name": the column's type is the cast's, as SQL Server sends it.
+        if len(item) < 6 or not item[0].is_kw("CAST") or item[1].text != "(" or not item[-2].is_kw("AS"):
+            return
+        close = matching(item, 1)
+        inner = item[2:close]
+        at = max((i for i, t in enumerate(inner) if t.is_kw("AS")), default=-1)
+        if at > 0 and close == len(item) - 3:
+            self.cast_types[item[-1].value.lower()] = "".join(t.text for t in inner[at + 1:]).lower()
 
     @staticmethod
     def _named_item(part):
