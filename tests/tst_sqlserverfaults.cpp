@@ -145,6 +145,19 @@ void TestSqlServerFaults::longTextsComeBackWhole() {
     const QByteArray body = f.sim.sim.requests(ProviderSim::kTTMesaj).front().body;
     QVERIFY2(body.contains(text.toUtf8()), body.constData());
 
+    // A front office's message table may hold its text as nvarchar(max).
+    f.store.exec("CREATE TABLE MESAJLAR (ID int IDENTITY(1,1) PRIMARY KEY, TEL nvarchar(20), "
+                 "MESAJ nvarchar(max), DURUM smallint, GTARIH datetime, SONUC nvarchar(500), "
+                 "OPERATORSMSID nvarchar(500), OPERATORSMSRESULT nvarchar(500))");
+    f.store.exec(QStringLiteral("INSERT INTO MESAJLAR (TEL, MESAJ, DURUM) VALUES ('5550002', N'%1', 0)")
+                     .arg(QString(text).replace(u'\'', QStringLiteral("''"))));
+    f.set("Veritabani", "SMS Table name", "MESAJLAR");
+    f.set("Veritabani", "SMS Table Durum Update Table Name", "MESAJLAR");
+    f.start();
+    QCOMPARE(f.cycle(), 1);
+    QVERIFY2(f.sim.sim.requests(ProviderSim::kTTMesaj).back().body.contains(text.toUtf8()),
+             "an nvarchar(max) text went out cut");
+
     DeliveryLedger ledger(f.fdm->DB);
     DeliveryEntry e;
     e.table = QStringLiteral("sms");

@@ -26,10 +26,35 @@ void Dataset::setWriteTarget(const QString& table, const QString& keyField) {
     keyField_ = keyField;
 }
 
+// Qt's ODBC driver reads FreeTDS's text in pieces its column size decides,
+// and a sizeless one (nvarchar(max)) came back empty past 255 bytes: on SQL
+// Server such columns are read again as ntext, whose size is known. A text
+// that orders its rows stays as it is (a derived table may not).
+QSqlQuery Dataset::selectWhole() {
+    QSqlQuery query = db_.select(commandText_);
+    const SqlDialect& d = db_.dialect();
+    if (&d != &SqlDialect::sqlServer() ||
+        commandText_.contains(QStringLiteral("order by"), Qt::CaseInsensitive))
+        return query;
+    const QSqlRecord record = query.record();
+    QStringList columns;
+    bool sizeless = false;
+    for (int c = 0; c < record.count(); ++c) {
+        const QSqlField f = record.field(c);
+        const bool whole = f.metaType().id() == QMetaType::QString && f.length() < 0;
+        const QString name = d.quoteIdentifier(f.name());
+        columns << (whole ? d.readLongText(name) : name);
+        sizeless = sizeless || whole;
+    }
+    if (!sizeless) return query;
+    return db_.select(
+        QStringLiteral("SELECT %1 FROM (%2) AS T").arg(columns.join(u','), commandText_));
+}
+
 void Dataset::open() {
     if (isOpen()) return;
     if (beforeOpen_) beforeOpen_();
-    QSqlQuery query = db_.select(commandText_);
+    QSqlQuery query = selectWhole();
     const QSqlRecord record = query.record();
     if (record.isEmpty()) RaiseError(QStringLiteral("%1: sorgu kayıt döndürmedi").arg(name_));
     fields_.clear();

@@ -8,6 +8,7 @@
 #include <vector>
 
 class Database;
+class QSqlQuery;
 
 // A static snapshot of a query: opening reads every row into memory with a
 // forward-only query (FreeTDS need not support scrollable cursors). Edits and
@@ -85,6 +86,7 @@ private:
     void postEdit();
     void postInsert();
     void refreshRow(const QVariant& key);
+    QSqlQuery selectWhole();
 
     Database& db_;
     QString name_;
