@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -5,6 +7,7 @@
 #include "TestSupport.h"
 #include "core/Cp1254.h"
 #include "gateways/HttpPost.h"
+#include "net/CurlShare.h"
 #include "net/TextDecoding.h"
 
 class TestHttpPost : public QObject {
@@ -21,6 +24,7 @@ private slots:
     void httpsWithTrustedAndUntrustedCertificate();
     void answerDecoding_data();
     void answerDecoding();
+    void handlesGivenBackKeepNoMemory();
 
 private:
     QString iniWithPostUrl(QTemporaryDir& dir, const QString& url) {
@@ -42,6 +46,13 @@ AppSettings account(const QString& user = "otel", const QString& pw = "gizli") {
     s.password = pw;
     s.sender = QStringLiteral("ÇAĞRI");
     return s;
+}
+// Under a sanitizer its allocator holds the heap: glibc's figures stay empty.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+size_t heapInUse() {
+    if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+    return mallinfo2().uordblks;
 }
 }  // namespace
 
@@ -194,6 +205,25 @@ void TestHttpPost::answerDecoding() {
     QFETCH(QByteArray, contentType);
     QFETCH(QString, expected);
     QCOMPARE(decodeBody(body, contentType), expected);
+}
+
+// Every message takes a pooled libcurl handle and gives it back: a service
+// running for months must not keep a few bytes each time (libcurl 7.88's
+// reset kept the list its cookie engine was switched on with).
+void TestHttpPost::handlesGivenBackKeepNoMemory() {
+    const auto cycle = [](int times) {
+        for (int i = 0; i < times; ++i) returnHandle(takeHandle({}), {}, false);
+    };
+    cycle(20);  // the pool and its shared state exist from here on
+    constexpr int kRounds = 2000;
+    const size_t before = heapInUse();
+    cycle(kRounds);
+    const size_t after = heapInUse();
+    const qint64 grown = qint64(after) - qint64(before);
+    // A leak of the smallest block would be 16 bytes or more a round.
+    QVERIFY2(grown < kRounds, qPrintable(QStringLiteral("%1 bytes kept over %2 handles given back")
+                                             .arg(grown)
+                                             .arg(kRounds)));
 }
 
 QTEST_GUILESS_MAIN(TestHttpPost)

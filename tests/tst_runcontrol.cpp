@@ -1,8 +1,14 @@
+#include <pthread.h>
+
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 
 #include "EngineFixture.h"
 #include "core/Errors.h"
+#include "core/StopRequest.h"
+#include "engine/EngineThread.h"
 #include "engine/Jobs.h"
 
 // Run control: show step, start/stop, tick, commands, the jobs' run and test.
@@ -23,6 +29,7 @@ private slots:
     void jobTestStatement_data();
     void jobTestStatement();
     void secondDispatcherWaitsAndTakesOver();
+    void shutdownWaitsForTheThreadsOwnCleanUp();
 };
 
 void TestRunControl::showStepWithDefaults() {
@@ -258,6 +265,35 @@ void TestRunControl::secondDispatcherWaitsAndTakesOver() {
     QCOMPARE(f.pendingCount(), 0);
     QCOMPARE(f.sim.sim.requests(ProviderSim::kTTMesaj).size(),
              size_t(6));  // three sends, three questions
+}
+
+namespace {
+std::atomic<bool> threadCleanedUp{false};
+
+// Slow, as OpenSSL's or Qt's own clean-up of a thread can be on a busy machine.
+void cleanUpSlowly(void*) {
+    QThread::msleep(200);
+    threadCleanedUp = true;
+}
+}  // namespace
+
+// The process exits right after the shutdown: the engine thread's own
+// clean-up as it ends (per-thread data of OpenSSL, Qt) must be over by then,
+// or it runs while exit() frees what it uses (a corrupted heap at the end).
+void TestRunControl::shutdownWaitsForTheThreadsOwnCleanUp() {
+    EngineFixture f;
+    pthread_key_t key;
+    QCOMPARE(pthread_key_create(&key, cleanUpSlowly), 0);
+    EngineThread engine;
+    bool started = false;
+    QObject::connect(&engine, &EngineThread::started, &engine, [&] { started = true; });
+    engine.start({f.store.iniPath(), false, false, false,
+                  [key](Engine&, FDM&) { pthread_setspecific(key, &threadCleanedUp); }});
+    QTRY_VERIFY(started);
+    QVERIFY(engine.shutdown(std::chrono::seconds(10)));
+    QVERIFY(threadCleanedUp);
+    pthread_key_delete(key);
+    clearProcessStopRequest();
 }
 
 QTEST_GUILESS_MAIN(TestRunControl)

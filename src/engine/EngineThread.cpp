@@ -1,6 +1,6 @@
 #include "engine/EngineThread.h"
 
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QSqlQuery>
 #include <QThread>
 #include <utility>
@@ -168,19 +168,35 @@ EngineThread::EngineThread(QObject* parent) : QObject(parent) {
     connect(this, &EngineThread::stateChanged, this, [this](const EngineState& s) { state_ = s; });
 }
 
-EngineThread::~EngineThread() { shutdown(std::chrono::seconds(5)); }
+EngineThread::~EngineThread() {
+    // A thread that never ends is left to the process's exit, as is its worker.
+    if (!shutdown(std::chrono::seconds(5))) thread_.detach();
+}
 
 void EngineThread::start(Options options) {
-    if (thread_) return;
-    thread_ = new QThread;  // no parent: a thread that never ends is left, not destroyed
-    thread_->setObjectName(QStringLiteral("engine"));
+    if (thread_.joinable()) return;
     worker_ = new Worker(*this);
-    worker_->moveToThread(thread_);
-    thread_->start();
+    std::promise<QThread*> adopted;
+    std::future<QThread*> engineThread = adopted.get_future();
+    std::promise<void> ended;
+    ended_ = ended.get_future();
+    // The thread keeps both promises: nothing it still touches goes with this frame.
+    thread_ = std::thread([adopted = std::move(adopted), ended = std::move(ended)]() mutable {
+        QThread* self = QThread::currentThread();
+        self->setObjectName(QStringLiteral("engine"));
+        QEventLoop loop;  // made first: the thread's event dispatcher comes with it
+        adopted.set_value(self);
+        loop.exec();
+        ended.set_value();
+    });
+    worker_->moveToThread(engineThread.get());
     queue([options = std::move(options)](Worker& w) { w.init(options); });
 }
 
-bool EngineThread::isRunning() const { return thread_ && thread_->isRunning(); }
+bool EngineThread::isRunning() const {
+    return thread_.joinable() &&
+           ended_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
 
 void EngineThread::queue(std::function<void(Worker&)> call) {
     if (!worker_) return;
@@ -236,17 +252,17 @@ void EngineThread::runTick() {
 }
 
 bool EngineThread::shutdown(std::chrono::milliseconds wait) {
-    if (!thread_) return true;
+    if (!thread_.joinable()) return true;
     requestProcessStop();
     queue([](Worker& w) {
         w.finish();
         QThread::currentThread()->quit();
     });
     // Still in a call that ignores the stop: both are left to the process's exit.
-    if (!thread_->wait(QDeadlineTimer(wait))) return false;
+    if (ended_.wait_for(wait) != std::future_status::ready) return false;
+    // The loop has returned; the join waits for the thread's own clean-up too.
+    thread_.join();
     delete worker_;
     worker_ = nullptr;
-    delete thread_;
-    thread_ = nullptr;
     return true;
 }

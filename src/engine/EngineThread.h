@@ -5,11 +5,12 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 
 class Engine;
 class FDM;
-class QThread;
 
 // What the engine last said of its run state, as the window and the service see it.
 struct EngineState {
@@ -91,7 +92,11 @@ private:
     class Worker;
     void queue(std::function<void(Worker&)> call);
 
-    QThread* thread_ = nullptr;
-    Worker* worker_ = nullptr;  // lives on thread_, deleted there
+    // A thread of our own, joined: Qt's wait() returns before the thread's
+    // own clean-up (OpenSSL's, Qt's per-thread data) has run, and a process
+    // that exits meanwhile frees what that clean-up still uses.
+    std::thread thread_;
+    std::future<void> ended_;   // ready once the engine's event loop has returned
+    Worker* worker_ = nullptr;  // lives on thread_
     EngineState state_;
 };

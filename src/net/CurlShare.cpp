@@ -155,8 +155,11 @@ void returnHandle(PooledHandle h, const QString& caFile, bool lastExchangeFailed
         return;
     }
     const QByteArray file = caFile.toLocal8Bit();
-    // A reset keeps cookies and the share: the one drops, the other is set again.
-    curl_easy_setopt(h.easy, CURLOPT_COOKIELIST, "ALL");
+    // A reset keeps cookies and the share: the one drops, the other is set
+    // again. The cookie engine is switched off, not emptied: that drops the
+    // cookies and frees the list of cookie files prepare() started, which
+    // libcurl 7.88's reset keeps and loses (17 bytes for every handle given back).
+    curl_easy_setopt(h.easy, CURLOPT_COOKIEFILE, nullptr);
     curl_easy_reset(h.easy);
     std::lock_guard lock(stateMutex);
     Shared& shared = sharedFor(file);
