@@ -309,7 +309,7 @@ void TestCommands::report() {
     const ProcessRun r = s.run({"--report", "--days", "3"});
     QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
     verifyContainsAll(r.out, {"Teslim raporu: SMS tablosu, ", " (TTMesaj)\n", "Gün ", " Parça\n"});
-    QVERIFY2(r.out.contains(QRegularExpression("\nToplam +1 +1 +0 +0 +0 +1\n$")),
+    QVERIFY2(r.out.contains(QRegularExpression("\nToplam +1 +1 +0 +0 +0 +0 +1 +1\n$")),
              qPrintable(r.out));
     QCOMPARE(r.out.count(u'\n'), 6);  // title, captions, three days, total
     QCOMPARE(readBytes(s.f.iniPath()), before);

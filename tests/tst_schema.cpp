@@ -336,11 +336,6 @@ void TestSchema::indexesAreMadeWhenMissing() {
     ScopedOperatorPanel scope(panel);
     QString error;
     foreign.start(&error);
-    if (foreign.standin())
-        QEXPECT_FAIL("",
-                     "known fault on SQL Server: the GTARIH default is added to a message table "
-                     "without GTARIH (1752, 1750), and the start fails",
-                     Abort);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(foreign.objects().contains("IX_SMS_DURUM"));
     QVERIFY(!foreign.objects().contains("IX_SMS_DURUM_GTARIH"));

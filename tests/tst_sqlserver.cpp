@@ -97,10 +97,10 @@ void TestSqlServer::columnAndDefaultSteps_data() {
            "AND name = N'DURUM') ALTER TABLE dbo.MESAJ ADD DURUM bit";
     QTest::newRow("default")
         << d.addDateDefault()->sql
-        << "IF OBJECT_ID(N'SMS', N'U') IS NOT NULL AND NOT EXISTS (SELECT name FROM sysobjects "
-           "WHERE name = N'DF_SMS_GTARIH') AND NOT EXISTS (SELECT name FROM syscolumns WHERE id "
-           "= OBJECT_ID(N'SMS') AND name = N'GTARIH' AND cdefault <> 0) ALTER TABLE [dbo].[SMS] "
-           "ADD CONSTRAINT [DF_SMS_GTARIH] DEFAULT (getdate()) FOR [GTARIH]";
+        << "IF NOT EXISTS (SELECT name FROM sysobjects WHERE name = N'DF_SMS_GTARIH') AND EXISTS "
+           "(SELECT name FROM syscolumns WHERE id = OBJECT_ID(N'SMS') AND name = N'GTARIH' AND "
+           "cdefault = 0) ALTER TABLE [dbo].[SMS] ADD CONSTRAINT [DF_SMS_GTARIH] DEFAULT "
+           "(getdate()) FOR [GTARIH]";
     // No function around the status and date columns: the index can seek.
     QTest::newRow("poll")
         << d.pollStatement("SMS", "DURUM", "GTARIH")

@@ -322,7 +322,14 @@ void SendCycle::repairColumnsAfter(const std::exception& failure) {
     static const QRegularExpression missing(
         QStringLiteral("no such column|has no column named|Invalid column name|Field '.*' not found"),
         QRegularExpression::CaseInsensitiveOption);
-    if (!missing.match(errorText(failure)).hasMatch()) return;
+    const QString text = errorText(failure);
+    static const QStringList answerColumns{"SONUC", "SMSTUR", "DURUM", "OPERATORSMSID",
+                                           "OPERATORSMSRESULT"};
+    const auto names = [&](const QString& column) {
+        return text.contains(column, Qt::CaseInsensitive);
+    };
+    if (!missing.match(text).hasMatch() || std::none_of(answerColumns.begin(), answerColumns.end(), names))
+        return;
     const QString& table = fdm_.settings().tableName;
     try {
         addAnswerColumns(fdm_.DB, table);

@@ -210,17 +210,17 @@ public:
                     .arg(nLiteral(table), column, table, type)};
     }
 
-    // A default the front office bound to GTARIH under another name stays
-    // (a second one is error 1781).
+    // Only a GTARIH without a default of any name gets it: a default the front
+    // office bound under another name stays (a second one is error 1781), and
+    // a table without the column is left alone (error 1752).
     std::optional<SchemaStatement> addDateDefault() const override {
         return SchemaStatement{
             {},
             QStringLiteral(
-                "IF OBJECT_ID(N'SMS', N'U') IS NOT NULL AND NOT EXISTS (SELECT name FROM "
-                "sysobjects WHERE name = N'DF_SMS_GTARIH') AND NOT EXISTS (SELECT name FROM "
-                "syscolumns WHERE id = OBJECT_ID(N'SMS') AND name = N'GTARIH' AND cdefault <> 0) "
-                "ALTER TABLE [dbo].[SMS] ADD CONSTRAINT [DF_SMS_GTARIH] DEFAULT (getdate()) FOR "
-                "[GTARIH]")};
+                "IF NOT EXISTS (SELECT name FROM sysobjects WHERE name = N'DF_SMS_GTARIH') AND "
+                "EXISTS (SELECT name FROM syscolumns WHERE id = OBJECT_ID(N'SMS') AND name = "
+                "N'GTARIH' AND cdefault = 0) ALTER TABLE [dbo].[SMS] ADD CONSTRAINT "
+                "[DF_SMS_GTARIH] DEFAULT (getdate()) FOR [GTARIH]")};
     }
 
     // LOG belongs to the front-office database there.
