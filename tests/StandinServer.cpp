@@ -12,11 +12,12 @@ StandinServer::StandinServer(const QStringList& options) {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test that aborts must not leave its server behind.
     process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    process_.start(QStringLiteral(TELVORA_PYTHON),
-                   QStringList{QStringLiteral(TELVORA_STANDIN), QStringLiteral("--port"),
-                               QStringLiteral("0"), QStringLiteral("--dir"), dir_.path(),
-                               QStringLiteral("--record"), dir_.filePath(QStringLiteral("rec.jsonl"))} +
-                       options);
+    process_.start(
+        QStringLiteral(TELVORA_PYTHON),
+        QStringList{QStringLiteral(TELVORA_STANDIN), QStringLiteral("--port"), QStringLiteral("0"),
+                    QStringLiteral("--dir"), dir_.path(), QStringLiteral("--record"),
+                    dir_.filePath(QStringLiteral("rec.jsonl"))} +
+            options);
     if (!process_.waitForStarted(10000)) qFatal("the stand-in did not start");
     while (process_.waitForReadyRead(20000) || process_.canReadLine()) {
         if (!process_.canReadLine()) continue;
@@ -57,8 +58,7 @@ QList<QVariantMap> StandinServer::records() const {
     QFile file(dir_.filePath(QStringLiteral("rec.jsonl")));
     QList<QVariantMap> out;
     if (!file.open(QIODevice::ReadOnly)) return out;
-    while (!file.atEnd())
-        out << QJsonDocument::fromJson(file.readLine()).object().toVariantMap();
+    while (!file.atEnd()) out << QJsonDocument::fromJson(file.readLine()).object().toVariantMap();
     return out;
 }
 

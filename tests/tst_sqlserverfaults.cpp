@@ -1,10 +1,9 @@
-#include <csignal>
-
 #include <QDate>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
+#include <csignal>
 
 #include "EngineFixture.h"
 #include "core/Errors.h"
@@ -66,14 +65,17 @@ QList<int> sentPerRow(EngineFixture& f, int rows) {
     return counts;
 }
 
-QStringList requestsWhere(const StandinServer& s, const std::function<bool(const QVariantMap&)>& is) {
+QStringList requestsWhere(const StandinServer& s,
+                          const std::function<bool(const QVariantMap&)>& is) {
     QStringList out;
     for (const QVariantMap& r : s.records())
         if (is(r)) out << r.value("kind").toString() + u' ' + r.value("sql").toString();
     return out;
 }
 
-ProcessRun telvora(const QStringList& args) { return runProcess(QStringLiteral(TELVORA_BINARY), args); }
+ProcessRun telvora(const QStringList& args) {
+    return runProcess(QStringLiteral(TELVORA_BINARY), args);
+}
 }  // namespace
 
 // One active statement per connection, transactions and session settings as
@@ -101,8 +103,8 @@ void TestSqlServerFaults::textsGoUpAsUnicode_data() {
     QTest::addColumn<QString>("text");  // letters the collation's code page lacks
     QTest::newRow("Latin1 collation, Turkish letters")
         << "SQL_Latin1_General_CP1_CI_AS" << QStringLiteral("Hoş geldiniz, İğdır'lı Işıl");
-    QTest::newRow("Turkish collation, Cyrillic") << "Turkish_CI_AS"
-                                                 << QStringLiteral("Добро пожаловать");
+    QTest::newRow("Turkish collation, Cyrillic")
+        << "Turkish_CI_AS" << QStringLiteral("Добро пожаловать");
 }
 
 // A row the operator adds, its key in the lock name and the ledger's error
@@ -146,11 +148,13 @@ void TestSqlServerFaults::longTextsComeBackWhole() {
     QVERIFY2(body.contains(text.toUtf8()), body.constData());
 
     // A front office's message table may hold its text as nvarchar(max).
-    f.store.exec("CREATE TABLE MESAJLAR (ID int IDENTITY(1,1) PRIMARY KEY, TEL nvarchar(20), "
-                 "MESAJ nvarchar(max), DURUM smallint, GTARIH datetime, SONUC nvarchar(500), "
-                 "OPERATORSMSID nvarchar(500), OPERATORSMSRESULT nvarchar(500))");
-    f.store.exec(QStringLiteral("INSERT INTO MESAJLAR (TEL, MESAJ, DURUM) VALUES ('5550002', N'%1', 0)")
-                     .arg(QString(text).replace(u'\'', QStringLiteral("''"))));
+    f.store.exec(
+        "CREATE TABLE MESAJLAR (ID int IDENTITY(1,1) PRIMARY KEY, TEL nvarchar(20), "
+        "MESAJ nvarchar(max), DURUM smallint, GTARIH datetime, SONUC nvarchar(500), "
+        "OPERATORSMSID nvarchar(500), OPERATORSMSRESULT nvarchar(500))");
+    f.store.exec(
+        QStringLiteral("INSERT INTO MESAJLAR (TEL, MESAJ, DURUM) VALUES ('5550002', N'%1', 0)")
+            .arg(QString(text).replace(u'\'', QStringLiteral("''"))));
     f.set("Veritabani", "SMS Table name", "MESAJLAR");
     f.set("Veritabani", "SMS Table Durum Update Table Name", "MESAJLAR");
     f.start();
@@ -207,8 +211,9 @@ void TestSqlServerFaults::datesReadTheSameInEveryLanguage() {
     QCOMPARE(f.cycle(), 1);
     QCOMPARE(f.store.scalar("SELECT CONVERT(varchar(8), TARIH, 112) FROM LOG").toString(),
              QDate::currentDate().toString("yyyyMMdd"));
-    QCOMPARE(f.store.scalar("SELECT CONVERT(varchar(8), GTARIH, 112) FROM QFO_SMS_RAPOR").toString(),
-             QStringLiteral("20260304"));
+    QCOMPARE(
+        f.store.scalar("SELECT CONVERT(varchar(8), GTARIH, 112) FROM QFO_SMS_RAPOR").toString(),
+        QStringLiteral("20260304"));
 }
 
 // The write check's 5 s lock time-out is a session setting: sent as a batch
@@ -231,8 +236,8 @@ void TestSqlServerFaults::writeCheckGivesUpAfterItsLockTimeOut() {
 }
 
 void TestSqlServerFaults::schemaOnAnExistingDatabase_data() {
-    QTest::addColumn<QStringList>("before");  // what the front office made
-    QTest::addColumn<QString>("table");       // the message table setting
+    QTest::addColumn<QStringList>("before");   // what the front office made
+    QTest::addColumn<QString>("table");        // the message table setting
     QTest::addColumn<QStringList>("objects");  // must be there after the start
     QTest::newRow("jobs table without the message table")
         << QStringList{"CREATE TABLE DTSMSJOBS (JOBID int IDENTITY(1,1) PRIMARY KEY, GOREVADI "
@@ -305,8 +310,7 @@ void TestSqlServerFaults::checkRunsWhatATickRuns() {
     f.addPending(2);
     const ProcessRun run = telvora({"--check", "--settings", f.store.iniPath()});
     QVERIFY2(run.out.contains(u"✔ dispatcher lock: taken and released"), qPrintable(run.out));
-    QVERIFY2(run.out.contains(u"✔ pending rows: 2 row(s) waiting to be sent"),
-             qPrintable(run.out));
+    QVERIFY2(run.out.contains(u"✔ pending rows: 2 row(s) waiting to be sent"), qPrintable(run.out));
     QVERIFY2(!run.out.contains(u"✘ database"), qPrintable(run.out));
     DispatcherLock held(f.fdm->DB);
     QString holder;
@@ -365,8 +369,12 @@ void TestSqlServerFaults::startWithoutTheServer_data() {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("offline");  // a database taken offline first
     QTest::addColumn<QString>("said");
-    QTest::newRow("login refused") << "Yanlis1" << "" << "Login failed for user 'sa'";
-    QTest::newRow("database offline") << "Gizli99" << "OTEL" << "Cannot open database";
+    QTest::newRow("login refused") << "Yanlis1"
+                                   << ""
+                                   << "Login failed for user 'sa'";
+    QTest::newRow("database offline") << "Gizli99"
+                                      << "OTEL"
+                                      << "Cannot open database";
 }
 
 // The operator is told in words, and no password is shown.

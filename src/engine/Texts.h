@@ -41,34 +41,39 @@ inline QString rowHeld(const QString& key, const QString& reason) {
 }
 
 inline QString controlCharactersDropped(const QString& key, int count) {
-    return QStringLiteral("Kayıt %1: metindeki %2 denetim karakteri (NUL gibi) sağlayıcının XML "
-                          "isteğinde taşınamadığı için çıkarılarak gönderiliyor")
+    return QStringLiteral(
+               "Kayıt %1: metindeki %2 denetim karakteri (NUL gibi) sağlayıcının XML "
+               "isteğinde taşınamadığı için çıkarılarak gönderiliyor")
         .arg(key)
         .arg(count);
 }
 
 inline QString invalidText(const QString& key) {
-    return QStringLiteral("Kayıt %1: metinde geçersiz UTF-8 baytları var; yerlerine U+FFFD (�) "
-                          "gidiyor, bu da mesajı UCS-2'ye çevirip parça sayısını artırır")
+    return QStringLiteral(
+               "Kayıt %1: metinde geçersiz UTF-8 baytları var; yerlerine U+FFFD (�) "
+               "gidiyor, bu da mesajı UCS-2'ye çevirip parça sayısını artırır")
         .arg(key);
 }
 
 inline QString clockMovedBack(const QDateTime& before, const QDateTime& now) {
-    return QStringLiteral("Saat geri alındı (%1 → %2): bekleyen yeniden denemeler kendi "
-                          "bekleme sürelerine göre yeniden hesaplandı")
+    return QStringLiteral(
+               "Saat geri alındı (%1 → %2): bekleyen yeniden denemeler kendi "
+               "bekleme sürelerine göre yeniden hesaplandı")
         .arg(when(before), when(now));
 }
 
 inline QString ledgerRecreated(int entries) {
-    return QStringLiteral("TELVORA_DELIVERY tablosu silinmişti; yeniden oluşturuldu ve bu sürecin "
-                          "bildiği %1 kayıt (gönderilmekte, gönderilip işaretlenmemiş, bekleyen) "
-                          "gönderimden önce yazıldı")
+    return QStringLiteral(
+               "TELVORA_DELIVERY tablosu silinmişti; yeniden oluşturuldu ve bu sürecin "
+               "bildiği %1 kayıt (gönderilmekte, gönderilip işaretlenmemiş, bekleyen) "
+               "gönderimden önce yazıldı")
         .arg(entries);
 }
 
 inline QString columnsRestored(const QString& table) {
-    return QStringLiteral("%1 tablosunda eksik yanıt sütunları yeniden eklendi; işaretlenemeyen "
-                          "satırlar sonraki turda işaretlenir")
+    return QStringLiteral(
+               "%1 tablosunda eksik yanıt sütunları yeniden eklendi; işaretlenemeyen "
+               "satırlar sonraki turda işaretlenir")
         .arg(table);
 }
 
@@ -77,8 +82,9 @@ inline QString columnsNotRestored(const QString& table, const QString& error) {
 }
 
 inline QString tableLostInCycle(const QString& table) {
-    return QStringLiteral("%1 tablosunun gönderim hakkı bu süreçten çıktı; başka bir dağıtıcı "
-                          "göndermesin diye bu turda başka satır gönderilmiyor")
+    return QStringLiteral(
+               "%1 tablosunun gönderim hakkı bu süreçten çıktı; başka bir dağıtıcı "
+               "göndermesin diye bu turda başka satır gönderilmiyor")
         .arg(table);
 }
 
@@ -204,8 +210,9 @@ inline QString stamp(const QDateTime& now = QDateTime::currentDateTime()) {
 }
 
 inline QString databaseReplaced(const QString& file) {
-    return QStringLiteral("Veritabanı dosyası %1 silinmiş ya da yerine başka bir dosya konmuş; "
-                          "yolundaki dosya yeniden açıldı.")
+    return QStringLiteral(
+               "Veritabanı dosyası %1 silinmiş ya da yerine başka bir dosya konmuş; "
+               "yolundaki dosya yeniden açıldı.")
         .arg(file);
 }
 // The status bar while a message is typed: room left in its last part, its parts.

@@ -39,9 +39,9 @@ private:
     bool acquireAppLock(const QString& table);
 
     Database& db_;
-    int fd_ = -1;       // the held lock file (SQLite)
-    QString path_;      // its path, for the check before every row
-    QString resource_;  // the held application lock (SQL Server)
+    int fd_ = -1;                // the held lock file (SQLite)
+    QString path_;               // its path, for the check before every row
+    QString resource_;           // the held application lock (SQL Server)
     quint64 lockedOpening_ = 0;  // the connection it was taken on
     bool lockFileLost_ = false;
     LeaseLock lease_;

@@ -12,7 +12,8 @@ class QTimer;
 // its host and process id) and an expiry in the database's own clock, so
 // machines whose clocks disagree still agree on it. The holder renews it at
 // every tick, before every row, and every minute its thread spends waiting
-// for the next tick; another takes it over once it has expired. Stopping deletes it, so a clean stop frees the table at once.
+// for the next tick; another takes it over once it has expired. Stopping deletes it, so a clean
+// stop frees the table at once.
 class LeaseLock {
 public:
     static constexpr std::chrono::seconds kDefaultTerm{600};

@@ -67,8 +67,8 @@ public:
 
     // The delivery report's rows: those dated on or after a day, each with its
     // date, status, result, text, ledger state and last attempt, the day of
-    // its LOG row where asked (NULL otherwise), and the ledger's attempts. Values to bind: the ledger's
-    // name of the table (tableIdentity), then reportSince(first day).
+    // its LOG row where asked (NULL otherwise), and the ledger's attempts. Values to bind: the
+    // ledger's name of the table (tableIdentity), then reportSince(first day).
     virtual QString reportStatement(const ReportSource& source) const = 0;
     virtual QVariant reportSince(const QDate& day) const = 0;
     // The day a LOG row is written with: on SQL Server a text every login's
