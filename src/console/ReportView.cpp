@@ -98,7 +98,10 @@ ReportView::ReportView(FDM& fdm, QWidget* parent) : QWidget(parent), fdm_(fdm) {
     table_->setAccessibleName(QStringLiteral("Teslim raporu"));
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Each column as wide as its caption, the last one taking the rest: equal
+    // shares cut the longer captions at 1024 pixels.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setStretchLastSection(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
