@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
@@ -9,13 +10,13 @@
 #include "engine/Jobs.h"
 #include "engine/Marking.h"
 #include "engine/SendTimer.h"
-#include "gateways/soap/XmlText.h"
-#include "store/SchemaSetup.h"
 #include "engine/Texts.h"
 #include "gateways/soap/SoapErrors.h"
+#include "gateways/soap/XmlText.h"
 #include "store/DispatcherLock.h"
 #include "store/FDM.h"
 #include "store/Identifiers.h"
+#include "store/SchemaSetup.h"
 
 namespace {
 // Three rows in a row refused with the same text: the provider refuses
@@ -323,12 +324,11 @@ void SendCycle::repairColumnsAfter(const std::exception& failure) {
         QStringLiteral("no such column|has no column named|Invalid column name|Field '.*' not found"),
         QRegularExpression::CaseInsensitiveOption);
     const QString text = errorText(failure);
-    static const QStringList answerColumns{"SONUC", "SMSTUR", "DURUM", "OPERATORSMSID",
-                                           "OPERATORSMSRESULT"};
+    const QStringList columns = answerColumnNames();
     const auto names = [&](const QString& column) {
         return text.contains(column, Qt::CaseInsensitive);
     };
-    if (!missing.match(text).hasMatch() || std::none_of(answerColumns.begin(), answerColumns.end(), names))
+    if (!missing.match(text).hasMatch() || std::none_of(columns.begin(), columns.end(), names))
         return;
     const QString& table = fdm_.settings().tableName;
     try {

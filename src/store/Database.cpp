@@ -213,9 +213,6 @@ QSqlQuery Database::run(const QString& text, const QVariantList& bound, bool can
             cancelOnStop);
         ok = query.exec(sql);
         timedOut = cancel.timedOut();
-    } else if (cancelOnStop) {
-        CancelOnStop cancel(connection());
-        ok = query.exec(sql);
     } else if (values.isEmpty()) {
         ok = query.exec(sql);
     } else if (query.prepare(sql)) {

@@ -220,6 +220,12 @@ void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesC
     failures.raise();
 }
 
+QStringList answerColumnNames() {
+    QStringList names;
+    for (const AddedColumn& column : kAddedColumns) names << QString::fromUtf16(column.name);
+    return names;
+}
+
 void addAnswerColumns(Database& db, const QString& messageTable) {
     SetupConnection c(db);
     Failures failures;

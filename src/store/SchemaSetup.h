@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Database;
 
@@ -12,6 +13,9 @@ class Database;
 // "1". The answer columns and indexes go to `messageTable`.
 void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesCreated,
                     const QString& messageTable);
+
+// The columns the column step adds to a message table that lacks them.
+QStringList answerColumnNames();
 
 // The answer columns step alone, for a column dropped while the program runs.
 // Raises what failed.
