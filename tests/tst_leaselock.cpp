@@ -1,8 +1,18 @@
+#include <signal.h>
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSysInfo>
 #include <QTest>
+#include <thread>
 
+#include "ProviderSim.h"
 #include "StoreFixture.h"
+#include "engine/SendCycle.h"
+#include "engine/SendTimer.h"
+#include "gateways/HttpPost.h"
+#include "settings/Settings.h"
 #include "store/Database.h"
 #include "store/LeaseLock.h"
 
@@ -15,6 +25,7 @@ private slots:
     void oneHolderAtATime();
     void expiredLeaseIsTakenOver();
     void holderFrozenPastItsTermLearnsItBeforeTheNextRow();
+    void twoDispatchersSendEveryRowOnce();
 };
 
 namespace {
@@ -92,5 +103,107 @@ void TestLeaseLock::holderFrozenPastItsTermLearnsItBeforeTheNextRow() {
     QCOMPARE(holder, kMe);
 }
 
-QTEST_GUILESS_MAIN(TestLeaseLock)
+namespace {
+constexpr int kTermSeconds = 2;
+constexpr int kRows = 8;
+const char* const kHolderRole = "--lease-holder";
+
+// The child: a dispatcher on the settings file that sends from the message
+// table while it holds the lease, a row every second, so one cycle outlasts
+// the lease's term. Prints "sent" after each row (its pause follows).
+int runLeaseHolder(const QString& iniPath) {
+    FDM fdm(iniPath);
+    fdm.DataModuleCreate();
+    FormPoster poster;
+    SendTimer timer;
+    SendCycle cycle(fdm, poster, {[] { return true; }, &timer});
+    cycle.setRowWait(std::chrono::seconds(1));
+    LeaseLock lease(fdm.DB, std::chrono::seconds(kTermSeconds));
+    cycle.setStillHolds([&] { return lease.stillHeld(); });
+    cycle.setRowDone([](const SendCycle::RowTiming&) {
+        std::fputs("sent\n", stdout);
+        std::fflush(stdout);
+    });
+    for (;;) {
+        QString holder;
+        if (lease.acquire(fdm.settings().tableName, &holder)) cycle.LBAktarClick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+struct Dispatcher {
+    explicit Dispatcher(const QString& iniPath) {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(), {kHolderRole, iniPath});
+        process.waitForStarted();
+    }
+    ~Dispatcher() {
+        ::kill(pid_t(process.processId()), SIGCONT);
+        process.kill();
+        process.waitForFinished();
+    }
+    // Waits for the next row this dispatcher sent.
+    bool waitForRow(int ms = 20000) {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            while (process.canReadLine())
+                if (process.readLine().trimmed() == "sent") return true;
+            if (t.hasExpired(ms) || process.state() != QProcess::Running) return false;
+            process.waitForReadyRead(100);
+        }
+    }
+    void signal(int sig) { ::kill(pid_t(process.processId()), sig); }
+    QProcess process;
+};
+}  // namespace
+
+// Two dispatcher processes on one lease: the holder is frozen in the pause
+// after a row, past its term; the other takes over and sends on; the first,
+// woken, learns it before its next row. Every row reaches the provider once.
+void TestLeaseLock::twoDispatchersSendEveryRowOnce() {
+    StoreFixture f;
+    ProviderSim sim;
+    WriteSetting(f.iniPath(), "SMS", "SMS Username", "otel");
+    WriteSetting(f.iniPath(), "SMS", "SMS Password", "gizli");
+    WriteSetting(f.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "3");
+    WriteSetting(f.iniPath(), "SMS", "SMS Post URL", sim.baseUrl() + QString::fromLatin1(ProviderSim::kBulkPost));
+    f.start();
+    for (int i = 1; i <= kRows; ++i)
+        f.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('555000%1', "
+                              "'Mesaj %1', 0)")
+                   .arg(i));
+
+    Dispatcher first(f.iniPath());
+    QVERIFY(first.waitForRow());
+    QVERIFY(first.waitForRow());
+    first.signal(SIGSTOP);  // in its pause, holding the lease
+    Dispatcher second(f.iniPath());
+    QVERIFY2(second.waitForRow(), "the standby never took the expired lease over");
+    first.signal(SIGCONT);
+    QTRY_COMPARE_WITH_TIMEOUT(f.scalar("SELECT count(*) FROM SMS WHERE DURUM=1").toInt(), kRows,
+                              30000);
+    QTest::qWait(1500);  // the woken holder's next row would have gone by now
+
+    QMap<QString, int> requests;
+    for (const SimRequest& r : sim.requests(ProviderSim::kBulkPost))
+        for (int i = 1; i <= kRows; ++i)
+            if (r.body.contains(QStringLiteral("555000%1").arg(i).toUtf8()))
+                ++requests[QString::number(i)];
+    for (int i = 1; i <= kRows; ++i)
+        QVERIFY2(requests.value(QString::number(i)) == 1,
+                 qPrintable(QStringLiteral("row %1 sent %2 times")
+                                .arg(i)
+                                .arg(requests.value(QString::number(i)))));
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], kHolderRole) == 0)
+        return runLeaseHolder(QString::fromLocal8Bit(argv[2]));
+    TestLeaseLock test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_leaselock.moc"

@@ -229,6 +229,17 @@ bool SendCycle::sendRow(RowContext& row, ProviderStep step, const Planned& plann
         panel.showMessage(Texts::ledgerRefused(key, errorText(e)));
         return false;
     }
+    // Asked again once the entry is written: a holder frozen after the check
+    // above finds another dispatcher took over, and one that takes over
+    // meanwhile finds this entry and holds the row as an unknown outcome.
+    if (stillHolds_ && !stillHolds_()) {
+        try {
+            book_.notSent(key);
+        } catch (const std::exception&) {
+            // The entry stays "sending": the row waits as an unknown outcome.
+        }
+        return false;
+    }
     const Clock::time_point started = Clock::now();
     StepAnswer answer;
     try {
