@@ -1,15 +1,17 @@
+#include "TestSupport.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "TestSupport.h"
-
-#include <sys/stat.h>
-
 #include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 QByteArray readBytes(const QString& path) {
@@ -61,4 +63,17 @@ int freeLocalPort() {
         qFatal("no free port");
     ::close(fd);
     return ntohs(addr.sin_port);
+}
+
+QHash<QString, QStringList> textKeysInSources(const QString& sourceDir) {
+    static const QRegularExpression named(QStringLiteral("\"(Text\\.[A-Za-z0-9_]+)\""));
+    QHash<QString, QStringList> keys;
+    QDirIterator it(sourceDir, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString text = QString::fromUtf8(readBytes(path));
+        for (auto m = named.globalMatch(text); m.hasNext();)
+            keys[m.next().captured(1).toLower()] << QFileInfo(path).fileName();
+    }
+    return keys;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -41,3 +42,7 @@ ProcessRun runProcess(const QString& program, const QStringList& args, const QSt
 
 // A port on 127.0.0.1 that nothing listens on right now.
 int freeLocalPort();
+
+// Every "Text.*" key the sources under `sourceDir` name, folded to lower case,
+// with the files that name it.
+QHash<QString, QStringList> textKeysInSources(const QString& sourceDir);

@@ -21,9 +21,9 @@
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
 #include "console/Skins.h"
-#include "engine/EngineThread.h"
 #include "console/UiTexts.h"
 #include "engine/Engine.h"
+#include "engine/EngineThread.h"
 #include "engine/Texts.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
@@ -186,11 +186,14 @@ void TestDefinitions::englishNamesOnlyExistingComponents() {
     };
     QSet<QString> texts;
     for (const UiText& t : uiTexts()) texts << t.key;
+    const QHash<QString, QStringList> named =
+        textKeysInSources(QStringLiteral(TELVORA_SOURCE_DIR "/src"));
     for (const UiText& t : uiTexts()) QVERIFY2(keys.contains(t.key), qPrintable(t.key));
     for (QString key : keys) {
         if (key.endsWith(QStringLiteral(".Hint"))) key.chop(5);
         const bool exists =
-            texts.contains(key) || w.window.findChild<QObject*>(key) || tabNamed(key) ||
+            texts.contains(key) || named.contains(key.toLower()) ||
+            w.window.findChild<QObject*>(key) || tabNamed(key) ||
             (key.startsWith(QStringLiteral("tSMSJOBS")) && w.fdm->tSMSJOBS.knowsField(key.mid(8)));
         QVERIFY2(exists, qPrintable(key));
     }
@@ -255,7 +258,8 @@ void TestDefinitions::lookAndLanguageReadBack() {
         // The empty entry: every text Turkish again at once.
         restarted.findChild<BarCombo*>(QStringLiteral("mnuLang"))->combo()->setCurrentIndex(0);
         QCOMPARE(restarted.command(QStringLiteral("LBKapat"))->text(), QStringLiteral("Kapat"));
-        QCOMPARE(restarted.command(QStringLiteral("btnTarama"))->text(), Texts::kCaptionStart);
+        QCOMPARE(restarted.command(QStringLiteral("btnTarama"))->text(),
+                 Texts::kCaptionStart.turkishText());
         QCOMPARE(restarted.ribbon()->tabBar()->tabText(0), QStringLiteral("İşlemler"));
         QCOMPARE(peekSetting(next.iniPath(), QStringLiteral("Gorunum"), QStringLiteral("Dil")),
                  QString());

@@ -190,15 +190,15 @@ void TestFMain::showStep_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("progress");
     QTest::addColumn<QStringList>("errors");
-    const QString refused = Texts::kCredentialsMissing;
+    const QString refused = Texts::kCredentialsMissing.turkishText();
     QTest::newRow("credentials, auto-start")
-        << true << "1" << true << Texts::kCaptionStop << Texts::kRunning << QStringList{};
+        << true << "1" << true << Texts::kCaptionStop.turkishText() << Texts::kRunning.turkishText() << QStringList{};
     QTest::newRow("credentials, no auto-start")
-        << true << "0" << false << Texts::kCaptionStart << Texts::kStopped << QStringList{};
+        << true << "0" << false << Texts::kCaptionStart.turkishText() << Texts::kStopped.turkishText() << QStringList{};
     // Refused: the button shows pressed, nothing runs, one line in the message
     // pane and no box (nobody asked), the window stays.
     QTest::newRow("empty credentials, auto-start")
-        << false << "1" << true << Texts::kCaptionStart << Texts::kStopped << QStringList{refused};
+        << false << "1" << true << Texts::kCaptionStart.turkishText() << Texts::kStopped.turkishText() << QStringList{refused};
 }
 
 void TestFMain::showStep() {
@@ -250,7 +250,7 @@ void TestFMain::tabGuardWhileSending() {
     FMain& w = f.show();
     w.tabDurum()->setCurrentIndex(1);
     QCOMPARE(w.tabDurum()->currentIndex(), 0);
-    QCOMPARE(w.statusText(), Texts::kStopFirst);
+    QCOMPARE(w.statusText(), Texts::kStopFirst.turkishText());
     QCOMPARE(f.fdm->listPage(), FDM::ListPage::Pending);
 }
 
@@ -263,7 +263,7 @@ void TestFMain::newRowIsPending() {
     f.command("sbYeni")->trigger();
     QCOMPARE(f.fdm->tSMS.state(), Dataset::State::Insert);
     QTRY_VERIFY(!f.state().sendingOn);
-    QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart);
+    QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart.turkishText());
     f.fdm->tSMS.setValue("TEL", "5551234");
     // Typing the text shows what is left of its part and its parts.
     GridView* grid = f.window->grid();
@@ -353,7 +353,7 @@ void TestFMain::stopWhileProviderHangs() {
     f.command("btnTarama")->trigger();  // the operator's stop, while the call waits
     QVERIFY(clock.elapsed() < 1000);  // handled at once: the window's thread was free
     QTRY_VERIFY_WITH_TIMEOUT(!f.state().sendingOn, 10000);
-    QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart);
+    QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart.turkishText());
     QCOMPARE(int(f.sim.sim.requests(ProviderSim::kTTMesaj).size()), 1);  // no further row
     QCOMPARE(f.count("DURUM=1"), 0);
     // The first row's outcome is unknown: after a restart the second row goes, the first waits.
@@ -437,7 +437,7 @@ void TestFMain::waitingRowsShowWhy() {
     w.grid()->selectRow(1);
     f.command("btnYenidenGonder")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(f.ledgerState("2"), QString(), 10000);
-    QTRY_COMPARE(w.statusText(), Texts::kReleased.arg(1));
+    QTRY_COMPARE(w.statusText(), Texts::kReleased.turkishText().arg(1));
     QVERIFY(!f.command("btnYenidenGonder")->isEnabled());
     f.engine->runTick();
     QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1"), 2, 10000);
@@ -727,18 +727,18 @@ void TestFMain::startThroughAccessibility() {
     FMain& w = f.show();
     auto* button = w.findChild<QToolButton*>("btnTaramaButton");
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
-    QCOMPARE(iface->text(QAccessible::Name), Texts::kCaptionStart);
+    QCOMPARE(iface->text(QAccessible::Name), Texts::kCaptionStart.turkishText());
     QAccessibleActionInterface* actions = iface->actionInterface();
     QVERIFY(actions);
     QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
     actions->doAction(QAccessibleActionInterface::toggleAction());
     QTRY_VERIFY(f.state().sendingOn);
     QTRY_VERIFY(f.state().ticking);
-    QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStop);
-    QCOMPARE(w.progressText(), Texts::kRunning);
+    QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStop.turkishText());
+    QCOMPARE(w.progressText(), Texts::kRunning.turkishText());
     actions->doAction(QAccessibleActionInterface::toggleAction());
     QTRY_VERIFY(!f.state().sendingOn);
-    QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart);
+    QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart.turkishText());
 }
 
 namespace {
@@ -909,8 +909,8 @@ void TestFMain::englishStaysEnglish() {
     QCOMPARE(MessageBox::takeShown().value(0).text, "The program will close ; are you sure ?");
 
     ApplyLanguage(QString(), &w, *f.fdm);  // the empty entry: Turkish at once
-    QCOMPARE(tarama->text(), Texts::kCaptionStart);
-    QCOMPARE(w.progressText(), Texts::kStopped);
+    QCOMPARE(tarama->text(), Texts::kCaptionStart.turkishText());
+    QCOMPARE(w.progressText(), Texts::kStopped.turkishText());
     QCOMPARE(w.statusText(), "Arşiv Açılıyor ...");
     QCOMPARE(w.findChild<QLabel*>("LBLSure")->text(), Texts::intervalLabel("30"));
     QCOMPARE(f.command("LBKapat")->text(), "Kapat");

@@ -1,13 +1,18 @@
 #include <QAction>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringEncoder>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <thread>
 
 #include "StoreFixture.h"
 #include "console/LanguageFile.h"
@@ -15,6 +20,16 @@
 #include "core/Cp1254.h"
 #include "engine/Texts.h"
 #include "settings/IniFile.h"
+
+namespace {
+QHash<QString, QString> englishDictionary() {
+    const IniFile file = IniFile::load(QStringLiteral(TELVORA_SOURCE_DIR "/Lang/English.lng"));
+    QHash<QString, QString> dictionary;
+    for (const QString& key : file.keys(QStringLiteral("Dictionary")))
+        dictionary.insert(key, *file.value(QStringLiteral("Dictionary"), key));
+    return dictionary;
+}
+}  // namespace
 
 class TestLanguage : public QObject {
     Q_OBJECT
@@ -28,7 +43,8 @@ private slots:
     void emptyEntryReturnsTurkish();
     void runtimeTexts_data();
     void runtimeTexts();
-    void engineTextsMatchTheirKeys();
+    void everyKeyHasAnEnglishText();
+    void engineTextsComeInTheChosenLanguage();
     void shownTextsFollowALanguageChange();
 };
 
@@ -185,7 +201,7 @@ void TestLanguage::emptyEntryReturnsTurkish() {
     QCOMPARE(w.btnTarama->toolTip(), QStringLiteral("Gönderimi Başlat"));
     QCOMPARE(w.pageCaption(0), QStringLiteral("İşlemler"));
     QCOMPARE(fdm->tSMSJOBS.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Görev Adı"));
-    QCOMPARE(UiLanguage::localize(Texts::kRunning), QStringLiteral("Sendet ..."));
+    QCOMPARE(UiLanguage::localize(Texts::kRunning.turkishText()), QStringLiteral("Sendet ..."));
     QCOMPARE(appliedLanguageFile(), QFileInfo(dir + QStringLiteral("/B.lng")).absoluteFilePath());
 
     ApplyLanguage(QString(), &w.root, *fdm, dir);
@@ -194,7 +210,7 @@ void TestLanguage::emptyEntryReturnsTurkish() {
     QCOMPARE(w.group->title(), QStringLiteral("Filtre"));
     QCOMPARE(w.tabs->tabText(0), QStringLiteral("Gönderilecekler"));
     QVERIFY(UiLanguage::isTurkish());
-    QCOMPARE(UiLanguage::localize(Texts::kRunning), Texts::kRunning);
+    QCOMPARE(UiLanguage::localize(Texts::kRunning.turkishText()), Texts::kRunning.turkishText());
     QVERIFY(appliedLanguageFile().isEmpty());
 }
 
@@ -202,19 +218,16 @@ void TestLanguage::runtimeTexts_data() {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("english");
     const QString stamp = QStringLiteral("16.12.2026 10:00:00");
-    QTest::newRow("state") << Texts::kRunning << "Sending on ...";
-    QTest::newRow("caption with two blanks") << Texts::kCaptionStop << "Stop Sending";
+    QTest::newRow("state") << Texts::kRunning.turkishText() << "Sending on ...";
+    QTest::newRow("caption with two blanks") << Texts::kCaptionStop.turkishText() << "Stop Sending";
     QTest::newRow("interval") << Texts::intervalLabel("45") << "Interval : 45 s.";
-    QTest::newRow("stamp and count")
-        << stamp + Texts::totalSent(3) + Texts::refusedCount(1)
-        << stamp + " 3 SMS sent in total... (1 SMS refused by the provider)";
     QTest::newRow("nothing to send")
-        << stamp + Texts::kNothingToSend << stamp + " : No messages to send";
+        << stamp + Texts::kNothingToSend.turkishText() << stamp + " : No messages to send";
     QTest::newRow("typing counter")
         << Texts::partsLeft("150", "1", "GSM 7-bit") << "Left: 150 | parts: 1 (GSM 7-bit)";
     QTest::newRow("status bar figures, held rows and an error")
         << Texts::figures("3", "12", "14", "10:00:00", "-") + Texts::figuresHeld("1") +
-               Texts::kFiguresError + "Bağlantı kurulamadı"
+               Texts::kFiguresError.turkishText() + "Bağlantı kurulamadı"
         << "Pending: 3 | Today: 12 (14 parts) | Last: 10:00:00 | Next: - | Held: 1 | Error: "
            "Bağlantı kurulamadı";
     QTest::newRow("a text it does not know stays") << "Bağlantı kurulamadı"
@@ -228,35 +241,47 @@ void TestLanguage::runtimeTexts_data() {
 void TestLanguage::runtimeTexts() {
     QFETCH(QString, shown);
     QFETCH(QString, english);
-    const IniFile file = IniFile::load(QStringLiteral(TELVORA_SOURCE_DIR "/Lang/English.lng"));
-    QHash<QString, QString> dictionary;
-    for (const QString& key : file.keys(QStringLiteral("Dictionary")))
-        dictionary.insert(key, *file.value(QStringLiteral("Dictionary"), key));
-    UiLanguage::set(dictionary);
+    UiLanguage::set(englishDictionary());
     QCOMPARE(UiLanguage::localize(shown), english);
     UiLanguage::clear();
     QCOMPARE(UiLanguage::localize(shown), shown);
 }
 
-// The table's Turkish texts are the engine's, so every one of them is found.
-void TestLanguage::engineTextsMatchTheirKeys() {
-    QHash<QString, QString> keyed;
-    for (const UiText& t : uiTexts())
-        keyed.insert(t.key,
-                     t.key + (t.turkish.contains(u'%') ? QStringLiteral("<%1>") : QString()));
-    UiLanguage::set(keyed);
-    const QList<QPair<QString, QString>> engine = {
-        {Texts::totalSent(7), " Text.TotalSent<7>"},
-        {Texts::refusedCount(2), " Text.RefusedCount<2>"},
-        {Texts::intervalLabel("30"), "Text.Interval<30>"},
-        {Texts::tookOver("SMS"), "Text.TookOver<SMS>"},
-        {Texts::markedLate("12"), "Text.MarkedLate<12>"},
-        {Texts::unknownProvider("9"), "Text.UnknownProvider<9>"},
-        {Texts::kCredentialsMissing, "Text.CredentialsMissing"},
-        {Texts::kStopFirst, "Text.StopFirst"},
+// Every text key the program's sources ask for has an English text.
+void TestLanguage::everyKeyHasAnEnglishText() {
+    QSet<QString> english;
+    for (const QString& key : englishDictionary().keys()) english.insert(key.toLower());
+    const QHash<QString, QStringList> used =
+        textKeysInSources(QStringLiteral(TELVORA_SOURCE_DIR "/src"));
+    QVERIFY(used.size() > 50);  // the pattern still finds the program's keys
+    QStringList missing;
+    for (auto it = used.begin(); it != used.end(); ++it)
+        if (!english.contains(it.key()))
+            missing << it.value().first() + QStringLiteral(": ") + it.key();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
+}
+
+// The engine writes its messages in the chosen language, from any thread;
+// Turkish again once the language is cleared.
+void TestLanguage::engineTextsComeInTheChosenLanguage() {
+    const auto write = [] {
+        return QStringList{Texts::totalSent(3) + Texts::refusedCount(1),
+                           Texts::rowHeld(QStringLiteral("49"), QStringLiteral("Red")),
+                           Texts::notMobile(QString(), QStringLiteral("kısa")),
+                           Texts::kNothingToSend.text()};
     };
-    for (const auto& [turkish, key] : engine) QCOMPARE(UiLanguage::localize(turkish), key);
+    const QStringList turkish = write();
+    UiLanguage::set(englishDictionary());
+    QStringList fromThread;
+    std::thread([&] { fromThread = write(); }).join();
+    QCOMPARE(fromThread,
+             (QStringList{" 3 SMS sent in total... (1 SMS refused by the provider)",
+                          "Row 49 is held: it will not be sent until the operator sends it again "
+                          "(telvora --release 49). Last error: Red",
+                          "Cannot be a mobile number: kısa", " : No messages to send"}));
     UiLanguage::clear();
+    QCOMPARE(write(), turkish);
+    QVERIFY(turkish[1].startsWith(u"Kayıt 49 bekletiliyor"));
 }
 
 void TestLanguage::shownTextsFollowALanguageChange() {
@@ -264,7 +289,7 @@ void TestLanguage::shownTextsFollowALanguageChange() {
     auto* label = new QLabel(&root);
     auto* action = new QAction(&root);
     setLocalizedText(label, Texts::intervalLabel("30"));
-    setLocalizedText(action, Texts::kCaptionStart);
+    setLocalizedText(action, Texts::kCaptionStart.turkishText());
     UiLanguage::set({{"Text.Interval", "Interval : %1 s."}, {"text.captionstart", "Start"}});
     relocalize(&root);
     QCOMPARE(label->text(), QStringLiteral("Interval : 30 s."));
@@ -274,7 +299,7 @@ void TestLanguage::shownTextsFollowALanguageChange() {
     UiLanguage::clear();
     relocalize(&root);
     QCOMPARE(label->text(), Texts::intervalLabel("60"));
-    QCOMPARE(action->text(), Texts::kCaptionStart);
+    QCOMPARE(action->text(), Texts::kCaptionStart.turkishText());
 }
 
 QTEST_MAIN(TestLanguage)

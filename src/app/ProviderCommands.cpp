@@ -13,7 +13,7 @@ namespace {
 QString refusal(const CommandSetup& setup) {
     const AppSettings& s = setup.settings;
     if (!setup.iniExists) return setup.iniPath + QStringLiteral(": no such file");
-    if (s.userName.isEmpty() || s.password.isEmpty()) return Texts::kCredentialsMissing;
+    if (s.userName.isEmpty() || s.password.isEmpty()) return Texts::kCredentialsMissing.text();
     if (!providerStepFor(s.providerSelector)) return Texts::unknownProvider(s.providerSelector);
     return {};
 }

@@ -449,10 +449,10 @@ void FMain::releaseHeldRows() {
     if (keys.isEmpty()) {
         const int held = ledger_->heldCount();
         if (held == 0) {
-            setStatusText(Texts::kNoneHeld);
+            setStatusText(Texts::kNoneHeld.text());
             return;
         }
-        if (!ConfirmBox(this, Texts::kReleaseAll.arg(held))) return;
+        if (!ConfirmBox(this, Texts::kReleaseAll.text().arg(held))) return;
         QList<int> all;
         for (int row = 0; row < fdm_.tSMS.recordCount(); ++row) all << row;
         keys = ledger_->heldKeys(all);
@@ -468,7 +468,7 @@ void FMain::showPartsOfTyped(const QString& text) {
 }
 
 void FMain::onReleased(const QStringList& keys) {
-    setStatusText(Texts::kReleased.arg(keys.size()));
+    setStatusText(Texts::kReleased.text().arg(keys.size()));
     refreshLedger();
 }
 
@@ -517,7 +517,7 @@ void FMain::TabDurumChange(int index) {
     if (engine_.state().sendingOn) {
         const QSignalBlocker block(tabDurum_);
         tabDurum_->setCurrentIndex(fdm_.listPage() == FDM::ListPage::Pending ? 0 : 1);
-        setStatusText(Texts::kStopFirst);
+        setStatusText(Texts::kStopFirst.text());
         QWidget::repaint();
         return;
     }
@@ -533,14 +533,14 @@ void FMain::showSendingState(const EngineState& state) {
     QAction* tarama = command("btnTarama");
     const QSignalBlocker block(tarama);
     tarama->setChecked(state.sendingOn);
-    setLocalizedText(tarama, state.caption.isEmpty() ? Texts::kCaptionStart : state.caption);
-    const bool running = state.progressText == Texts::kRunning;
+    setLocalizedText(tarama, state.caption.isEmpty() ? Texts::kCaptionStart.turkishText() : state.caption);
+    const bool running = state.progressText == Texts::kRunning.turkish;
     tarama->setIcon(running ? commandIcon("media-playback-stop", "stop")
                             : commandIcon("media-playback-start", "start"));
     // The bar moves only while a cycle runs: an idle window costs nothing.
     progBar_->setRange(0, inTick_ ? 0 : 1);
     progBar_->setValue(running ? 1 : 0);
-    setLocalizedText(progText_, state.progressText.isEmpty() ? Texts::kStopped : state.progressText);
+    setLocalizedText(progText_, state.progressText.isEmpty() ? Texts::kStopped.turkishText() : state.progressText);
     if (!state.intervalLabel.isEmpty()) {
         setLocalizedText(lblSure_, state.intervalLabel);
         lblSure_->setToolTip(lblSure_->text());
@@ -613,7 +613,7 @@ void FMain::updateFigures() {
                                   QString::number(sentToday_), QString::number(partsToday_),
                                   time(lastCycle_), time(nextTick_));
     if (ledger_->heldCount() > 0) text += Texts::figuresHeld(QString::number(ledger_->heldCount()));
-    if (!lastError_.isEmpty()) text += Texts::kFiguresError + lastError_;
+    if (!lastError_.isEmpty()) text += Texts::kFiguresError.turkishText() + lastError_;
     setLocalizedText(figures_, text);
     figures_->setToolTip(figures_->text());
 }

@@ -5,20 +5,12 @@
 #include <QMetaProperty>
 #include <QRegularExpression>
 
+#include "core/TextCatalog.h"
 #include "engine/Texts.h"
 #include "store/DeliveryLedger.h"
 
 namespace {
 const char* const kSourceProperty = "telvoraTurkishText";
-
-struct Dictionary {
-    QHash<QString, QString> texts;  // keys folded to lower case
-};
-
-Dictionary& dictionary() {
-    static Dictionary d;
-    return d;
-}
 
 // "abc %1 def" as a pattern whose groups take the varying parts.
 QRegularExpression patternOf(const QString& turkish) {
@@ -51,14 +43,6 @@ QString fill(const QString& pattern, const QStringList& parts) {
     return out;
 }
 
-// A language file's values lose their outer blanks; a text keeps those of its Turkish.
-QString withEdgesOf(const QString& turkish, const QString& text) {
-    qsizetype lead = 0, trail = 0;
-    while (lead < turkish.size() && turkish[lead].isSpace()) ++lead;
-    while (trail < turkish.size() - lead && turkish[turkish.size() - 1 - trail].isSpace()) ++trail;
-    return turkish.left(lead) + text.trimmed() + turkish.right(trail);
-}
-
 void writeText(QObject* component, const QString& text) {
     if (auto* action = qobject_cast<QAction*>(component)) {
         action->setText(text);
@@ -68,26 +52,22 @@ void writeText(QObject* component, const QString& text) {
     const int at = meta->indexOfProperty("text");
     if (at >= 0) meta->property(at).write(component, text);
 }
+
+UiText of(const TextDef& text) { return {text.key.toString(), text.turkishText()}; }
 }  // namespace
 
 const std::vector<UiText>& uiTexts() {
     using State = DeliveryEntry::State;
     static const std::vector<UiText> texts = {
-        {QStringLiteral("Text.Running"), Texts::kRunning},
-        {QStringLiteral("Text.Stopped"), Texts::kStopped},
-        {QStringLiteral("Text.CaptionStart"), Texts::kCaptionStart},
-        {QStringLiteral("Text.CaptionStop"), Texts::kCaptionStop},
-        {QStringLiteral("Text.StopFirst"), Texts::kStopFirst},
-        {QStringLiteral("Text.NothingToSend"), Texts::kNothingToSend},
-        {QStringLiteral("Text.CredentialsMissing"), Texts::kCredentialsMissing},
-        {QStringLiteral("Text.Interval"), Texts::intervalLabel(QStringLiteral("%1"))},
+        of(Texts::kRunning),
+        of(Texts::kStopped),
+        of(Texts::kCaptionStart),
+        of(Texts::kCaptionStop),
+        of(Texts::kStopFirst),
+        of(Texts::kNothingToSend),
+        of(Texts::kCredentialsMissing),
+        of(Texts::kInterval),
         {QStringLiteral("Text.IntervalAtStart"), QStringLiteral("Süre : %1 sn")},
-        {QStringLiteral("Text.TotalSent"), QStringLiteral(" Toplam %1 Adet SMS Gönderildi...")},
-        {QStringLiteral("Text.RefusedCount"),
-         QStringLiteral(" (%1 Adet SMS Sağlayıcı Tarafından Reddedildi)")},
-        {QStringLiteral("Text.TookOver"), Texts::tookOver(QStringLiteral("%1"))},
-        {QStringLiteral("Text.MarkedLate"), Texts::markedLate(QStringLiteral("%1"))},
-        {QStringLiteral("Text.UnknownProvider"), Texts::unknownProvider(QStringLiteral("%1"))},
         {QStringLiteral("Text.PendingOpened"),
          QStringLiteral("Yeni Eklenen SMS Listesi Açıldı ...")},
         {QStringLiteral("Text.ArchiveOpening"), QStringLiteral("Arşiv Açılıyor ...")},
@@ -113,16 +93,13 @@ const std::vector<UiText>& uiTexts() {
                         "standart çıktı, systemd altında sistem günlüğü (journalctl -u telvora)"),
          true},
         {QStringLiteral("Text.Close"), QStringLiteral("Kapat"), true},
-        {QStringLiteral("Text.NoneHeld"), Texts::kNoneHeld},
-        {QStringLiteral("Text.ReleaseAll"), Texts::kReleaseAll},
-        {QStringLiteral("Text.Released"), Texts::kReleased},
-        {QStringLiteral("Text.PartsLeft"),
-         Texts::partsLeft(QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3"))},
-        {QStringLiteral("Text.Figures"),
-         Texts::figures(QStringLiteral("%1"), QStringLiteral("%2"), QStringLiteral("%3"),
-                        QStringLiteral("%4"), QStringLiteral("%5"))},
-        {QStringLiteral("Text.FiguresHeld"), Texts::figuresHeld(QStringLiteral("%1"))},
-        {QStringLiteral("Text.FiguresError"), Texts::kFiguresError},
+        of(Texts::kNoneHeld),
+        of(Texts::kReleaseAll),
+        of(Texts::kReleased),
+        of(Texts::kPartsLeft),
+        of(Texts::kFigures),
+        of(Texts::kFiguresHeld),
+        of(Texts::kFiguresError),
         // Titles and cells the lists ask for by key as they paint.
         {QStringLiteral("Text.ColumnParts"), QStringLiteral("Parça"), true},
         {QStringLiteral("Text.ColumnHold"), QStringLiteral("Bekleme"), true},
@@ -164,32 +141,26 @@ QString uiText(const QString& key) {
 }
 
 namespace UiLanguage {
-void set(const QHash<QString, QString>& texts) {
-    Dictionary& d = dictionary();
-    d.texts.clear();
-    for (auto it = texts.begin(); it != texts.end(); ++it) d.texts.insert(it.key().toLower(), *it);
-}
+void set(const QHash<QString, QString>& texts) { TextCatalog::set(texts); }
 
-void clear() { dictionary().texts.clear(); }
+void clear() { TextCatalog::clear(); }
 
-bool isTurkish() { return dictionary().texts.isEmpty(); }
+bool isTurkish() { return TextCatalog::isTurkish(); }
 
-QString text(const QString& key, const QString& turkish) {
-    return dictionary().texts.value(key.toLower(), turkish);
-}
+QString text(const QString& key, const QString& turkish) { return TextCatalog::text(key, turkish); }
 
 QString localize(const QString& shown) {
     if (isTurkish() || shown.isEmpty()) return shown;
     QString result = shown;
     for (const UiText& t : uiTexts()) {
-        const auto found = dictionary().texts.constFind(t.key.toLower());
-        if (found == dictionary().texts.cend()) continue;
+        QString found;
+        if (!TextCatalog::find(t.key, &found)) continue;
         if (t.whole) {
-            if (result == t.turkish) result = *found;
+            if (result == t.turkish) result = found;
             continue;
         }
         if (!t.turkish.contains(u'%')) {
-            result.replace(t.turkish, withEdgesOf(t.turkish, *found));
+            result.replace(t.turkish, TextCatalog::withEdges(t.turkish, found));
             continue;
         }
         const QRegularExpressionMatch m = patternOf(t.turkish).match(result);
@@ -197,7 +168,7 @@ QString localize(const QString& shown) {
         QStringList parts;
         for (int g = 1; g <= m.lastCapturedIndex(); ++g) parts << m.captured(g);
         result.replace(m.capturedStart(), m.capturedLength(),
-                       withEdgesOf(t.turkish, fill(*found, parts)));
+                       TextCatalog::withEdges(t.turkish, fill(found, parts)));
     }
     return result;
 }

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include "core/Errors.h"
+#include "core/TextCatalog.h"
 #include "settings/Settings.h"
 #include "store/Database.h"
 #include "store/Transaction.h"
@@ -141,8 +142,8 @@ DeliveryBook::Verdict DeliveryBook::classify(const QString& key, const QString& 
     }
     // Never further ahead than its own delay: a try set while the clock was
     // ahead, or before it was put back, would wait out the difference.
-    const auto delay = e.state == State::Unknown ? policy_.unknownDelay
-                                                 : policy_.backoffAfter(e.refusals);
+    const auto delay =
+        e.state == State::Unknown ? policy_.unknownDelay : policy_.backoffAfter(e.refusals);
     const QDateTime latest = now.addSecs(std::chrono::seconds(delay).count());
     if (e.nextTry.isValid() && e.nextTry > latest) {
         e.nextTry = latest;
@@ -261,14 +262,14 @@ QString DeliveryBook::importUnmarkedFile(const QString& iniPath, const QString& 
     QFile file(path);
     if (!file.exists()) return {};
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1 okunamadı; içindeki kayıtlar yeniden gönderilebilir: %2")
+        return tx(u"Text.UnmarkedFileUnreadable",
+                  u"%1 okunamadı; içindeki kayıtlar yeniden gönderilebilir: %2")
             .arg(path, file.errorString());
     const QJsonObject doc = QJsonDocument::fromJson(file.readAll()).object();
     file.close();
     if (doc.value(QStringLiteral("owner")).toString() != owner)
-        return QStringLiteral(
-                   "%1 başka bir veritabanına ya da tabloya ait; alınmadı, yerinde "
-                   "bırakıldı.")
+        return tx(u"Text.UnmarkedFileForeign",
+                  u"%1 başka bir veritabanına ya da tabloya ait; alınmadı, yerinde bırakıldı.")
             .arg(path);
     const QJsonObject rows = doc.value(QStringLiteral("rows")).toObject();
     inTransaction(ledger_.database(), [&] {
@@ -286,8 +287,9 @@ QString DeliveryBook::importUnmarkedFile(const QString& iniPath, const QString& 
         }
     });
     if (!QFile::remove(path))
-        return QStringLiteral("%1 deftere alındı ama silinemedi; silin.").arg(path);
-    return QStringLiteral("%1 içindeki %2 kayıt teslim defterine alındı; dosya silindi.")
+        return tx(u"Text.UnmarkedFileKept", u"%1 deftere alındı ama silinemedi; silin.").arg(path);
+    return tx(u"Text.UnmarkedFileTaken",
+              u"%1 içindeki %2 kayıt teslim defterine alındı; dosya silindi.")
         .arg(path)
         .arg(rows.size());
 }

@@ -23,8 +23,8 @@ Engine::Engine(FDM& fdm, QObject* parent)
       fdm_(fdm),
       cycle_(fdm, poster_, {[this] { return sendingOn_; }, &timer_}),
       lock_(fdm.DB),
-      progressText_(Texts::kStopped),
-      caption_(Texts::kCaptionStart) {
+      progressText_(Texts::kStopped.turkishText()),
+      caption_(Texts::kCaptionStart.turkishText()) {
     connect(&timer_, &SendTimer::timeout, this, [this] { runTick(); });
     // Lost within a cycle (a lease expired while frozen, a session gone):
     // no further row goes, and the operator hears it at once.
@@ -75,14 +75,14 @@ void Engine::toggleSending() {
 
 void Engine::applySendingState() {
     const AppSettings& s = fdm_.settings();
-    if (s.userName.isEmpty() || s.password.isEmpty()) RaiseError(Texts::kCredentialsMissing);
+    if (s.userName.isEmpty() || s.password.isEmpty()) RaiseError(Texts::kCredentialsMissing.text());
     timer_.setEnabled(sendingOn_);
     if (timer_.isEnabled()) {
-        progressText_ = Texts::kRunning;
-        caption_ = Texts::kCaptionStop;
+        progressText_ = Texts::kRunning.turkishText();
+        caption_ = Texts::kCaptionStop.turkishText();
     } else {
-        progressText_ = Texts::kStopped;
-        caption_ = Texts::kCaptionStart;
+        progressText_ = Texts::kStopped.turkishText();
+        caption_ = Texts::kCaptionStart.turkishText();
         // Another dispatcher may take the table over while this one is stopped.
         lock_.release();
         standby_ = false;

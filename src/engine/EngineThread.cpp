@@ -83,7 +83,7 @@ void EngineThread::Worker::init(const Options& options) {
         readSetting(options.iniPath, *key);
     const AppSettings& s = fdm_->settings();
     if (options.requireCredentials && (s.userName.isEmpty() || s.password.isEmpty())) {
-        showError(Texts::kCredentialsMissing);
+        showError(Texts::kCredentialsMissing.text());
         emit owner_.started(false, -1);
         return;
     }

@@ -1,6 +1,7 @@
 #include "engine/Jobs.h"
 
 #include "core/Errors.h"
+#include "core/TextCatalog.h"
 #include "store/FDM.h"
 
 namespace {
@@ -22,7 +23,7 @@ void RunSmsJobs(FDM& fdm) {
             executeJobStatement(fdm, jobs.asString(QStringLiteral("SELECTSQL")));
             executeJobStatement(fdm, jobs.asString(QStringLiteral("UPDATESQL")));
         } catch (const EException& e) {
-            RaiseError(QStringLiteral("SMS görevi \"%1\": %2")
+            RaiseError(tx(u"Text.JobFailed", u"SMS görevi \"%1\": %2")
                            .arg(jobs.asString(QStringLiteral("GOREVADI")), e.message()));
         }
     }

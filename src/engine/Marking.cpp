@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
+#include "core/TextCatalog.h"
 #include "engine/ProviderStep.h"
 #include "engine/Texts.h"
 #include "store/FDM.h"
@@ -18,9 +19,9 @@ void insertLogRow(FDM& fdm, const QString& key) {
     const QDateTime now = QDateTime::currentDateTime();
     const std::optional<QString> failure = tryInSavepoint(fdm.DB, QStringLiteral("LOGROW"), [&] {
         fdm.DB.execute(kLogInsert,
-                       {fdm.DB.dialect().logDate(now.date()), Texts::longTime(now.time()), QStringLiteral("RES"),
-                        QStringLiteral("SMS"), QStringLiteral("SMSGONDER"), key,
-                        QStringLiteral("GONDERILDI")});
+                       {fdm.DB.dialect().logDate(now.date()), Texts::longTime(now.time()),
+                        QStringLiteral("RES"), QStringLiteral("SMS"), QStringLiteral("SMSGONDER"),
+                        key, QStringLiteral("GONDERILDI")});
     });
     if (failure) OperatorPanel::current().showMessage(Texts::logRowFailed(key, *failure));
 }
@@ -76,7 +77,7 @@ void markByStatement(FDM& fdm, const StepAnswer& answer) {
     }
     const QVariant key = row.value(s.keyField);
     if (fdm.DB.execute(markStatement(s), {key}) == 0)
-        RaiseError(QStringLiteral("%1 tablosunda %2 = '%3' olan satır yok")
+        RaiseError(tx(u"Text.NoSuchRow", u"%1 tablosunda %2 = '%3' olan satır yok")
                        .arg(s.updateTableName, s.keyField, key.toString()));
     insertLogRow(fdm, key.toString());
 }

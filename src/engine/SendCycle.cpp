@@ -51,7 +51,7 @@ int SendCycle::LBAktarClick() {
     fdm_.tSMS.open();
     OperatorPanel& panel = OperatorPanel::current();
     if (fdm_.tSMS.recordCount() == 0) {
-        panel.setStatusText(Texts::stamp() + Texts::kNothingToSend);
+        panel.setStatusText(Texts::stamp() + Texts::kNothingToSend.text());
         return 0;
     }
     hooks_.timer->setEnabled(false);

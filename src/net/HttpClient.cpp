@@ -8,6 +8,7 @@
 
 #include "core/Liveness.h"
 #include "core/StopRequest.h"
+#include "core/TextCatalog.h"
 #include "net/CurlLibrary.h"
 #include "net/CurlShare.h"
 #include "net/TextDecoding.h"
@@ -150,7 +151,8 @@ QString failureText(CURLcode code, const char* errorBuffer, const BodySink& sink
     if (sink.tooLarge)
         return QStringLiteral("Yanıt %1 MB sınırını aşıyor; okunmadı")
             .arg(kMaxAnswerBytes / (1024 * 1024));
-    if (watch.stopped) return QStringLiteral("Durdurma isteği: yanıt beklenirken çağrı kesildi");
+    if (watch.stopped)
+        return tx(u"Text.CallStopped", u"Durdurma isteği: yanıt beklenirken çağrı kesildi");
     if (watch.timedOut)
         return QStringLiteral("Timeout was reached: %1 ms boyunca veri gelmedi")
             .arg(watch.readTimeoutMs);

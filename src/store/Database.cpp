@@ -10,6 +10,7 @@
 
 #include "core/Errors.h"
 #include "core/StopRequest.h"
+#include "core/TextCatalog.h"
 #include "store/DriverDetails.h"
 #include "store/NationalText.h"
 #include "store/OdbcConnect.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr int kSqliteBusyTimeoutMs = 10000;
 
 QString stoppedText(const QString& driverText) {
-    return QStringLiteral("Durdurma isteği: sorgu kesildi (%1)").arg(driverText);
+    return tx(u"Text.QueryStopped", u"Durdurma isteği: sorgu kesildi (%1)").arg(driverText);
 }
 
 bool freeTdsWithoutVersion(const QString& connectionString) {
@@ -27,7 +28,7 @@ bool freeTdsWithoutVersion(const QString& connectionString) {
 }
 
 QString timedOutText(const QString& driverText) {
-    return QStringLiteral("Sorgu %1 sn içinde bitmedi; kesildi (%2)")
+    return tx(u"Text.QueryTimedOut", u"Sorgu %1 sn içinde bitmedi; kesildi (%2)")
         .arg(kOdbcQueryTimeoutSeconds)
         .arg(driverText);
 }
@@ -128,16 +129,17 @@ void Database::openOdbc(const ConnectionTarget& target, const QString& connectio
     }
     error += connectHint(target.databaseName);
     if (freeTdsWithoutVersion(connectionString))
-        error += QStringLiteral(
-            " (FreeTDS, \"TDS_Version\" olmadan sürüm seçerken bağlantı "
-            "zaman aşımını uygulamaz: dizeye \"TDS_Version=7.4\" ekleyin)");
+        error += tx(u"Text.FreeTdsVersionHint",
+                    u" (FreeTDS, \"TDS_Version\" olmadan sürüm seçerken bağlantı "
+                    u"zaman aşımını uygulamaz: dizeye \"TDS_Version=7.4\" ekleyin)");
     // The driver manager's own errors may quote the string, password and all.
     RaiseError(maskSecrets(error, connectionString));
 }
 
 void Database::openSqlite(const ConnectionTarget& target) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-    if (!db.isValid()) RaiseError(QStringLiteral("Veritabanı sürücüsü yüklenemedi: QSQLITE"));
+    if (!db.isValid())
+        RaiseError(tx(u"Text.NoSqliteDriver", u"Veritabanı sürücüsü yüklenemedi: QSQLITE"));
     db.setDatabaseName(target.databaseName);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs));
     openSqliteFile(target.databaseName);
@@ -194,8 +196,8 @@ void Database::finishReading() {
 QSqlQuery Database::run(const QString& text, const QVariantList& bound, bool cancelOnStop) {
     ensureOpen();
     finishReading();
-    const NationalText n = nationalText_ && !bound.isEmpty() ? asNationalText(text, bound)
-                                                             : NationalText{text, bound};
+    const NationalText n =
+        nationalText_ && !bound.isEmpty() ? asNationalText(text, bound) : NationalText{text, bound};
     const QString& sql = n.sql;
     const QVariantList& values = n.values;
     QSqlQuery query(connection());
@@ -274,8 +276,7 @@ int Database::executeKept(const QString& sql) {
 int Database::executePrepared(const QString& text, const QVariantList& bound) {
     ensureOpen();
     finishReading();
-    const NationalText n =
-        nationalText_ ? asNationalText(text, bound) : NationalText{text, bound};
+    const NationalText n = nationalText_ ? asNationalText(text, bound) : NationalText{text, bound};
     const QString& sql = n.sql;
     const QVariantList& values = n.values;
     QSqlError error;

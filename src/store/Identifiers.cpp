@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "core/Errors.h"
+#include "core/TextCatalog.h"
 
 bool isSafeIdentifier(const QString& name) {
     // In brackets SQL Server takes any character; only a single ']' ends the
@@ -16,8 +17,9 @@ bool isSafeIdentifier(const QString& name) {
 
 const QString& requireIdentifier(const QString& name, const QString& role) {
     if (!isSafeIdentifier(name))
-        RaiseError(QStringLiteral("Geçersiz %1 adı: \"%2\" (harf, rakam, _, $, # kullanılabilir; "
-                                  "başka karakterler köşeli parantez içinde)")
+        RaiseError(tx(u"Text.BadIdentifier",
+                      u"Geçersiz %1 adı: \"%2\" (harf, rakam, _, $, # kullanılabilir; "
+                      u"başka karakterler köşeli parantez içinde)")
                        .arg(role, name));
     return name;
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/StopRequest.h"
+#include "core/TextCatalog.h"
 #include "store/Database.h"
 
 namespace {
@@ -78,7 +79,7 @@ QString openOdbcBounded(const QString& name, const QString& databaseName,
     attempt->state = Attempt::State::Abandoned;
     ++abandonedAttempts;
     if (end == WaitEnd::Stopped)
-        return QStringLiteral("Durdurma isteği: veritabanı bağlantısı beklenmedi");
+        return tx(u"Text.ConnectStopped", u"Durdurma isteği: veritabanı bağlantısı beklenmedi");
     return QStringLiteral("Veritabanı sunucusu %1 sn içinde bağlantıyı kabul etmedi")
         .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count());
 }

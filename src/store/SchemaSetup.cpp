@@ -6,6 +6,7 @@
 
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
+#include "core/TextCatalog.h"
 #include "settings/Settings.h"
 #include "store/Database.h"
 #include "store/DeliveryLedger.h"
@@ -92,10 +93,13 @@ void sayMissingTables(SetupConnection& c) {
     const std::optional<QStringList> missing = missingTables(c);
     if (!missing || missing->isEmpty()) return;
     OperatorPanel::current().showMessage(
-        QStringLiteral("Şema: %1 %2 yok; ayar dosyasında [Guncelleme] Tablolar "
-                       "Yaratıldı=0 yapılırsa sonraki açılışta oluşturulur")
-            .arg(missing->join(QStringLiteral(" ve ")),
-                 missing->size() > 1 ? QStringLiteral("tabloları") : QStringLiteral("tablosu")));
+        (missing->size() > 1 ? tx(u"Text.SchemaTablesMissing",
+                                  u"Şema: %1 ve %2 tabloları yok; ayar dosyasında [Guncelleme] "
+                                  u"Tablolar Yaratıldı=0 yapılırsa sonraki açılışta oluşturulur")
+                             : tx(u"Text.SchemaTableMissing",
+                                  u"Şema: %1 tablosu yok; ayar dosyasında [Guncelleme] Tablolar "
+                                  u"Yaratıldı=0 yapılırsa sonraki açılışta oluşturulur"))
+            .arg(missing->first(), missing->value(1)));
 }
 
 // Each table on its own: one that exists does not keep the other from being made.
@@ -134,7 +138,7 @@ void addAnswerColumns(SetupConnection& c, const QString& table, Failures& failur
             apply(c.db, c.dialect().addColumn(table, QString::fromUtf16(column.name),
                                               QString::fromUtf16(column.type)));
         });
-    report(QStringLiteral("Şema: %1 sütunları denetlendi").arg(table));
+    report(tx(u"Text.SchemaColumnsChecked", u"Şema: %1 sütunları denetlendi").arg(table));
 }
 
 // A table made elsewhere may lack a column an index needs; the lists work
@@ -144,7 +148,8 @@ void createIndexes(SetupConnection& c, const QString& table) {
     if (!guarded([&] { indexes = c.dialect().createIndexes(table); })) return;
     for (const SchemaStatement& index : indexes)
         if (!guarded([&] { apply(c.db, index); }))
-            report(QStringLiteral("Şema: %1 dizini kurulamadı: %2").arg(table, index.sql));
+            report(tx(u"Text.SchemaIndexFailed", u"Şema: %1 dizini kurulamadı: %2")
+                       .arg(table, index.sql));
 }
 
 // The answer columns and indexes go to the table the cycle writes to. One
@@ -157,7 +162,7 @@ void upgradeMessageTable(SetupConnection& c, const QString& table, Failures& fai
     try {
         requireIdentifier(table, QStringLiteral("mesaj tablosu"));
     } catch (const EException& e) {
-        OperatorPanel::current().showMessage(QStringLiteral("Şema: ") + e.message());
+        OperatorPanel::current().showMessage(tx(u"Text.SchemaPrefix", u"Şema: ") + e.message());
         return;
     }
     const bool there = guarded([&] {
@@ -166,7 +171,9 @@ void upgradeMessageTable(SetupConnection& c, const QString& table, Failures& fai
     });
     if (!there && c.db.isOpen()) {
         OperatorPanel::current().showMessage(
-            QStringLiteral("Şema: mesaj tablosu %1 yok; yanıt sütunları eklenmedi").arg(table));
+            tx(u"Text.SchemaNoMessageTable",
+               u"Şema: mesaj tablosu %1 yok; yanıt sütunları eklenmedi")
+                .arg(table));
     } else {
         addAnswerColumns(c, table, failures);
     }
@@ -183,26 +190,28 @@ void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesC
         // before): a locked or unreachable database tries again next start.
         if (made || missingTables(c) == QStringList()) {
             writeSetting(iniPath, Keys::TablesCreated, QStringLiteral("1"));
-            report(made ? QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları oluşturuldu")
-                        : QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları zaten var"));
-        } else {
             report(
-                QStringLiteral("Şema: DTSMSJOBS ve SMS tabloları oluşturulamadı; sonraki "
-                               "açılışta yeniden denenecek"));
+                made
+                    ? tx(u"Text.SchemaTablesMade", u"Şema: DTSMSJOBS ve SMS tabloları oluşturuldu")
+                    : tx(u"Text.SchemaTablesThere", u"Şema: DTSMSJOBS ve SMS tabloları zaten var"));
+        } else {
+            report(tx(u"Text.SchemaTablesFailed",
+                      u"Şema: DTSMSJOBS ve SMS tabloları oluşturulamadı; sonraki "
+                      u"açılışta yeniden denenecek"));
         }
     } else {
         sayMissingTables(c);
     }
     for (SchemaView view : {SchemaView::ResSms, SchemaView::SmsRapor}) {
         const bool ok = guarded([&] { apply(db, c.dialect().createView(view)); });
-        report(
-            QStringLiteral("Şema: %1 görünümü %2")
-                .arg(viewName(view), ok ? QStringLiteral("hazır") : QStringLiteral("kurulamadı")));
+        report((ok ? tx(u"Text.SchemaViewReady", u"Şema: %1 görünümü hazır")
+                   : tx(u"Text.SchemaViewFailed", u"Şema: %1 görünümü kurulamadı"))
+                   .arg(viewName(view)));
     }
     guarded([&] {
         if (const auto log = c.dialect().createLogTable()) {
             apply(db, *log);
-            report(QStringLiteral("Şema: LOG tablosu hazır"));
+            report(tx(u"Text.SchemaLogReady", u"Şema: LOG tablosu hazır"));
         }
     });
     // Without it nothing is sent (each row's first write goes there), so a
@@ -211,12 +220,13 @@ void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesC
         c.dialect();
         DeliveryLedger(db).ensureTable();
     });
-    report(ledger
-               ? QStringLiteral("Şema: TELVORA_DELIVERY tablosu hazır")
-               : QStringLiteral("Şema: TELVORA_DELIVERY tablosu kurulamadı; gönderim yapılamaz"));
+    report(ledger ? tx(u"Text.SchemaLedgerReady", u"Şema: TELVORA_DELIVERY tablosu hazır")
+                  : tx(u"Text.SchemaLedgerFailed",
+                       u"Şema: TELVORA_DELIVERY tablosu kurulamadı; gönderim yapılamaz"));
     Failures failures;
     upgradeMessageTable(c, messageTable, failures);
-    failures.run([&] { report(QStringLiteral("Şema: hazır (%1)").arg(c.dialect().name())); });
+    failures.run(
+        [&] { report(tx(u"Text.SchemaReady", u"Şema: hazır (%1)").arg(c.dialect().name())); });
     failures.raise();
 }
 
