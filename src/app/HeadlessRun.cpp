@@ -7,10 +7,11 @@
 #include "app/StopDeadline.h"
 #include "app/StopSignals.h"
 #include "app/Watchdog.h"
+#include "core/Errors.h"
 #include "core/HeadlessPanel.h"
+#include "core/TextCatalog.h"
 #include "engine/Engine.h"
 #include "engine/EngineThread.h"
-#include "core/Errors.h"
 
 namespace {
 // A provider call in flight gets its grace to answer; the rest of the stop is quick.
@@ -20,10 +21,18 @@ constexpr std::chrono::seconds kStopGrace{5};
 
 void showReport(HeadlessPanel& panel, ReportKind kind, const QString& text) {
     switch (kind) {
-    case ReportKind::Status: panel.setStatusText(text); break;
-    case ReportKind::Progress: panel.progress(text); break;
-    case ReportKind::Message: panel.showMessage(text); break;
-    case ReportKind::Error: panel.showError(text); break;
+        case ReportKind::Status:
+            panel.setStatusText(text);
+            break;
+        case ReportKind::Progress:
+            panel.progress(text);
+            break;
+        case ReportKind::Message:
+            panel.showMessage(text);
+            break;
+        case ReportKind::Error:
+            panel.showError(text);
+            break;
     }
 }
 
@@ -46,7 +55,8 @@ int runHeadless(const Options& options) {
     // Destroyed last: the engine's own clean-up may wait on the database too.
     const StopDeadline deadline(kStopGrace);
     HeadlessPanel panel;
-    panel.progress(QStringLiteral("%1 başlıyor (başsız kip)").arg(applicationTitle()));
+    panel.progress(
+        tx(u"Text.HeadlessStarting", u"%1 başlıyor (başsız kip)").arg(applicationTitle()));
     const QString iniPath = settingsFile(options);
     // Said, not counted as an error: root may look at the service's settings.
     if (const QString note = foreignOwnerNote(iniPath); !note.isEmpty()) panel.progress(note);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/Errors.h"
+#include "core/TextCatalog.h"
 
 namespace {
 std::atomic<qint64> writeLimit{-1};
@@ -19,7 +20,7 @@ std::atomic<qint64> writeLimit{-1};
 QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 [[noreturn]] void fail(const QString& path, const QString& what, int error) {
-    RaiseError(QStringLiteral("%1 yazılamadı (%2): %3; eski dosya olduğu gibi duruyor")
+    RaiseError(tx(u"Text.FileNotWritten", u"%1 yazılamadı (%2): %3; eski dosya olduğu gibi duruyor")
                    .arg(path, what, reason(error)));
 }
 
@@ -113,8 +114,8 @@ void writeFileWhole(const QString& name, const QByteArray& bytes, mode_t newFile
     if (::fstat(fd, &written) != 0) fail(path, QStringLiteral("boyut"), errno);
     if (written.st_size != bytes.size())
         RaiseError(
-            QStringLiteral("%1 yazılamadı: %2 bayt yerine %3 bayt yazıldı; eski dosya olduğu "
-                           "gibi duruyor")
+            tx(u"Text.FileShortWrite",
+               u"%1 yazılamadı: %2 bayt yerine %3 bayt yazıldı; eski dosya olduğu gibi duruyor")
                 .arg(path)
                 .arg(bytes.size())
                 .arg(qint64(written.st_size)));

@@ -1,6 +1,7 @@
 #include "gateways/HttpPost.h"
 
 #include "core/Errors.h"
+#include "core/TextCatalog.h"
 #include "gateways/soap/XmlText.h"
 #include "settings/Settings.h"
 
@@ -88,7 +89,8 @@ QString FormPoster::PostFormFields(const QString& iniPath, const QStringList& fi
             ht_.post(address, encodeFormFields(fields),
                      {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", kAccept}}));
     } catch (const std::exception& e) {
-        EException error(u'<' + address + QStringLiteral("> Sayfa Açılamadı.") + errorText(e));
+        EException error(u'<' + address + tx(u"Text.PageNotOpened", u"> Sayfa Açılamadı.") +
+                         errorText(e));
         error.setOutcomeUnknown(isOutcomeUnknown(e));
         throw error;
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/Errors.h"
+#include "core/TextCatalog.h"
 #include "store/Database.h"
 #include "store/Identifiers.h"
 
@@ -14,7 +15,9 @@ namespace {
 // the column the result calls "Kayit No".
 QString fold(const QString& s) {
     if (s.size() > 1 && s.startsWith(u'[') && s.endsWith(u']'))
-        return s.mid(1, s.size() - 2).replace(QStringLiteral("]]"), QStringLiteral("]")).toCaseFolded();
+        return s.mid(1, s.size() - 2)
+            .replace(QStringLiteral("]]"), QStringLiteral("]"))
+            .toCaseFolded();
     return s.toCaseFolded();
 }
 }  // namespace
@@ -56,7 +59,8 @@ void Dataset::open() {
     if (beforeOpen_) beforeOpen_();
     QSqlQuery query = selectWhole();
     const QSqlRecord record = query.record();
-    if (record.isEmpty()) RaiseError(QStringLiteral("%1: sorgu kayıt döndürmedi").arg(name_));
+    if (record.isEmpty())
+        RaiseError(tx(u"Text.QueryNoRecord", u"%1: sorgu kayıt döndürmedi").arg(name_));
     fields_.clear();
     lengths_.clear();
     index_.clear();
@@ -97,7 +101,7 @@ void Dataset::requireOpen() const {
 
 void Dataset::requireRow() const {
     requireOpen();
-    if (current_ < 0) RaiseError(QStringLiteral("%1: kayıt yok").arg(name_));
+    if (current_ < 0) RaiseError(tx(u"Text.NoCurrentRecord", u"%1: kayıt yok").arg(name_));
 }
 
 void Dataset::first() { moveTo(0); }
@@ -273,8 +277,9 @@ void Dataset::postEdit() {
                                         values);
         // A vanished row (or a NULL key) must not pass for a stored one.
         if (changed == 0)
-            RaiseError(QStringLiteral("%1: kayıt yazılamadı, %2 = '%3' olan satır yok")
-                           .arg(name_, keyField_, key.toString()));
+            RaiseError(
+                tx(u"Text.RecordNotWritten", u"%1: kayıt yazılamadı, %2 = '%3' olan satır yok")
+                    .arg(name_, keyField_, key.toString()));
     }
     rows_[size_t(current_)] = buffer_;
     buffer_.clear();

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "core/Errors.h"
+#include "core/TextCatalog.h"
 #include "store/Database.h"
 #include "store/DriverDetails.h"
 
@@ -95,7 +96,7 @@ bool DispatcherLock::acquireFile(const QString& table, QString* holder) {
 bool DispatcherLock::lockPath(const QString& path, QString* holder) {
     const int fd = openLockFile(path, db_.sqliteFile());
     if (fd < 0)
-        RaiseError(QStringLiteral("Kilit dosyası açılamadı: %1 (%2)")
+        RaiseError(tx(u"Text.LockFileNotOpened", u"Kilit dosyası açılamadı: %1 (%2)")
                        .arg(path, QString::fromLocal8Bit(strerror(errno))));
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (holder) *holder = readHolder(fd);

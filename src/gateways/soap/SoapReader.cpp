@@ -5,6 +5,7 @@
 #include <QXmlStreamReader>
 #include <exception>
 
+#include "core/TextCatalog.h"
 #include "gateways/soap/SoapErrors.h"
 #include "gateways/soap/SoapRegistry.h"
 #include "gateways/soap/XsdDateTime.h"
@@ -79,7 +80,8 @@ bool nestedTooDeep(const QByteArray& body) {
 QDomElement parseEnvelope(const SoapServiceInfo& info, const QByteArray& body, QDomDocument& doc) {
     if (nestedTooDeep(body))
         transportError(
-            QStringLiteral("Yanıt %1 düzeyden derin iç içe XML içeriyor; okunmadı").arg(kMaxDepth));
+            tx(u"Text.TooDeepXml", u"Yanıt %1 düzeyden derin iç içe XML içeriyor; okunmadı")
+                .arg(kMaxDepth));
     QString error;
     int line = 0;
     int column = 0;

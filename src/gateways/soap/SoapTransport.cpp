@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "core/TextCatalog.h"
 #include "gateways/soap/SoapErrors.h"
 
 namespace soap {
@@ -11,8 +12,8 @@ HttpResponse SoapTransport::post(const QByteArray& body, const HttpHeaders& head
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https"))
         throw SoapTransportError(
-            QStringLiteral(
-                "'%1' adresine gönderilemez: yalnızca http ve https adresleri kullanılabilir")
+            tx(u"Text.NotHttpAddress",
+               u"'%1' adresine gönderilemez: yalnızca http ve https adresleri kullanılabilir")
                 .arg(endpoint));
     if (!http_) http_ = std::make_unique<HttpClient>();
     http_->setReceiveTimeout(receiveTimeoutMs > 0 ? receiveTimeoutMs : kDefaultReceiveTimeoutMs);
