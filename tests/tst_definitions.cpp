@@ -3,6 +3,10 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QAbstractItemView>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +45,7 @@ private slots:
     void jobsEditorOpensFromTheRibbon();
     void appearanceControls();
     void englishNamesOnlyExistingComponents();
+    void englishWindowAndDialogsShowNoTurkish();
     void lookAndLanguageReadBack();
 };
 
@@ -267,4 +272,73 @@ void TestDefinitions::lookAndLanguageReadBack() {
 }
 
 QTEST_MAIN(TestDefinitions)
+namespace {
+// Letters English never has: a text holding one was left in Turkish. Names
+// that stay as they are (settings keys) are not texts to translate.
+bool looksTurkish(QString text) {
+    for (const char* kept : {"Tablolar Yaratıldı", "Yetki Sifresi Hash"})
+        text.remove(QString::fromUtf8(kept));
+    static const QString letters = QStringLiteral("çğıöşüÇĞİÖŞÜ");
+    for (const QChar c : text)
+        if (letters.contains(c)) return true;
+    return false;
+}
+
+// Every text a widget tree shows: captions, titles, tabs, tool tips, list headers.
+QStringList shownTexts(const QObject* root) {
+    QStringList texts;
+    const auto add = [&](const QString& t) {
+        if (!t.isEmpty()) texts << t;
+    };
+    for (const QObject* o : root->findChildren<const QObject*>()) {
+        if (const auto* a = qobject_cast<const QAction*>(o)) add(a->text()), add(a->toolTip());
+        if (const auto* l = qobject_cast<const QLabel*>(o)) add(l->text());
+        if (const auto* b = qobject_cast<const QAbstractButton*>(o)) add(b->text());
+        if (const auto* g = qobject_cast<const QGroupBox*>(o)) add(g->title());
+        if (const auto* e = qobject_cast<const QLineEdit*>(o)) add(e->placeholderText());
+        if (const auto* bar = qobject_cast<const QTabBar*>(o))
+            for (int i = 0; i < bar->count(); ++i) add(bar->tabText(i)), add(bar->tabToolTip(i));
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(o); view && view->model())
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                add(view->model()->headerData(c, Qt::Horizontal).toString());
+        if (const auto* w = qobject_cast<const QWidget*>(o)) add(w->toolTip());
+    }
+    if (const auto* w = qobject_cast<const QWidget*>(root)) add(w->windowTitle());
+    return texts;
+}
+}  // namespace
+
+// In English the window, its tabs and every dialog it opens show no text left
+// in Turkish.
+void TestDefinitions::englishWindowAndDialogsShowNoTurkish() {
+    Window w;
+    ApplyLanguage(QStringLiteral("English"), &w.window, *w.fdm,
+                  QStringLiteral(TELVORA_SOURCE_DIR "/Lang"));
+    const auto restore = qScopeGuard([&] { ApplyLanguage(QString(), &w.window, *w.fdm); });
+    w.window.resize(1024, 768);
+    w.window.show();
+    QStringList turkish;
+    const auto check = [&](const QString& where, const QStringList& texts) {
+        for (const QString& t : texts)
+            if (looksTurkish(t)) turkish << where + QStringLiteral(": ") + t;
+    };
+    for (int page = 0; page < w.ribbon().tabBar()->count(); ++page) {
+        w.ribbon().setCurrentIndex(page);
+        for (int tab = 0; tab < w.window.tabDurum()->count(); ++tab) {
+            w.window.tabDurum()->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            check(QStringLiteral("window"), shownTexts(&w.window));
+        }
+    }
+    MessageBox::setDialogHook([&](QDialog& d) {
+        check(d.metaObject()->className(), shownTexts(&d));
+        return int(QDialog::Rejected);
+    });
+    for (const char* command : {"sbGorevler", "sbOtelBaglanti", "sbHakkinda", "sbYetkiSifresi"})
+        w.window.command(QString::fromLatin1(command))->trigger();
+    for (const auto& shown : MessageBox::takeShown()) check(QStringLiteral("box"), {shown.text});
+    turkish.removeDuplicates();
+    QVERIFY2(turkish.isEmpty(), qPrintable(turkish.join(u'\n')));
+}
+
 #include "tst_definitions.moc"

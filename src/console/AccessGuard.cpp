@@ -4,6 +4,7 @@
 #include "console/FSifreSor.h"
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
+#include "core/TextCatalog.h"
 
 bool AccessGuard::mayOpen() {
     QString stored;
@@ -21,7 +22,7 @@ bool AccessGuard::mayOpen() {
     const auto typed = FSifreSor::ask(window_);
     if (typed && readable && AccessPassword::verify(stored, *typed) == AccessPassword::Check::Match)
         return true;
-    OperatorPanel::current().showError(QStringLiteral("Yetki Şifreniz Hatalı"));
+    OperatorPanel::current().showError(tx(u"Text.AccessRefused", u"Yetki Şifreniz Hatalı"));
     return false;
 }
 
@@ -29,12 +30,12 @@ void AccessGuard::reportUnreadable(const QString& cause) {
     if (reported_) return;
     reported_ = true;
     const QString what = cause.isEmpty()
-                             ? QStringLiteral(
-                                   "\"Guvenlik\" bölümündeki \"Yetki Sifresi Hash\" değeri "
-                                   "okunamadı (elle değiştirilmiş olabilir)")
+                             ? tx(u"Text.PasswordHashUnreadable",
+                                  u"\"Guvenlik\" bölümündeki \"Yetki Sifresi Hash\" değeri "
+                                  u"okunamadı (elle değiştirilmiş olabilir)")
                              : cause;
     OperatorPanel::current().showError(
-        what + QStringLiteral(". Tanımlamalar sekmesi hiçbir şifreyle açılmaz; şifreyi yeniden "
-                              "belirlemek için ayar dosyasında \"Yetki Sifresi Hash\" değerini "
-                              "silin."));
+        what + tx(u"Text.DefinitionsLocked",
+                  u". Tanımlamalar sekmesi hiçbir şifreyle açılmaz; şifreyi yeniden "
+                  u"belirlemek için ayar dosyasında \"Yetki Sifresi Hash\" değerini silin."));
 }

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/Errors.h"
+#include "core/TextCatalog.h"
 #include "settings/AppSettings.h"
 #include "settings/Settings.h"
 #include "store/ConnectionString.h"
@@ -44,40 +45,42 @@ ConnectionEditor::ConnectionEditor(AppSettings& settings, QWidget* parent)
       preview_(new QLabel(this)),
       result_(new QLabel(this)) {
     setObjectName(QStringLiteral("ConnectionEditor"));
-    setWindowTitle(QStringLiteral("Otel Bağlantı Tanımı"));
+    setWindowTitle(tx(u"Text.ConnectionTitle", u"Otel Bağlantı Tanımı"));
     auto* layout = new QVBoxLayout(this);
     kind_->setObjectName(QStringLiteral("kind"));
-    kind_->setAccessibleName(QStringLiteral("Bağlantı türü"));
-    kind_->view()->setAccessibleName(QStringLiteral("Bağlantı türü"));
-    kind_->addItems({QStringLiteral("Gömülü SQLite dosyası"), QStringLiteral("SQL Server"),
-                     QStringLiteral("ODBC veri kaynağı"), QStringLiteral("Serbest metin")});
+    kind_->setAccessibleName(tx(u"Text.ConnectionKind", u"Bağlantı türü"));
+    kind_->view()->setAccessibleName(tx(u"Text.ConnectionKind", u"Bağlantı türü"));
+    kind_->addItems({tx(u"Text.ConnectionSqlite", u"Gömülü SQLite dosyası"),
+                     QStringLiteral("SQL Server"), tx(u"Text.ConnectionOdbc", u"ODBC veri kaynağı"),
+                     tx(u"Text.ConnectionFree", u"Serbest metin")});
     layout->addWidget(kind_);
     layout->addWidget(pages_);
 
     auto* sqlite = new QWidget(pages_);
-    QLineEdit* file = addField(sqlite, QStringLiteral("file"), QStringLiteral("Dosya"));
+    QLineEdit* file =
+        addField(sqlite, QStringLiteral("file"), tx(u"Text.ConnectionFile", u"Dosya"));
     auto* browse = new QToolButton(sqlite);
     browse->setText(QStringLiteral("..."));
-    browse->setToolTip(QStringLiteral("Dosya seç"));
-    browse->setAccessibleName(QStringLiteral("Dosya seç"));
+    browse->setToolTip(tx(u"Text.ConnectionChooseFile", u"Dosya seç"));
+    browse->setAccessibleName(tx(u"Text.ConnectionChooseFile", u"Dosya seç"));
     static_cast<QFormLayout*>(sqlite->layout())->addRow(QString(), browse);
     connect(browse, &QToolButton::clicked, this, [this, file] {
         const QString chosen = QFileDialog::getOpenFileName(
-            this, QStringLiteral("SQLite dosyası"), baseDirOf(settings_),
-            QStringLiteral("SQLite (*.db *.sqlite *.sqlite3);;Tümü (*)"));
+            this, tx(u"Text.ConnectionSqliteFile", u"SQLite dosyası"), baseDirOf(settings_),
+            tx(u"Text.ConnectionSqliteFilter", u"SQLite (*.db *.sqlite *.sqlite3);;Tümü (*)"));
         if (!chosen.isEmpty()) file->setText(chosen);
     });
     auto* server = new QWidget(pages_);
-    addField(server, QStringLiteral("server"), QStringLiteral("Sunucu"));
-    addField(server, QStringLiteral("port"), QStringLiteral("Port veya örnek adı"));
-    addField(server, QStringLiteral("database"), QStringLiteral("Veritabanı"));
-    addField(server, QStringLiteral("user"), QStringLiteral("Kullanıcı"));
-    addField(server, QStringLiteral("password"), QStringLiteral("Şifre"))
+    addField(server, QStringLiteral("server"), tx(u"Text.ConnectionServer", u"Sunucu"));
+    addField(server, QStringLiteral("port"), tx(u"Text.ConnectionPort", u"Port veya örnek adı"));
+    addField(server, QStringLiteral("database"), tx(u"Text.ConnectionDatabase", u"Veritabanı"));
+    addField(server, QStringLiteral("user"), tx(u"Text.ConnectionUser", u"Kullanıcı"));
+    addField(server, QStringLiteral("password"), tx(u"Text.ConnectionPassword", u"Şifre"))
         ->setEchoMode(QLineEdit::Password);
     auto* odbc = new QWidget(pages_);
-    addField(odbc, QStringLiteral("dsn"), QStringLiteral("Veri kaynağı adı"));
+    addField(odbc, QStringLiteral("dsn"), tx(u"Text.ConnectionDsn", u"Veri kaynağı adı"));
     auto* free = new QWidget(pages_);
-    addField(free, QStringLiteral("text"), QStringLiteral("Bağlantı dizesi"));
+    addField(free, QStringLiteral("text"), tx(u"Text.ConnectionString", u"Bağlantı dizesi"));
     for (QWidget* page : {sqlite, server, odbc, free}) pages_->addWidget(page);
     connect(kind_, &QComboBox::currentIndexChanged, this, [this](int index) {
         pages_->setCurrentIndex(index);
@@ -88,7 +91,7 @@ ConnectionEditor::ConnectionEditor(AppSettings& settings, QWidget* parent)
     preview_->setWordWrap(true);
     preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(preview_);
-    auto* trial = new QPushButton(QStringLiteral("Bağlantıyı Sına"), this);
+    auto* trial = new QPushButton(tx(u"Text.ConnectionTry", u"Bağlantıyı Sına"), this);
     trial->setObjectName(QStringLiteral("btnSina"));
     connect(trial, &QPushButton::clicked, this, &ConnectionEditor::tryConnection);
     layout->addWidget(trial, 0, Qt::AlignLeft);
@@ -96,8 +99,8 @@ ConnectionEditor::ConnectionEditor(AppSettings& settings, QWidget* parent)
     result_->setWordWrap(true);
     layout->addWidget(result_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Tamam"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("İptal"));
+    buttons->button(QDialogButtonBox::Ok)->setText(tx(u"Text.Ok", u"Tamam"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tx(u"Text.Cancel", u"İptal"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -152,7 +155,7 @@ QString ConnectionEditor::maskedString() const { return maskPasswords(connection
 
 void ConnectionEditor::refresh() {
     const QString masked = maskedString();
-    preview_->setText(masked.isEmpty() ? QStringLiteral("(boş)") : masked);
+    preview_->setText(masked.isEmpty() ? tx(u"Text.ConnectionEmpty", u"(boş)") : masked);
     result_->clear();
 }
 
@@ -162,13 +165,14 @@ bool ConnectionEditor::tryConnection() {
     const QString text = connectionString();
     QString error;
     try {
-        if (text.isEmpty()) RaiseError(QStringLiteral("Bağlantı dizesi boş"));
+        if (text.isEmpty()) RaiseError(tx(u"Text.ConnectionStringEmpty", u"Bağlantı dizesi boş"));
         const QString baseDir = baseDirOf(settings_);
         // Opening an SQLite file that is not there would create an empty one.
         const ConnectionTarget target = translateConnectionString(text, baseDir);
         if (target.kind == ConnectionTarget::Kind::Sqlite &&
             !QFileInfo::exists(target.databaseName))
-            RaiseError(QStringLiteral("Dosya bulunamadı: %1").arg(target.databaseName));
+            RaiseError(
+                tx(u"Text.ConnectionNoFile", u"Dosya bulunamadı: %1").arg(target.databaseName));
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         Database trial([text] { return text; }, baseDir);
         try {
@@ -181,8 +185,9 @@ bool ConnectionEditor::tryConnection() {
     } catch (const std::exception& e) {
         error = errorText(e);
     }
-    result_->setText(error.isEmpty() ? QStringLiteral("Bağlantı başarılı.")
-                                     : QStringLiteral("Bağlantı kurulamadı: ") + error);
+    result_->setText(error.isEmpty()
+                         ? tx(u"Text.ConnectionWorks", u"Bağlantı başarılı.")
+                         : tx(u"Text.ConnectionFailed", u"Bağlantı kurulamadı: ") + error);
     return error.isEmpty();
 }
 

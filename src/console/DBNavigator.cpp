@@ -6,31 +6,32 @@
 #include "console/DatasetModel.h"
 #include "console/MessageBox.h"
 #include "console/ReportErrors.h"
+#include "core/TextCatalog.h"
 
 namespace {
 struct ButtonSpec {
     const char* name;
     const char16_t* glyph;
-    const char16_t* hint;
+    TextDef hint;
 };
 
 constexpr std::array<ButtonSpec, DBNavigator::Count> kButtons = {{
-    {"nbFirst", u"|◀", u"İlk kayıt"},
-    {"nbPrior", u"◀", u"Önceki kayıt"},
-    {"nbNext", u"▶", u"Sonraki kayıt"},
-    {"nbLast", u"▶|", u"Son kayıt"},
-    {"nbInsert", u"+", u"Kayıt ekle"},
-    {"nbDelete", u"−", u"Kaydı sil"},
-    {"nbEdit", u"▲", u"Kaydı düzenle"},
-    {"nbPost", u"✓", u"Kaydet"},
-    {"nbCancel", u"✗", u"Vazgeç"},
-    {"nbRefresh", u"⟳", u"Yenile"},
+    {"nbFirst", u"|◀", {u"Text.NavFirst", u"İlk kayıt"}},
+    {"nbPrior", u"◀", {u"Text.NavPrior", u"Önceki kayıt"}},
+    {"nbNext", u"▶", {u"Text.NavNext", u"Sonraki kayıt"}},
+    {"nbLast", u"▶|", {u"Text.NavLast", u"Son kayıt"}},
+    {"nbInsert", u"+", {u"Text.NavInsert", u"Kayıt ekle"}},
+    {"nbDelete", u"−", {u"Text.NavDelete", u"Kaydı sil"}},
+    {"nbEdit", u"▲", {u"Text.NavEdit", u"Kaydı düzenle"}},
+    {"nbPost", u"✓", {u"Text.NavPost", u"Kaydet"}},
+    {"nbCancel", u"✗", {u"Text.NavCancel", u"Vazgeç"}},
+    {"nbRefresh", u"⟳", {u"Text.NavRefresh", u"Yenile"}},
 }};
 }  // namespace
 
 DBNavigator::DBNavigator(DatasetModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("DBNavigator1"));
-    setAccessibleName(QStringLiteral("Kayıt gezgini"));
+    setAccessibleName(tx(u"Text.Navigator", u"Kayıt gezgini"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
@@ -39,8 +40,8 @@ DBNavigator::DBNavigator(DatasetModel& model, QWidget* parent) : QWidget(parent)
         button->setObjectName(QString::fromLatin1(kButtons[b].name));
         button->setText(QString::fromUtf16(kButtons[b].glyph));
         // The glyph is what shows; what the button does is its name.
-        button->setToolTip(QString::fromUtf16(kButtons[b].hint));
-        button->setAccessibleName(QString::fromUtf16(kButtons[b].hint));
+        button->setToolTip(kButtons[b].hint.text());
+        button->setAccessibleName(kButtons[b].hint.text());
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoRaise(true);
         connect(button, &QToolButton::clicked, this, [this, b] { run(Button(b)); });
@@ -117,7 +118,7 @@ void DBNavigator::run(Button b) {
 }
 
 void DBNavigator::remove() {
-    if (!ConfirmBox(window(), QStringLiteral("Kayıt silinsin mi?"))) return;
+    if (!ConfirmBox(window(), tx(u"Text.ConfirmDelete", u"Kayıt silinsin mi?"))) return;
     model_.dataset().remove();
 }
 

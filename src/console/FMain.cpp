@@ -197,7 +197,7 @@ void FMain::buildRibbon() {
             lblSure_ = new QLabel;
             lblSure_->setObjectName(QStringLiteral("LBLSure"));
             setLocalizedText(lblSure_, QStringLiteral("Süre : 30 sn"));
-            lblSure_->setToolTip(lblSure_->text());
+            setLocalizedToolTip(lblSure_, QStringLiteral("Süre : 30 sn"));
             group->addWidget(lblSure_);
         }
     }
@@ -302,7 +302,7 @@ void FMain::buildStatusBar() {
     unseen_ = new QLabel(bar);
     unseen_->setObjectName(QStringLiteral("UnseenErrors"));
     unseen_->setTextFormat(Qt::RichText);
-    unseen_->setToolTip(QStringLiteral("Mesaj panelini aç"));
+    setLocalizedToolTip(unseen_, QStringLiteral("Mesaj panelini aç"));
     unseen_->hide();
     bar->addPermanentWidget(unseen_);
     connect(unseen_, &QLabel::linkActivated, this, [this] { command("btnMesajlar")->setChecked(true); });
@@ -543,7 +543,7 @@ void FMain::showSendingState(const EngineState& state) {
     setLocalizedText(progText_, state.progressText.isEmpty() ? Texts::kStopped.turkishText() : state.progressText);
     if (!state.intervalLabel.isEmpty()) {
         setLocalizedText(lblSure_, state.intervalLabel);
-        lblSure_->setToolTip(lblSure_->text());
+        setLocalizedToolTip(lblSure_, state.intervalLabel);
     }
     {
         const QSignalBlocker blockAuto(command("btnStdAktif"));

@@ -17,6 +17,7 @@
 #include "console/GridView.h"
 #include "console/MessageBox.h"
 #include "console/ReportErrors.h"
+#include "core/TextCatalog.h"
 #include "engine/Jobs.h"
 #include "store/FDM.h"
 
@@ -76,7 +77,7 @@ FSMSGOREV::FSMSGOREV(FDM& fdm, QWidget* parent)
       jobs_(new DatasetModel(fdm.tSMSJOBS, this)),
       test_(new DatasetModel(fdm.q, this)) {
     setObjectName(QStringLiteral("FSMSGOREV"));
-    setWindowTitle(QStringLiteral("SMS Görevleri"));
+    setWindowTitle(tx(u"Text.JobsTitle", u"SMS Görevleri"));
     resize(900, 560);
     test_->setEditable(false);
 
@@ -94,7 +95,7 @@ FSMSGOREV::FSMSGOREV(FDM& fdm, QWidget* parent)
 
 QWidget* FSMSGOREV::buildJobsSide() {
     auto* side = new QWidget(this);
-    auto* strip = caption(QStringLiteral("Görevler"), side);
+    auto* strip = caption(tx(u"Text.Jobs", u"Görevler"), side);
     strip->setObjectName(QStringLiteral("LblGorevler"));
     strip->setAutoFillBackground(true);
     strip->setBackgroundRole(QPalette::Highlight);
@@ -103,7 +104,7 @@ QWidget* FSMSGOREV::buildJobsSide() {
 
     DBGrid1 = new GridView(side);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setAccessibleName(QStringLiteral("Görevler"));
+    DBGrid1->setAccessibleName(tx(u"Text.Jobs", u"Görevler"));
     DBGrid1->setDatasetModel(jobs_);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     DBGrid1->setMinimumWidth(121 + 116 + 2 * DBGrid1->frameWidth());
@@ -122,7 +123,7 @@ QWidget* FSMSGOREV::buildFieldsSide() {
     DBEdit1 = new QLineEdit(side);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
     DBEdit1->setMaxLength(255);
-    DBCheckBox1 = new QCheckBox(QStringLiteral("Ak&tif"), side);
+    DBCheckBox1 = new QCheckBox(tx(u"Text.JobActive", u"Ak&tif"), side);
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     DBMSELECTSQL = memo("DBMSELECTSQL", side);
     DBMupdateSQL = memo("DBMupdateSQL", side);
@@ -131,7 +132,7 @@ QWidget* FSMSGOREV::buildFieldsSide() {
     Button1->setAutoDefault(false);
     DBGrid2 = new GridView(side);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    DBGrid2->setAccessibleName(QStringLiteral("Test sonucu"));
+    DBGrid2->setAccessibleName(tx(u"Text.JobTestResult", u"Test sonucu"));
     DBGrid2->setDatasetModel(test_);
 
     auto* nameRow = new QHBoxLayout;
@@ -139,12 +140,12 @@ QWidget* FSMSGOREV::buildFieldsSide() {
     nameRow->addWidget(DBCheckBox1);
     auto* layout = new QVBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(
-        fieldCaption(QStringLiteral("Görev &Adı"), DBEdit1, QStringLiteral("Görev Adı")));
+    layout->addWidget(fieldCaption(tx(u"Text.JobNameCaption", u"Görev &Adı"), DBEdit1,
+                                   tx(u"Text.JobName", u"Görev Adı")));
     layout->addLayout(nameRow);
-    layout->addWidget(
-        fieldCaption(QStringLiteral("&Seçim SQL  (   INSERT INTO DTSMS (TEL,MESAJ,TARIH)  ..."),
-                     DBMSELECTSQL, QStringLiteral("Seçim SQL")));
+    layout->addWidget(fieldCaption(
+        tx(u"Text.JobSelectCaption", u"&Seçim SQL  (   INSERT INTO DTSMS (TEL,MESAJ,TARIH)  ..."),
+        DBMSELECTSQL, tx(u"Text.JobSelect", u"Seçim SQL")));
     layout->addWidget(DBMSELECTSQL, 3);
     layout->addWidget(
         fieldCaption(QStringLiteral("&Update SQL"), DBMupdateSQL, QStringLiteral("Update SQL")));

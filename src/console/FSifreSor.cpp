@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "console/MessageBox.h"
+#include "core/TextCatalog.h"
 
 namespace {
 QFont pixelFont(int pixels) {
@@ -36,11 +37,12 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
 
 FSifreSor::FSifreSor(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FSifreSor"));
-    setWindowTitle(QStringLiteral("Şifre Sor"));
+    setWindowTitle(tx(u"Text.PromptTitle", u"Şifre Sor"));
     setFixedSize(344, 159);
 
     QFrame* Panel1 = panel(this, "Panel1", 41);
-    auto* caption = new QLabel(QStringLiteral("Lütfen Yetki Şifresini Giriniz"), Panel1);
+    auto* caption =
+        new QLabel(tx(u"Text.PromptCaption", u"Lütfen Yetki Şifresini Giriniz"), Panel1);
     caption->setFont(pixelFont(16));
     caption->setAlignment(Qt::AlignCenter);
     (new QVBoxLayout(Panel1))->addWidget(caption);
@@ -48,7 +50,7 @@ FSifreSor::FSifreSor(QWidget* parent) : QDialog(parent) {
     QFrame* Panel3 = panel(this, "Panel3");
     EditSifre = new QLineEdit(Panel3);
     EditSifre->setObjectName(QStringLiteral("EditSifre"));
-    EditSifre->setAccessibleName(QStringLiteral("Yetki Şifresi"));
+    EditSifre->setAccessibleName(tx(u"Text.AccessPassword", u"Yetki Şifresi"));
     EditSifre->setFixedWidth(201);
     EditSifre->setFont(pixelFont(16));
     EditSifre->setEchoMode(QLineEdit::Password);
@@ -56,8 +58,8 @@ FSifreSor::FSifreSor(QWidget* parent) : QDialog(parent) {
     (new QVBoxLayout(Panel3))->addWidget(EditSifre, 0, Qt::AlignCenter);
 
     QFrame* Panel2 = panel(this, "Panel2", 57);
-    QPushButton* btncancel = button(Panel2, "btncancel", QStringLiteral("Vazgeç"));
-    QPushButton* btnok = button(Panel2, "btnok", QStringLiteral("Devam"));
+    QPushButton* btncancel = button(Panel2, "btncancel", tx(u"Text.GiveUp", u"Vazgeç"));
+    QPushButton* btnok = button(Panel2, "btnok", tx(u"Text.GoOn", u"Devam"));
     btnok->setDefault(true);
     auto* buttons = new QHBoxLayout(Panel2);
     buttons->addWidget(btncancel);

@@ -11,6 +11,7 @@
 #include "console/MessageBox.h"
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
+#include "core/TextCatalog.h"
 
 namespace {
 QLineEdit* passwordEdit(QWidget* parent, const char* name) {
@@ -25,7 +26,7 @@ QLineEdit* passwordEdit(QWidget* parent, const char* name) {
 FYetkiSifresi::FYetkiSifresi(QString iniPath, QWidget* parent)
     : QDialog(parent), iniPath_(std::move(iniPath)) {
     setObjectName(QStringLiteral("FYetkiSifresi"));
-    setWindowTitle(QStringLiteral("Yetki Şifresi"));
+    setWindowTitle(tx(u"Text.AccessPassword", u"Yetki Şifresi"));
     try {
         stored_ = AccessPassword::stored(iniPath_);
     } catch (const std::exception&) {
@@ -45,13 +46,13 @@ FYetkiSifresi::FYetkiSifresi(QString iniPath, QWidget* parent)
     LblHata->setWordWrap(true);
 
     auto* form = new QFormLayout;
-    if (isSet) form->addRow(QStringLiteral("&Mevcut Şifre"), EditMevcut);
+    if (isSet) form->addRow(tx(u"Text.CurrentPasswordCaption", u"&Mevcut Şifre"), EditMevcut);
     EditMevcut->setVisible(isSet);
-    form->addRow(QStringLiteral("&Yeni Şifre"), EditYeni);
-    form->addRow(QStringLiteral("Yeni Şifre (&Tekrar)"), EditTekrar);
-    EditMevcut->setAccessibleName(QStringLiteral("Mevcut Şifre"));
-    EditYeni->setAccessibleName(QStringLiteral("Yeni Şifre"));
-    EditTekrar->setAccessibleName(QStringLiteral("Yeni Şifre (Tekrar)"));
+    form->addRow(tx(u"Text.NewPasswordCaption", u"&Yeni Şifre"), EditYeni);
+    form->addRow(tx(u"Text.RepeatPasswordCaption", u"Yeni Şifre (&Tekrar)"), EditTekrar);
+    EditMevcut->setAccessibleName(tx(u"Text.CurrentPassword", u"Mevcut Şifre"));
+    EditYeni->setAccessibleName(tx(u"Text.NewPassword", u"Yeni Şifre"));
+    EditTekrar->setAccessibleName(tx(u"Text.RepeatPassword", u"Yeni Şifre (Tekrar)"));
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* btnKaydet =
@@ -60,22 +61,22 @@ FYetkiSifresi::FYetkiSifresi(QString iniPath, QWidget* parent)
     btnKaydet->setDefault(true);
     connect(btnKaydet, &QPushButton::clicked, this, &FYetkiSifresi::save);
     if (isSet) {
-        QPushButton* btnKaldir =
-            buttons->addButton(QStringLiteral("Şifreyi Kaldır"), QDialogButtonBox::DestructiveRole);
+        QPushButton* btnKaldir = buttons->addButton(tx(u"Text.RemovePassword", u"Şifreyi Kaldır"),
+                                                    QDialogButtonBox::DestructiveRole);
         btnKaldir->setObjectName(QStringLiteral("btnKaldir"));
         connect(btnKaldir, &QPushButton::clicked, this, &FYetkiSifresi::clear);
     }
     QPushButton* btnVazgec =
-        buttons->addButton(QStringLiteral("Vazgeç"), QDialogButtonBox::RejectRole);
+        buttons->addButton(tx(u"Text.GiveUp", u"Vazgeç"), QDialogButtonBox::RejectRole);
     btnVazgec->setObjectName(QStringLiteral("btnVazgec"));
     connect(btnVazgec, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    auto* intro =
-        new QLabel(isSet ? QStringLiteral("Tanımlamalar sekmesinin şifresini değiştirin "
-                                          "ya da kaldırın.")
-                         : QStringLiteral("Tanımlamalar sekmesi için bir şifre belirleyin."),
-                   this);
+    auto* intro = new QLabel(
+        isSet ? tx(u"Text.PasswordChangeIntro",
+                   u"Tanımlamalar sekmesinin şifresini değiştirin ya da kaldırın.")
+              : tx(u"Text.PasswordSetIntro", u"Tanımlamalar sekmesi için bir şifre belirleyin."),
+        this);
     layout->addWidget(intro);
     layout->addLayout(form);
     layout->addWidget(LblHata);
@@ -89,22 +90,22 @@ bool FYetkiSifresi::currentIsRight() {
         case AccessPassword::Check::Match:
             return true;
         case AccessPassword::Check::Mismatch:
-            fail(QStringLiteral("Mevcut şifre hatalı."));
+            fail(tx(u"Text.CurrentPasswordWrong", u"Mevcut şifre hatalı."));
             return false;
         case AccessPassword::Check::Unreadable:
             break;
     }
-    fail(
-        QStringLiteral("Kayıtlı şifre okunamıyor; \"Yetki Sifresi Hash\" değerini ayar "
-                       "dosyasında silin."));
+    fail(tx(u"Text.PasswordUnreadable",
+            u"Kayıtlı şifre okunamıyor; \"Yetki Sifresi Hash\" değerini ayar dosyasında silin."));
     return false;
 }
 
 void FYetkiSifresi::save() {
     if (!currentIsRight()) return;
-    if (EditYeni->text().isEmpty()) return fail(QStringLiteral("Yeni şifre boş olamaz."));
+    if (EditYeni->text().isEmpty())
+        return fail(tx(u"Text.NewPasswordEmpty", u"Yeni şifre boş olamaz."));
     if (EditYeni->text() != EditTekrar->text())
-        return fail(QStringLiteral("Yeni şifre ile tekrarı aynı değil."));
+        return fail(tx(u"Text.PasswordsDiffer", u"Yeni şifre ile tekrarı aynı değil."));
     store(EditYeni->text(), Outcome::Set);
 }
 
@@ -116,7 +117,7 @@ void FYetkiSifresi::store(const QString& password, Outcome outcome) {
     try {
         AccessPassword::store(iniPath_, password);
     } catch (const std::exception& e) {
-        return fail(QStringLiteral("Şifre kaydedilemedi: %1").arg(errorText(e)));
+        return fail(tx(u"Text.PasswordNotSaved", u"Şifre kaydedilemedi: %1").arg(errorText(e)));
     }
     outcome_ = outcome;
     accept();
@@ -132,7 +133,9 @@ void yetkiSifresiClick(const QString& iniPath, QWidget* parent) {
     FYetkiSifresi dialog(iniPath, parent);
     MessageBox::exec(dialog);
     if (dialog.outcome() == FYetkiSifresi::Outcome::Set)
-        OperatorPanel::current().setStatusText(QStringLiteral("Yetki şifresi kaydedildi."));
+        OperatorPanel::current().setStatusText(
+            tx(u"Text.PasswordSaved", u"Yetki şifresi kaydedildi."));
     else if (dialog.outcome() == FYetkiSifresi::Outcome::Cleared)
-        OperatorPanel::current().setStatusText(QStringLiteral("Yetki şifresi kaldırıldı."));
+        OperatorPanel::current().setStatusText(
+            tx(u"Text.PasswordCleared", u"Yetki şifresi kaldırıldı."));
 }

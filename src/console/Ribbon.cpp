@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "console/RibbonGroup.h"
+#include "core/TextCatalog.h"
 
 Ribbon::Ribbon(QWidget* parent)
     : QWidget(parent), tabs_(new QTabBar(this)), pages_(new QStackedWidget(this)) {
@@ -15,7 +16,7 @@ Ribbon::Ribbon(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     tabs_->setObjectName(QStringLiteral("ribbonTabs"));
-    tabs_->setAccessibleName(QStringLiteral("Şerit"));
+    tabs_->setAccessibleName(tx(u"Text.Ribbon", u"Şerit"));
     tabs_->setFocusPolicy(Qt::StrongFocus);
     // F10 takes the keyboard to the ribbon's tabs (the arrows change the page,
     // Tab goes on to its commands), as in other ribbon programs.

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMetaProperty>
 #include <QRegularExpression>
+#include <QWidget>
 
 #include "core/TextCatalog.h"
 #include "engine/Texts.h"
@@ -11,6 +12,7 @@
 
 namespace {
 const char* const kSourceProperty = "telvoraTurkishText";
+const char* const kToolTipSource = "telvoraTurkishToolTip";
 
 // "abc %1 def" as a pattern whose groups take the varying parts.
 QRegularExpression patternOf(const QString& turkish) {
@@ -71,6 +73,7 @@ const std::vector<UiText>& uiTexts() {
         {QStringLiteral("Text.PendingOpened"),
          QStringLiteral("Yeni Eklenen SMS Listesi Açıldı ...")},
         {QStringLiteral("Text.ArchiveOpening"), QStringLiteral("Arşiv Açılıyor ...")},
+        {QStringLiteral("Text.OpenPane"), QStringLiteral("Mesaj panelini aç"), true},
         {QStringLiteral("Text.NoRecords"), QStringLiteral("Kayıt Yok"), true},
         {QStringLiteral("Text.ConfirmClose"),
          QStringLiteral("Program kapatılacak ; Emin misiniz ?")},
@@ -179,10 +182,18 @@ void setLocalizedText(QObject* component, const QString& turkish) {
     writeText(component, UiLanguage::localize(turkish));
 }
 
+void setLocalizedToolTip(QWidget* widget, const QString& turkish) {
+    widget->setProperty(kToolTipSource, turkish);
+    widget->setToolTip(UiLanguage::localize(turkish));
+}
+
 void relocalize(QObject* root) {
     for (QObject* o : root->findChildren<QObject*>()) {
         const QVariant source = o->property(kSourceProperty);
         if (source.isValid()) writeText(o, UiLanguage::localize(source.toString()));
+        const QVariant tip = o->property(kToolTipSource);
+        if (auto* w = qobject_cast<QWidget*>(o); w && tip.isValid())
+            w->setToolTip(UiLanguage::localize(tip.toString()));
     }
     // Lists ask their models for titles and cells as they paint.
     for (auto* header : root->findChildren<QHeaderView*>())

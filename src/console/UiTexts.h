@@ -5,6 +5,7 @@
 #include <vector>
 
 class QObject;
+class QWidget;
 
 // Texts the program sets while it runs (the engine's states and status texts,
 // the window's own), each under a key of the language files' "Dictionary".
@@ -37,6 +38,8 @@ QString localize(const QString& shown);
 // chosen language and keeps the Turkish text, so a later language change shows
 // it again in that language.
 void setLocalizedText(QObject* component, const QString& turkish);
+// The same for a widget's tool tip.
+void setLocalizedToolTip(QWidget* widget, const QString& turkish);
 // Shows every such text under `root` again in the chosen language, and has its
 // lists repaint their titles and cells.
 void relocalize(QObject* root);
