@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/Errors.h"
+#include "core/TextCatalog.h"
 
 namespace {
 using Pairs = QMap<QString, QString>;  // key folded to lower case
@@ -122,7 +123,7 @@ QString maskPasswords(QString text) {
 }
 
 [[noreturn]] void refuse(const QString& why) {
-    RaiseError(QStringLiteral("Bağlantı dizesi açılamıyor: %1").arg(why));
+    RaiseError(tx(u"Text.ConnRefused", u"Bağlantı dizesi açılamıyor: %1").arg(why));
 }
 
 bool isWindowsAuthentication(const Pairs& p) {
@@ -145,31 +146,33 @@ QString encryptionOf(const Pairs& p) {
         encrypt == u"optional")
         return {};
     if (encrypt == u"strict")
-        refuse(QStringLiteral("\"Encrypt=Strict\" (TDS 8) FreeTDS ile kurulamaz; sunucuda "
-                              "\"Force Strict Encryption\" kapalıyken \"Encrypt=yes\" kullanın"));
+        refuse(tx(u"Text.ConnStrict",
+                  u"\"Encrypt=Strict\" (TDS 8) FreeTDS ile kurulamaz; sunucuda "
+                  u"\"Force Strict Encryption\" kapalıyken \"Encrypt=yes\" kullanın"));
     if (!isYes(encrypt))
-        refuse(QStringLiteral("\"Encrypt\" değeri \"%1\" anlaşılamadı (yes, no, mandatory, "
-                              "optional)")
+        refuse(tx(u"Text.ConnEncryptValue",
+                  u"\"Encrypt\" değeri \"%1\" anlaşılamadı (yes, no, mandatory, "
+                  u"optional)")
                    .arg(encrypt));
     if (!trust)
-        refuse(QStringLiteral(
-            "şifreli bağlantı istendi ama FreeTDS sunucu sertifikasını bağlantı dizesinden "
-            "denetleyemez: sertifikayı denetlemeden şifrelemek için "
-            "\"TrustServerCertificate=yes\" ekleyin, ya da /etc/freetds/freetds.conf içinde "
-            "\"ca file\" veren bir sunucu bölümüne ODBC veri kaynağıyla (DSN=) bağlanın"));
+        refuse(tx(u"Text.ConnNoTrust",
+                  u"şifreli bağlantı istendi ama FreeTDS sunucu sertifikasını bağlantı dizesinden "
+                  u"denetleyemez: sertifikayı denetlemeden şifrelemek için "
+                  u"\"TrustServerCertificate=yes\" ekleyin, ya da /etc/freetds/freetds.conf içinde "
+                  u"\"ca file\" veren bir sunucu bölümüne ODBC veri kaynağıyla (DSN=) bağlanın"));
     return QStringLiteral("Encryption=require");
 }
 
 ConnectionTarget sqlServer(const Pairs& p) {
     if (isWindowsAuthentication(p))
-        refuse(QStringLiteral(
-            "Windows tümleşik kimlik doğrulaması (Integrated Security=SSPI) bu sistemde "
-            "desteklenmiyor; \"User ID\" ve \"Password\" ile bir SQL Server oturumu ya da "
-            "\"User ID=ETKİ_ALANI\\kullanıcı\" biçiminde bir Windows oturumu (NTLM) verin"));
+        refuse(tx(u"Text.ConnNoSspi",
+                  u"Windows tümleşik kimlik doğrulaması (Integrated Security=SSPI) bu sistemde "
+                  u"desteklenmiyor; \"User ID\" ve \"Password\" ile bir SQL Server oturumu ya da "
+                  u"\"User ID=ETKİ_ALANI\\kullanıcı\" biçiminde bir Windows oturumu (NTLM) verin"));
     const QString encryption = encryptionOf(p);
     QString server = first(p, {"data source", "server", "address", "addr"});
     if (server.isEmpty())
-        refuse(QStringLiteral("SQL Server için \"Data Source\" (sunucu adı) yok"));
+        refuse(tx(u"Text.ConnNoServer", u"SQL Server için \"Data Source\" (sunucu adı) yok"));
     if (server.startsWith(QStringLiteral("tcp:"), Qt::CaseInsensitive)) server = server.mid(4);
     QString port;
     if (const qsizetype comma = server.indexOf(u','); comma >= 0) {
@@ -209,7 +212,7 @@ ConnectionTarget odbcDataSource(const Pairs& p) {
         return {ConnectionTarget::Kind::Odbc, ext, ConnectionTarget::Dialect::AskDriver};
     const QString dsn = first(p, {"data source", "dsn"});
     if (dsn.isEmpty())
-        refuse(QStringLiteral("MSDASQL için \"Data Source\" (ODBC veri kaynağı adı) yok"));
+        refuse(tx(u"Text.ConnNoDsn", u"MSDASQL için \"Data Source\" (ODBC veri kaynağı adı) yok"));
     QStringList parts{QStringLiteral("DSN=") + odbcValue(dsn)};
     if (const QString uid = first(p, {"user id", "uid"}); !uid.isEmpty())
         parts << QStringLiteral("UID=") + odbcValue(uid);
@@ -220,7 +223,8 @@ ConnectionTarget odbcDataSource(const Pairs& p) {
 
 ConnectionTarget sqlite(const Pairs& p, const QString& baseDir) {
     const QString file = first(p, {"data source", "database"});
-    if (file.isEmpty()) refuse(QStringLiteral("SQLite için \"Data Source\" (dosya adı) yok"));
+    if (file.isEmpty())
+        refuse(tx(u"Text.ConnNoFile", u"SQLite için \"Data Source\" (dosya adı) yok"));
     return {ConnectionTarget::Kind::Sqlite, QDir(baseDir).absoluteFilePath(file),
             ConnectionTarget::Dialect::Sqlite};
 }
@@ -229,7 +233,7 @@ ConnectionTarget sqlite(const Pairs& p, const QString& baseDir) {
 ConnectionTarget translateConnectionString(const QString& connectionString,
                                            const QString& baseDir) {
     const QString text = connectionString.trimmed();
-    if (text.isEmpty()) refuse(QStringLiteral("\"ConnectionStr\" boş"));
+    if (text.isEmpty()) refuse(tx(u"Text.ConnEmpty", u"\"ConnectionStr\" boş"));
     const Pairs pairs = parse(text);
     const bool odbc =
         !pairs.contains(QStringLiteral("provider")) &&
@@ -251,9 +255,10 @@ ConnectionTarget translateConnectionString(const QString& connectionString,
     if (p.startsWith(u"SQLOLEDB") || p.startsWith(u"SQLNCLI") || p.startsWith(u"MSOLEDBSQL"))
         return sqlServer(pairs);
     if (provider.isEmpty())
-        refuse(QStringLiteral("\"Provider=\", \"Driver=\" ya da \"DSN=\" içermeli"));
-    refuse(QStringLiteral("desteklenmeyen sağlayıcı \"%1\" (SQLite, MSDASQL, SQLOLEDB, SQLNCLI, "
-                          "MSOLEDBSQL kullanılabilir)")
+        refuse(tx(u"Text.ConnNoProvider", u"\"Provider=\", \"Driver=\" ya da \"DSN=\" içermeli"));
+    refuse(tx(u"Text.ConnBadProvider",
+              u"desteklenmeyen sağlayıcı \"%1\" (SQLite, MSDASQL, SQLOLEDB, SQLNCLI, "
+              u"MSOLEDBSQL kullanılabilir)")
                .arg(maskPasswords(provider)));
 }
 
@@ -273,10 +278,12 @@ QString qodbcDatabaseName(const QString& odbcString) {
     if (passedAsIs && !fileDsn) return odbcString;
     const auto source = named(prefixKey);
     if (source == parts.end())
-        refuse(fileDsn ? QStringLiteral("\".dsn\" geçen bir ODBC dizesi \"FILEDSN=\" ile "
-                                        "dosya veri kaynağını adlamalı")
-                       : QStringLiteral("ODBC dizesinde \"DSN=\", \"Driver=\" ya da "
-                                        "\"Server=\" yok"));
+        refuse(fileDsn ? tx(u"Text.ConnFileDsn",
+                            u"\".dsn\" geçen bir ODBC dizesi \"FILEDSN=\" ile "
+                            u"dosya veri kaynağını adlamalı")
+                       : tx(u"Text.ConnNoOdbcTarget",
+                            u"ODBC dizesinde \"DSN=\", \"Driver=\" ya da "
+                            u"\"Server=\" yok"));
     // The data source's name first, without its key: Qt adds the key.
     QStringList rest{source->raw.mid(source->raw.indexOf(u'=') + 1).trimmed()};
     for (auto it = parts.begin(); it != parts.end(); ++it)
@@ -321,10 +328,10 @@ QString connectHint(const QString& odbcString) {
     const Pairs p = parse(odbcString);
     const QString server = first(p, {"server", "servername"});
     if (!server.contains(u'\\') || p.contains(QStringLiteral("port"))) return {};
-    return QStringLiteral(
-        " (adlandırılmış örnek \"%1\": FreeTDS portunu sunucudaki SQL Server Browser "
-        "hizmetine UDP 1434 üzerinden sorar; o hizmet kapalıysa ya da güvenlik duvarı "
-        "engelliyorsa portu \"Data Source=SUNUCU,PORT\" ile verin. SQL Server Express'te "
-        "TCP/IP kapalı gelir: SQL Server Configuration Manager'da açılmalı)")
+    return tx(u"Text.ConnNamedInstance",
+              u" (adlandırılmış örnek \"%1\": FreeTDS portunu sunucudaki SQL Server Browser "
+              u"hizmetine UDP 1434 üzerinden sorar; o hizmet kapalıysa ya da güvenlik duvarı "
+              u"engelliyorsa portu \"Data Source=SUNUCU,PORT\" ile verin. SQL Server Express'te "
+              u"TCP/IP kapalı gelir: SQL Server Configuration Manager'da açılmalı)")
         .arg(server);
 }
