@@ -47,3 +47,12 @@ if(TELVORA_HAS_CF_PROTECTION)
     target_link_options(telvora_common INTERFACE "LINKER:-z,ibt,-z,shstk")
   endif()
 endif()
+
+# The second CI configuration (scripts/test-sanitizers): memory and undefined
+# behaviour checked in every target, the tests included.
+option(TELVORA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(TELVORA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
