@@ -77,7 +77,8 @@ set(CPACK_DEBIAN_TELVORA_FILE_NAME DEB-DEFAULT)
 # Loaded at run time (the SQL driver, libcurl at the first exchange), so
 # dpkg-shlibdeps cannot see them; adduser serves postinst.
 set(CPACK_DEBIAN_TELVORA_PACKAGE_DEPENDS "adduser, libqt6sql6-sqlite, libcurl4 (>= 7.85.0)")
-set(CPACK_DEBIAN_TELVORA_PACKAGE_RECOMMENDS "ca-certificates, libqt6sql6-odbc, tdsodbc")
+set(CPACK_DEBIAN_TELVORA_PACKAGE_RECOMMENDS
+    "ca-certificates, libqt6sql6-odbc, tdsodbc, qt6-translations-l10n")
 set(CPACK_DEBIAN_TELVORA_PACKAGE_SUGGESTS telvora-provider-sim)
 set(CPACK_DEBIAN_TELVORA_PACKAGE_CONTROL_EXTRA ${PKG}/postinst ${PKG}/prerm ${PKG}/postrm)
 set(CPACK_DEBIAN_TELVORA_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -7,7 +7,8 @@ PACKAGES=(build-essential cmake pkg-config ca-certificates qt6-base-dev libqt6sq
           libqt6sql6-odbc unixodbc-dev tdsodbc libcurl4-openssl-dev libcpp-httplib-dev
           libssl-dev openssl sqlite3 libsqlite3-dev libsqliteodbc xvfb xauth xdotool imagemagick
           libx11-dev libxcb1-dev dpkg-dev file lintian strace devscripts systemd
-          libphonenumber-dev qt6-charts-dev libqt6opengl6-dev python3 python3-pyodbc)
+          libphonenumber-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n python3
+          python3-pyodbc)
 
 install_missing_packages() {
     local missing=()

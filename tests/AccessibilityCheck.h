@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAccessible>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <QWidget>
 #include <algorithm>
@@ -61,5 +63,20 @@ inline QStringList unnamedControls(QWidget* window, int* seen = nullptr) {
     walk(QAccessible::queryAccessibleInterface(window), unnamed, 0, count);
     if (seen) *seen = count;
     return unnamed;
+}
+// Every name met on a screen reader's walk from the window, with the objects
+// they belong to (a table's cells left out, as above).
+inline void collect(QAccessibleInterface* iface, QList<QPair<const QObject*, QString>>& found,
+                    int depth) {
+    if (!iface || depth > 60) return;
+    found.append({iface->object(), iface->text(QAccessible::Name)});
+    if (iface->role() == QAccessible::Table) return;
+    for (int i = 0; i < iface->childCount(); ++i) collect(iface->child(i), found, depth + 1);
+}
+
+inline QList<QPair<const QObject*, QString>> namedObjects(QWidget* window) {
+    QList<QPair<const QObject*, QString>> found;
+    collect(QAccessible::queryAccessibleInterface(window), found, 0);
+    return found;
 }
 }  // namespace AccessibilityCheck

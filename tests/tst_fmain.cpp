@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -29,14 +32,14 @@
 #include "console/FSifreSor.h"
 #include "console/FYetkiSifresi.h"
 #include "console/GridView.h"
-#include "console/LedgerColumn.h"
 #include "console/LanguageFile.h"
+#include "console/LedgerColumn.h"
 #include "console/MessageBox.h"
+#include "console/MessagePane.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
 #include "core/Errors.h"
 #include "core/StopRequest.h"
-#include "console/MessagePane.h"
 #include "engine/Engine.h"
 #include "engine/EngineThread.h"
 #include "engine/Texts.h"
@@ -58,6 +61,8 @@ private slots:
     void refusalGoesToThePane();
     void repeatedErrorsFold();
     void stopWhileProviderHangs();
+    void hangingCallShowsItsRowAndWait();
+    void unreachableProviderSaysWhy();
     void failedMarkIsInTheLedgerFirst();
     void waitingRowsShowWhy();
     void partsPerRowInBothTabs();
@@ -81,6 +86,7 @@ private slots:
     void columnLayoutKeptPerTab();
     void filterRowKeepsPlaceAndText();
     void statusBarElides();
+    void fitsTheScreenAtLargeText();
     void englishStaysEnglish();
     void aboutShowsWhereThingsAre();
     void boxTitles_data();
@@ -118,7 +124,8 @@ struct Window {
         window = std::make_unique<FMain>(*fdm, *engine);
         QObject::connect(engine.get(), &EngineThread::started, window.get(), &FMain::engineStarted);
         bool started = false;
-        QObject::connect(engine.get(), &EngineThread::started, window.get(), [&started] { started = true; });
+        QObject::connect(engine.get(), &EngineThread::started, window.get(),
+                         [&started] { started = true; });
         window->show();
         engine->start({store.iniPath(), false, false, false, [](Engine& e, FDM&) {
                            e.cycle().setRowWait(std::chrono::milliseconds(0));
@@ -324,8 +331,9 @@ void TestFMain::refusalGoesToThePane() {
 void TestFMain::repeatedErrorsFold() {
     Window f(true, "1");
     // A job that fails alike at every tick.
-    f.store.exec("INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, AKTIF) VALUES ('Bozuk', "
-                 "'INSERT INTO YOK_TABLO SELECT 1', 1)");
+    f.store.exec(
+        "INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, AKTIF) VALUES ('Bozuk', "
+        "'INSERT INTO YOK_TABLO SELECT 1', 1)");
     f.show();
     f.engine->runTick();
     f.engine->runTick();
@@ -351,7 +359,7 @@ void TestFMain::stopWhileProviderHangs() {
     QElapsedTimer clock;
     clock.start();
     f.command("btnTarama")->trigger();  // the operator's stop, while the call waits
-    QVERIFY(clock.elapsed() < 1000);  // handled at once: the window's thread was free
+    QVERIFY(clock.elapsed() < 1000);    // handled at once: the window's thread was free
     QTRY_VERIFY_WITH_TIMEOUT(!f.state().sendingOn, 10000);
     QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart.turkishText());
     QCOMPARE(int(f.sim.sim.requests(ProviderSim::kTTMesaj).size()), 1);  // no further row
@@ -367,12 +375,81 @@ void TestFMain::stopWhileProviderHangs() {
     QCOMPARE(f.sim.sim.requestsFor(">5551<"), 1);
 }
 
+// A call that hangs is not silent: its row's "Bekleme" cell and the status
+// say which row waits and for how long, every second.
+void TestFMain::hangingCallShowsItsRowAndWait() {
+    Window f(true, "1");
+    f.addRows(2);
+    f.sim.sim.always(ProviderSim::kTTMesaj, SimAnswer::delayed(20000));
+    FMain& w = f.show();
+    const int column = w.listModel()->columnCount() - 1;  // "Bekleme"
+    const auto cell = [&](int role) {
+        return w.listModel()->index(0, column).data(role).toString();
+    };
+    f.engine->runTick();
+    // The seconds counted so far, as the cell shows them; -1 while it shows none.
+    const auto waited = [&] {
+        static const QRegularExpression shown(QStringLiteral("^Gönderiliyor: (\\d+) sn$"));
+        const QRegularExpressionMatch m = shown.match(cell(Qt::DisplayRole));
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(waited() >= 2, 10000);
+    QVERIFY2(w.statusText().startsWith("Kayıt 1 gönderiliyor, yanıt "), qPrintable(w.statusText()));
+    QVERIFY(cell(Qt::ToolTipRole).startsWith("Kayıt 1 gönderiliyor"));
+    QCOMPARE(w.listModel()->index(1, column).data().toString(), QString());
+    f.command("btnTarama")->trigger();  // the call ends after its grace
+    QTRY_VERIFY_WITH_TIMEOUT(!cell(Qt::DisplayRole).startsWith("Gönderiliyor:"), 10000);
+    QTRY_VERIFY(!w.statusText().startsWith("Kayıt 1 gönderiliyor"));
+}
+
+// An unreachable provider is said in the operator's words, with the reason,
+// in the pane and the status; the pane's lines and the status also reach the
+// program's output with the headless run's time stamps.
+void TestFMain::unreachableProviderSaysWhy() {
+    Window f(true, "1");
+    f.addRows(2);
+    FMain& w = f.show();
+    gatewayRegistry().setAddressOverride("TTMesaj", "http://127.0.0.1:1/service1.asmx", {});
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    w.setLogStreams(out, err);
+    f.engine->runTick();
+    const QString reason =
+        QStringLiteral("sunucuya bağlanılamadı: ağ bağlantısı yok ya da sunucu kapalı");
+    QTRY_VERIFY_WITH_TIMEOUT(w.statusText().contains("ulaşılamıyor"), 10000);
+    QVERIFY2(w.statusText().contains(" SMS sağlayıcısına ulaşılamıyor (" + reason + "); Toplam 0"),
+             qPrintable(w.statusText()));
+    const QStringList warnings = f.paneLines(MessageLog::Level::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings[0].startsWith("SMS sağlayıcısına ulaşılamıyor (" + reason + ")"),
+             qPrintable(warnings[0]));
+    QVERIFY(warnings[0].contains("Couldn't connect to server"));  // the detail stays for IT
+    QCOMPARE(f.count("DURUM=0"), 2);
+    const auto written = [](std::FILE* file) {
+        std::rewind(file);
+        QByteArray bytes(1 << 16, '\0');
+        bytes.truncate(qsizetype(std::fread(bytes.data(), 1, size_t(bytes.size()), file)));
+        return QString::fromUtf8(bytes);
+    };
+    const QRegularExpression stamped(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d SMS sağlayıcısına ulaşılamıyor"),
+        QRegularExpression::MultilineOption);
+    QVERIFY2(stamped.match(written(err)).hasMatch(), qPrintable(written(err)));
+    QVERIFY2(
+        written(out).contains("SMS sağlayıcısına ulaşılamıyor (" + reason + "); Toplam 0 Adet"),
+        qPrintable(written(out)));
+    w.setLogStreams(stdout, stderr);
+    std::fclose(out);
+    std::fclose(err);
+}
+
 // What the ledger must know of a row is committed before the pane tells anyone.
 void TestFMain::failedMarkIsInTheLedgerFirst() {
     Window f(true, "1");
     f.addRows(1);
-    f.store.exec("CREATE TRIGGER dolu BEFORE UPDATE OF DURUM ON SMS BEGIN "
-                 "SELECT RAISE(FAIL, 'disk dolu'); END");
+    f.store.exec(
+        "CREATE TRIGGER dolu BEFORE UPDATE OF DURUM ON SMS BEGIN "
+        "SELECT RAISE(FAIL, 'disk dolu'); END");
     f.show();
     QStringList seen;  // the ledger's state of row 1 when the pane tells of the failed mark
     QObject::connect(f.window->messagePane(), &MessagePane::newLine, f.window.get(),
@@ -394,8 +471,8 @@ void TestFMain::waitingRowsShowWhy() {
     DeliveryLedger ledger(f.fdm->DB);
     ledger.ensureTable();
     const QDateTime now = QDateTime::currentDateTime();
-    for (const auto& [row, state] : {std::pair{0, DeliveryEntry::State::Refused},
-                                     std::pair{1, DeliveryEntry::State::Held}}) {
+    for (const auto& [row, state] :
+         {std::pair{0, DeliveryEntry::State::Refused}, std::pair{1, DeliveryEntry::State::Held}}) {
         DeliveryEntry e;
         e.table = tableIdentity("SMS");
         e.key = QString::number(row + 1);
@@ -672,8 +749,9 @@ void TestFMain::tickThroughTheWindowsTimer() {
     QTRY_COMPARE(marked, 2);
     QTRY_VERIFY(w.figuresText().contains("Son: "));
     QTRY_VERIFY(w.statusText().contains(Texts::totalSent(2)));
-    QVERIFY2(w.figuresText().contains("Bekleyen: 0") && w.figuresText().contains("Bugün: 2 (3 parça)"),
-             qPrintable(w.figuresText()));
+    QVERIFY2(
+        w.figuresText().contains("Bekleyen: 0") && w.figuresText().contains("Bugün: 2 (3 parça)"),
+        qPrintable(w.figuresText()));
     QCOMPARE(f.count("OPERATORSMSID IS NOT NULL"), 2);
     QVERIFY(errorTexts().isEmpty());
 }
@@ -692,12 +770,16 @@ void TestFMain::everyControlHasAName() {
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
         QVERIFY2(seen >= 15, qPrintable(QString::number(seen)));  // the walk reached the commands
     }
+    // The filter row's edits are in the tree a screen reader walks, each named for its column.
+    const auto named = AccessibilityCheck::namedObjects(&w);
+    const int tel = f.fdm->tSMS.fieldIndex("TEL");
+    QVERIFY(named.contains(QPair<const QObject*, QString>(
+        w.grid()->filterEdit(tel), "Süzgeç: " + f.fdm->tSMS.displayLabel("TEL"))));
     // The grid tells its columns by their captions.
     QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(w.grid());
     QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("Mesaj listesi"));
     QAccessibleTableInterface* table = grid->tableInterface();
     QVERIFY(table);
-    const int tel = f.fdm->tSMS.fieldIndex("TEL");
     QCOMPARE(table->columnDescription(tel), f.fdm->tSMS.displayLabel("TEL"));
 }
 
@@ -886,6 +968,32 @@ void TestFMain::statusBarElides() {
     QToolTip::hideText();
 }
 
+// At 150 % text the window still fits a 1280 pixel screen: the ribbon's groups
+// give up their captions (never their commands), and the window opens within
+// the screen's free area.
+void TestFMain::fitsTheScreenAtLargeText() {
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPointSizeF(before.pointSizeF() * 1.5);
+    QApplication::setFont(large);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    Window f;
+    FMain& w = f.show();
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(w.geometry()));
+    QVERIFY2(w.minimumSizeHint().width() <= 1024,
+             qPrintable(QString::number(w.minimumSizeHint().width())));
+    w.resize(w.minimumSizeHint().width(), 700);
+    for (int page = 0; page < 3; ++page) {
+        w.ribbon()->setCurrentIndex(page);
+        QWidget* shown = w.ribbon()->page(page);
+        QTRY_VERIFY(shown->isVisible());
+        for (auto* button : shown->findChildren<QToolButton*>()) {
+            const QRect at(button->mapTo(shown, QPoint(0, 0)), button->size());
+            QVERIFY2(shown->rect().contains(at), qPrintable(button->objectName()));
+        }
+    }
+}
+
 void TestFMain::englishStaysEnglish() {
     Window f;
     FMain& w = f.show();
@@ -939,6 +1047,13 @@ void TestFMain::aboutShowsWhereThingsAre() {
     QVERIFY(!rows[2].second.contains("Gizli"));
     QVERIFY(rows[3].second.contains("Türkçe"));
     QVERIFY(!rows[4].second.isEmpty());
+    // A screen reader reads the values too, not the captions alone.
+    FHakkinda about(f.fdm->settings(), QString(), &w);
+    about.show();
+    QStringList names;
+    for (const auto& [object, name] : AccessibilityCheck::namedObjects(&about)) names << name;
+    QVERIFY2(names.contains("Sürüm: Telvora " + telvoraVersion()), qPrintable(names.join(u'\n')));
+    QVERIFY(names.contains("Ayar dosyası: " + f.store.iniPath()));
 }
 
 void TestFMain::boxTitles_data() {

@@ -21,6 +21,8 @@ private slots:
     void formPostKeepsCookies();
     void redirectFailsBothPosts();
     void unreachableAddressMessage();
+    void unreachableClass_data();
+    void unreachableClass();
     void httpsWithTrustedAndUntrustedCertificate();
     void answerDecoding_data();
     void answerDecoding();
@@ -169,6 +171,31 @@ void TestHttpPost::unreachableAddressMessage() {
     }
 }
 
+void TestHttpPost::unreachableClass_data() {
+    QTest::addColumn<QString>("address");  // "https-sim": the simulator's untrusted TLS
+    QTest::addColumn<int>("expected");
+    QTest::newRow("closed port") << "http://127.0.0.1:1/" << int(Unreachable::NoConnection);
+    QTest::newRow("unknown name") << "http://nosuch.invalid/" << int(Unreachable::NameNotResolved);
+    QTest::newRow("untrusted certificate") << "https-sim" << int(Unreachable::TlsRefused);
+}
+
+// The class survives the wrapping of the form post, so the engine can say why.
+void TestHttpPost::unreachableClass() {
+    QFETCH(QString, address);
+    QFETCH(int, expected);
+    ProviderSim sim(ProviderSim::Mode::Https);
+    const QString url = address == u"https-sim" ? sim.baseUrl() + "/smsgw-ws/sndblkex" : address;
+    QTemporaryDir dir;
+    FormPoster poster;
+    try {
+        poster.PostFormFields(iniWithPostUrl(dir, url), {"a=b"});
+        QFAIL("reached");
+    } catch (const std::exception& e) {
+        QCOMPARE(int(unreachableOf(e)), expected);
+        QVERIFY(!isOutcomeUnknown(e));
+    }
+}
+
 void TestHttpPost::httpsWithTrustedAndUntrustedCertificate() {
     ProviderSim sim(ProviderSim::Mode::Https);
     const QString url = sim.baseUrl() + "/smsgw-ws/sndblkex";
@@ -221,9 +248,10 @@ void TestHttpPost::handlesGivenBackKeepNoMemory() {
     const size_t after = heapInUse();
     const qint64 grown = qint64(after) - qint64(before);
     // A leak of the smallest block would be 16 bytes or more a round.
-    QVERIFY2(grown < kRounds, qPrintable(QStringLiteral("%1 bytes kept over %2 handles given back")
-                                             .arg(grown)
-                                             .arg(kRounds)));
+    QVERIFY2(
+        grown < kRounds,
+        qPrintable(
+            QStringLiteral("%1 bytes kept over %2 handles given back").arg(grown).arg(kRounds)));
 }
 
 QTEST_GUILESS_MAIN(TestHttpPost)

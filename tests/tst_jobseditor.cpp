@@ -26,6 +26,9 @@ private slots:
     void navigatorStoresDeletesAndRefreshes();
     void closingStoresABegunEdit();
     void accessibilityToolsStoreAsTheKeyboardDoes();
+    void newJobStartsAtItsName();
+    void refusedSaveNamesTheField_data();
+    void refusedSaveNamesTheField();
 };
 
 namespace {
@@ -270,6 +273,69 @@ void TestJobsEditor::accessibilityToolsStoreAsTheKeyboardDoes() {
     });
     QCOMPARE(f.scalar("SELECT quote(AKTIF) || GOREVADI FROM DTSMSJOBS").toString(),
              QStringLiteral("1Karşılama"));
+}
+
+// After "+" the keyboard is in the new job's name: what is typed is its name,
+// never the list's key or last-run cells.
+void TestJobsEditor::newJobStartsAtItsName() {
+    StoreFixture f;
+    auto fdm = f.start();
+    f.exec("INSERT INTO DTSMSJOBS (GOREVADI) VALUES ('Bir')");
+    withEditor(*fdm, [&](FSMSGOREV& e) {
+        auto* grid = child<GridView>(e, "DBGrid1");
+        grid->setFocus();
+        click(e, "nbInsert");
+        QCOMPARE(e.focusWidget(), child<QLineEdit>(e, "DBEdit1"));
+        type(e.focusWidget(), QStringLiteral("Doğum günü"));
+        // The list only chooses: its cells take no typing.
+        QVERIFY(!(grid->model()->flags(grid->currentIndex()) & Qt::ItemIsEditable));
+        click(e, "nbPost");
+    });
+    QCOMPARE(f.scalar("SELECT group_concat(GOREVADI, '|') FROM DTSMSJOBS").toString(),
+             QStringLiteral("Bir|Doğum günü"));
+}
+
+void TestJobsEditor::refusedSaveNamesTheField_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("last run") << "LASTEXECTIME"
+                              << "dün"
+                              << "\"Son Çalıştırılma Zamanı\" alanı bir tarih ve saat (örnek: ";
+    QTest::newRow("active") << "AKTIF"
+                            << "evet"
+                            << "\"AKTIF\" alanı 0 (pasif) ya da 1 (aktif) bekliyor; "
+                               "yazılan: \"evet\".";
+    QTest::newRow("key") << "JOBID"
+                         << "x1"
+                         << "\"JOBID\" alanı bir tam sayı bekliyor";
+}
+
+// A save the database would refuse with its own words ("datatype mismatch")
+// is refused first, naming the field and what it takes; nothing is stored.
+void TestJobsEditor::refusedSaveNamesTheField() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, says);
+    StoreFixture f;
+    RecordingPanel panel;
+    ScopedOperatorPanel scope(panel);
+    auto fdm = f.start();
+    f.exec("INSERT INTO DTSMSJOBS (GOREVADI) VALUES ('Bir')");
+    withEditor(*fdm, [&](FSMSGOREV& e) {
+        fdm->tSMSJOBS.edit();
+        fdm->tSMSJOBS.setValue(field, value);
+        click(e, "nbPost");
+        QCOMPARE(panel.errors.size(), 1);
+        QVERIFY2(
+            panel.errors[0].startsWith("Görev kaydedilmedi: ") && panel.errors[0].contains(says),
+            qPrintable(panel.errors[0]));
+        QCOMPARE(fdm->tSMSJOBS.state(), Dataset::State::Edit);
+        fdm->tSMSJOBS.cancel();
+    });
+    QCOMPARE(f.scalar("SELECT quote(JOBID) || quote(LASTEXECTIME) || quote(AKTIF) FROM DTSMSJOBS")
+                 .toString(),
+             QStringLiteral("1NULLNULL"));
 }
 
 QTEST_MAIN(TestJobsEditor)

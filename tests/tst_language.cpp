@@ -46,6 +46,7 @@ private slots:
     void everyKeyHasAnEnglishText();
     void engineTextsComeInTheChosenLanguage();
     void shownTextsFollowALanguageChange();
+    void qtsOwnTextsFollowTheLanguage();
 };
 
 namespace {
@@ -230,6 +231,18 @@ void TestLanguage::runtimeTexts_data() {
                Texts::kFiguresError.turkishText() + "Bağlantı kurulamadı"
         << "Pending: 3 | Today: 12 (14 parts) | Last: 10:00:00 | Next: - | Held: 1 | Error: "
            "Bağlantı kurulamadı";
+    const QString tls = Texts::unreachableReason(Unreachable::TlsRefused);
+    QTest::newRow("unreachable provider, with libcurl's detail")
+        << Texts::providerUnreachable(tls, "SSL peer certificate was not OK")
+        << "The SMS provider cannot be reached (no secure connection (TLS): the certificate was "
+           "not accepted); it will be tried again in the next cycle. Details: SSL peer "
+           "certificate was not OK";
+    QTest::newRow("unreachable provider in the status")
+        << stamp + Texts::unreachableStatus(Texts::unreachableReason(Unreachable::TimedOut)) +
+               Texts::totalSent(0)
+        << stamp +
+               " The SMS provider cannot be reached (the server did not answer in time); "
+               "0 SMS sent in total...";
     QTest::newRow("a text it does not know stays") << "Bağlantı kurulamadı"
                                                    << "Bağlantı kurulamadı";
     QTest::newRow("a short word inside a text stays") << "Evet dedi"
@@ -300,6 +313,22 @@ void TestLanguage::shownTextsFollowALanguageChange() {
     relocalize(&root);
     QCOMPARE(label->text(), Texts::intervalLabel("60"));
     QCOMPARE(action->text(), Texts::kCaptionStart.turkishText());
+}
+
+// Qt's own dialogs and menus (the file chooser, a scroll bar's menu) speak the
+// window's language: Turkish by default, English with the English file.
+void TestLanguage::qtsOwnTextsFollowTheLanguage() {
+    StoreFixture f;
+    auto fdm = f.start();
+    Window w;
+    const auto scrollLeft = [] { return QCoreApplication::translate("QScrollBar", "Scroll left"); };
+    ApplyLanguage(QString(), &w.root, *fdm);
+    QCOMPARE(scrollLeft(), QStringLiteral("Sola kaydır"));
+    ApplyLanguage(QStringLiteral("English"), &w.root, *fdm, TELVORA_SOURCE_DIR "/Lang");
+    QCOMPARE(scrollLeft(), QStringLiteral("Scroll left"));
+    QCOMPARE(qtLanguageCode(QStringLiteral("German")), QStringLiteral("de"));
+    QCOMPARE(qtLanguageCode(QStringLiteral("Klingonca")), QString());
+    ApplyLanguage(QString(), &w.root, *fdm);
 }
 
 QTEST_MAIN(TestLanguage)

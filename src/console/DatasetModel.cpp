@@ -35,6 +35,11 @@ void DatasetModel::refreshDerivedColumns() {
     emit dataChanged(index(0, fieldCount_), index(rows_ - 1, columns_ - 1));
 }
 
+void DatasetModel::refreshDerivedColumns(int row) {
+    if (row < 0 || row >= rows_ || derived_.empty() || fieldCount_ == 0) return;
+    emit dataChanged(index(row, fieldCount_), index(row, columns_ - 1));
+}
+
 int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 int DatasetModel::columnCount(const QModelIndex& parent) const {

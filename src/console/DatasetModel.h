@@ -60,6 +60,8 @@ public:
     bool isDerivedColumn(int column) const { return column >= fieldCount_; }
     // The computed columns' cells changed (their source was read anew).
     void refreshDerivedColumns();
+    // Those of one row only.
+    void refreshDerivedColumns(int row);
 
     // Adds an icon and a tool tip to the dataset's own cells (a flag on a
     // number); asked only for those two roles, {} leaves the cell as it is.

@@ -33,8 +33,13 @@ FHakkinda::FHakkinda(const AppSettings& settings, const QString& languageFile, Q
         text->setWordWrap(true);
         // Selectable, so a path can be copied, also with the keyboard.
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        text->setAccessibleName(caption);
-        form->addRow(caption + u':', text);
+        // A screen reader reads a label by its name: the caption and the value both.
+        text->setAccessibleName(caption + QStringLiteral(": ") + value);
+        text->setAccessibleDescription(value);
+        text->setFocusPolicy(Qt::StrongFocus);
+        auto* label = new QLabel(caption + u':', this);
+        label->setBuddy(text);
+        form->addRow(label, text);
     }
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* close =

@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "console/ConnectionEditor.h"
 #include "console/DatasetModel.h"
@@ -26,20 +27,21 @@
 #include "console/HotKey.h"
 #include "console/LanguageFile.h"
 #include "console/LedgerColumn.h"
-#include "console/PartsColumn.h"
 #include "console/ListSetup.h"
-#include "console/ReportView.h"
 #include "console/MessageBox.h"
 #include "console/MessagePane.h"
 #include "console/NumberFlag.h"
+#include "console/PartsColumn.h"
+#include "console/ReportView.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
 #include "console/UiTexts.h"
 #include "core/Errors.h"
+#include "core/HeadlessPanel.h"
 #include "core/SmsParts.h"
 #include "engine/Texts.h"
-#include "store/FDM.h"
 #include "settings/AppSettings.h"
+#include "store/FDM.h"
 
 // Resources of a static library are registered by hand.
 static void initIcons() { Q_INIT_RESOURCE(icons); }
@@ -49,7 +51,7 @@ const QString kTitle = QStringLiteral("Telvora");
 const QString kConfirmClose = QStringLiteral("Program kapatılacak ; Emin misiniz ?");
 const QString kPendingOpened = QStringLiteral("Yeni Eklenen SMS Listesi Açıldı ...");
 const QString kArchiveOpening = QStringLiteral("Arşiv Açılıyor ...");
-
+const QString kCallWaiting = QStringLiteral("Kayıt %1 gönderiliyor, yanıt %2 sn'dir bekleniyor");
 
 enum class Kind { Large, LargeToggle, Small, SmallToggle };
 
@@ -117,15 +119,18 @@ QIcon commandIcon(const char* theme, const char* fallback) {
                             QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(fallback))));
 }
 
-const QString kHotKeyTaken =
-    QStringLiteral("Print Screen tuşu başka bir program tarafından tutuluyor; "
-                   "pencereyi öne getirme kısayolu çalışmıyor.");
+const QString kHotKeyTaken = QStringLiteral(
+    "Print Screen tuşu başka bir program tarafından tutuluyor; "
+    "pencereyi öne getirme kısayolu çalışmıyor.");
 
 MessageLog::Level levelOf(ReportKind kind) {
     switch (kind) {
-    case ReportKind::Error: return MessageLog::Level::Error;
-    case ReportKind::Message: return MessageLog::Level::Warning;
-    default: return MessageLog::Level::Information;
+        case ReportKind::Error:
+            return MessageLog::Level::Error;
+        case ReportKind::Message:
+            return MessageLog::Level::Warning;
+        default:
+            return MessageLog::Level::Information;
     }
 }
 
@@ -136,7 +141,7 @@ void OpenInNotepad(const QString& path) {
 }  // namespace
 
 FMain::FMain(FDM& fdm, EngineThread& engine, QWidget* parent)
-    : QMainWindow(parent), fdm_(fdm), engine_(engine) {
+    : QMainWindow(parent), fdm_(fdm), engine_(engine), log_(std::make_unique<HeadlessPanel>()) {
     initIcons();
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(kTitle);
@@ -149,9 +154,7 @@ FMain::FMain(FDM& fdm, EngineThread& engine, QWidget* parent)
     buildList();
     buildStatusBar();
     connectEngine();
-    resize(925, 565);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    placeOnScreen();
     hotKey_ = new HotKey(this);
     connect(hotKey_, &HotKey::pressed, this, [this] {
         if (isMinimized()) showNormal();
@@ -160,11 +163,25 @@ FMain::FMain(FDM& fdm, EngineThread& engine, QWidget* parent)
     });
     // Said once: otherwise nothing tells the operator the key is dead.
     if (!hotKey_->grab() && QGuiApplication::platformName() == u"xcb")
-        pane_->add(MessageLog::Level::Warning, kHotKeyTaken);
+        addLine(MessageLog::Level::Warning, kHotKeyTaken);
     setUpDefinitions(*this, fdm_);
 }
 
 FMain::~FMain() = default;
+
+// 925 by 565, centred, and never larger than the screen's free area (a large
+// scale or font leaves less of it), so the whole window opens on the screen.
+void FMain::placeOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return resize(925, 565);
+    const QRect room = screen->availableGeometry();
+    // Room for the window manager's frame and title.
+    const QSize frame(16, 40);
+    resize(QSize(925, 565).boundedTo(room.size() - frame).expandedTo(minimumSizeHint()));
+    QPoint at =
+        room.center() - QPoint((width() + frame.width()) / 2, (height() + frame.height()) / 2);
+    move(std::max(at.x(), room.left()), std::max(at.y(), room.top()));
+}
 
 void FMain::buildRibbon() {
     ribbon_ = new Ribbon(centralWidget());
@@ -251,6 +268,7 @@ void FMain::buildList() {
     splitter_->setChildrenCollapsible(false);
     splitter_->addWidget(grid_);
     static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(splitter_, 1);
+    grid_->setFilterRowHost(centralWidget());
     connect(command("btnfilitre"), &QAction::toggled, grid_, &GridView::setFilterRowVisible);
     connect(grid_, &GridView::messageTyped, this, &FMain::showPartsOfTyped);
     setUpMessageList(*this, fdm_);
@@ -264,12 +282,13 @@ void FMain::buildMessagePane() {
     splitter_->setStretchFactor(0, 3);
     splitter_->setStretchFactor(1, 1);
     pane_->hide();
-    connect(pane_, &MessagePane::newLine, this, [this](MessageLog::Level level, const QString& text) {
-        // The first error of a kind after a clean tick, where a desktop can show it.
-        if (level != MessageLog::Level::Error || notified_.contains(text)) return;
-        notified_.insert(text);
-        DesktopNotifier::notify(kTitle, text);
-    });
+    connect(pane_, &MessagePane::newLine, this,
+            [this](MessageLog::Level level, const QString& text) {
+                // The first error of a kind after a clean tick, where a desktop can show it.
+                if (level != MessageLog::Level::Error || notified_.contains(text)) return;
+                notified_.insert(text);
+                DesktopNotifier::notify(kTitle, text);
+            });
 }
 
 void FMain::buildStatusBar() {
@@ -305,7 +324,8 @@ void FMain::buildStatusBar() {
     setLocalizedToolTip(unseen_, QStringLiteral("Mesaj panelini aç"));
     unseen_->hide();
     bar->addPermanentWidget(unseen_);
-    connect(unseen_, &QLabel::linkActivated, this, [this] { command("btnMesajlar")->setChecked(true); });
+    connect(unseen_, &QLabel::linkActivated, this,
+            [this] { command("btnMesajlar")->setChecked(true); });
     connect(pane_, &MessagePane::unseenErrorsChanged, this, [this](int count) {
         unseen_->setText(count ? QStringLiteral("<a href=\"pane\">%1 yeni hata</a>").arg(count)
                                : QString());
@@ -313,7 +333,9 @@ void FMain::buildStatusBar() {
     });
 }
 
-QString FMain::unseenErrorsText() const { return unseen_->isVisible() ? unseen_->text() : QString(); }
+QString FMain::unseenErrorsText() const {
+    return unseen_->isVisible() ? unseen_->text() : QString();
+}
 
 void FMain::toggleMessagePane(bool shown) { pane_->setVisible(shown); }
 
@@ -330,6 +352,10 @@ void FMain::connectEngine() {
     connect(&engine_, &EngineThread::listLoaded, this, &FMain::onListLoaded);
     connect(&engine_, &EngineThread::rowMarked, this, &FMain::onRowMarked);
     connect(&engine_, &EngineThread::released, this, &FMain::onReleased);
+    connect(&engine_, &EngineThread::callWaiting, this, &FMain::onCallWaiting);
+    // Once a second while a call waits; a call that answers within it shows nothing.
+    callTimer_.setInterval(1000);
+    connect(&callTimer_, &QTimer::timeout, this, &FMain::showCallWaiting);
     showSendingState(engine_.state());
 }
 
@@ -353,7 +379,10 @@ QString FMain::figuresText() const { return figures_->text(); }
 
 // --- operator panel ---
 
-void FMain::setStatusText(const QString& text) { setLocalizedText(statusPanel_, text); }
+void FMain::setStatusText(const QString& text) {
+    status_ = text;
+    setLocalizedText(statusPanel_, text);
+}
 
 // The window's own commands answer with a box; the engine's reports never do.
 void FMain::showMessage(const QString& text) {
@@ -361,12 +390,35 @@ void FMain::showMessage(const QString& text) {
 }
 
 void FMain::showError(const QString& text) {
+    log_->showError(text);
     MessageBox::error(this, applicationTitle(), standardErrorText(text));
+}
+
+void FMain::setLogStreams(std::FILE* out, std::FILE* err) {
+    log_ = std::make_unique<HeadlessPanel>(out, err);
+}
+
+// Written as the headless run writes: information to standard output,
+// warnings and errors to standard error (the journal's priorities under systemd).
+void FMain::addLine(MessageLog::Level level, const QString& text) {
+    pane_->add(level, text);
+    switch (level) {
+        case MessageLog::Level::Error:
+            log_->showError(text);
+            break;
+        case MessageLog::Level::Warning:
+            log_->showMessage(text);
+            break;
+        default:
+            log_->progress(text);
+            break;
+    }
 }
 
 void FMain::onEngineReport(ReportKind kind, const QString& text) {
     if (kind == ReportKind::Status) {
         setStatusText(text);
+        log_->setStatusText(text);
         return;
     }
     if (kind == ReportKind::Progress) setStatusText(text);
@@ -376,7 +428,7 @@ void FMain::onEngineReport(ReportKind kind, const QString& text) {
 }
 
 void FMain::noteTickMessage(MessageLog::Level level, const QString& text) {
-    pane_->add(level, text);
+    addLine(level, text);
     if (level == MessageLog::Level::Information) return;
     // What a tick reports stands in the figures until a tick runs clean.
     if (inTick_) ++tickErrors_;
@@ -438,7 +490,7 @@ void FMain::reopenList() {
 // cannot be read leaves the column empty and says so in the pane.
 void FMain::refreshLedger() {
     const QString error = fdm_.tSMS.isOpen() ? ledger_->refresh() : QString();
-    if (!error.isEmpty()) pane_->add(MessageLog::Level::Warning, error);
+    if (!error.isEmpty()) addLine(MessageLog::Level::Warning, error);
     grid_->widenDerivedColumns();
     command("btnYenidenGonder")->setEnabled(ledger_->heldCount() > 0);
     updateFigures();
@@ -465,6 +517,31 @@ void FMain::showPartsOfTyped(const QString& text) {
     const SmsParts parts = countSmsParts(text, parts_->turkishShift());
     setStatusText(Texts::partsLeft(QString::number(parts.left), QString::number(parts.parts),
                                    smsEncodingName(parts.encoding)));
+}
+
+// A provider call began (its row's key) or ended (empty).
+void FMain::onCallWaiting(const QString& key) {
+    callKey_ = key;
+    if (!key.isEmpty()) {
+        callClock_.start();
+        callTimer_.start();
+        return;
+    }
+    callTimer_.stop();
+    if (ledger_->waitingKey().isEmpty()) return;
+    ledger_->setWaiting(QString(), 0);
+    // The status the wait covered comes back unless something newer replaced it.
+    if (status_ == callStatus_) setStatusText(statusBeforeCall_);
+}
+
+void FMain::showCallWaiting() {
+    if (callKey_.isEmpty()) return;
+    if (ledger_->waitingKey() != callKey_) statusBeforeCall_ = status_;
+    const int seconds = int(callClock_.elapsed() / 1000);
+    ledger_->setWaiting(callKey_, seconds);
+    grid_->widenDerivedColumns();  // the count grows: the cell is read whole
+    callStatus_ = kCallWaiting.arg(callKey_).arg(seconds);
+    setStatusText(callStatus_);
 }
 
 void FMain::onReleased(const QStringList& keys) {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QDateTime>
-#include <QSet>
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QSet>
+#include <QTimer>
+#include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "console/MessageLog.h"
 #include "core/OperatorPanel.h"
@@ -11,6 +15,7 @@
 
 class DatasetModel;
 class FDM;
+class HeadlessPanel;
 class MessagePane;
 class QSplitter;
 class GridView;
@@ -55,6 +60,9 @@ public:
     QString figuresText() const;
     HotKey* hotKey() const { return hotKey_; }
     MessagePane* messagePane() const { return pane_; }
+    // Where the pane's lines and the errors are written too (standard output
+    // and error, or the journal), as the headless run writes them.
+    void setLogStreams(std::FILE* out, std::FILE* err);
     // The status bar's count of errors not yet seen in the pane ("" when none).
     QString unseenErrorsText() const;
 
@@ -87,6 +95,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void placeOnScreen();
     void buildRibbon();
     void buildList();
     void buildStatusBar();
@@ -100,6 +109,10 @@ private:
     void onListLoaded(int count);
     void onRowMarked(const QString& key);
     void onReleased(const QStringList& keys);
+    void onCallWaiting(const QString& key);
+    void showCallWaiting();
+    // A line of the message pane, also written to the log streams.
+    void addLine(MessageLog::Level level, const QString& text);
     void showPartsOfTyped(const QString& text);
     void refreshLedger();
     void updateFigures();
@@ -126,6 +139,14 @@ private:
     QSplitter* splitter_ = nullptr;
     HotKey* hotKey_ = nullptr;
     std::function<void()> jobsEditor_;
+    std::unique_ptr<HeadlessPanel> log_;
+    // The provider call that waits: its row, since when, and the status before it.
+    QTimer callTimer_;
+    QString callKey_;
+    QElapsedTimer callClock_;
+    QString statusBeforeCall_;
+    QString callStatus_;
+    QString status_;  // the status panel's text, as set (in Turkish)
 
     bool shuttingDown_ = false;
     bool inTick_ = false;

@@ -1,6 +1,7 @@
 #include "console/FSMSGOREV.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSplitter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "console/DBNavigator.h"
@@ -17,6 +19,8 @@
 #include "console/GridView.h"
 #include "console/MessageBox.h"
 #include "console/ReportErrors.h"
+#include "console/UiTexts.h"
+#include "core/Errors.h"
 #include "core/TextCatalog.h"
 #include "engine/Jobs.h"
 #include "store/FDM.h"
@@ -64,6 +68,48 @@ void setMemoText(QPlainTextEdit* m, const QString& text) {
     m->setPlainText(QString(text).replace(kCrLf, QStringLiteral("\n")));
 }
 
+// What a job's field takes; a save that does not fit is refused in these words.
+enum class Expect { Integer, DateTime, Active };
+struct FieldRule {
+    QString field;
+    Expect expect;
+};
+const FieldRule kRules[] = {
+    {kActive, Expect::Active},
+    {kLastRun, Expect::DateTime},
+    {QStringLiteral("JOBID"), Expect::Integer},
+};
+
+bool fits(const QVariant& value, Expect expect) {
+    const QString text = value.isNull() ? QString() : value.toString().trimmed();
+    if (text.isEmpty() || value.typeId() == QMetaType::QDateTime) return true;
+    bool ok = false;
+    const qlonglong n = text.toLongLong(&ok);
+    switch (expect) {
+        case Expect::Integer:
+            return ok;
+        case Expect::Active:
+            return ok && (n == 0 || n == 1);
+        case Expect::DateTime:
+            return QDateTime::fromString(text, Qt::ISODate).isValid() ||
+                   QDateTime::fromString(text, Qt::ISODateWithMs).isValid();
+    }
+    return false;
+}
+
+QString expectation(Expect expect) {
+    switch (expect) {
+        case Expect::Integer:
+            return uiText(QStringLiteral("Text.ExpectInteger"));
+        case Expect::Active:
+            return uiText(QStringLiteral("Text.ExpectActive"));
+        case Expect::DateTime:
+            return uiText(QStringLiteral("Text.ExpectDateTime"))
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    return {};
+}
+
 bool isActive(const QString& value) {
     bool ok = false;
     const int n = value.trimmed().toInt(&ok);
@@ -91,6 +137,23 @@ FSMSGOREV::FSMSGOREV(FDM& fdm, QWidget* parent)
     bindControls();
     fitJobColumns();
     loadRow();
+    fdm_.tSMSJOBS.setBeforePost([this] { checkJob(); });
+}
+
+FSMSGOREV::~FSMSGOREV() { fdm_.tSMSJOBS.setBeforePost({}); }
+
+// Refuses a save the database would refuse for a field's kind, naming the
+// field and what it takes, instead of the database's own words.
+void FSMSGOREV::checkJob() const {
+    const Dataset& d = fdm_.tSMSJOBS;
+    for (const FieldRule& rule : kRules) {
+        if (!d.hasField(rule.field)) continue;
+        const QVariant value = d.value(rule.field);
+        if (fits(value, rule.expect)) continue;
+        RaiseError(
+            uiText(QStringLiteral("Text.JobNotSaved"))
+                .arg(d.displayLabel(rule.field), expectation(rule.expect), value.toString()));
+    }
 }
 
 QWidget* FSMSGOREV::buildJobsSide() {
@@ -109,6 +172,9 @@ QWidget* FSMSGOREV::buildJobsSide() {
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     DBGrid1->setMinimumWidth(121 + 116 + 2 * DBGrid1->frameWidth());
     DBNavigator1 = new DBNavigator(*jobs_, side);
+    // The list chooses a job; its fields are edited beside it, never in the
+    // list's cells (typing there went into the key and the last run).
+    jobs_->setEditable(false);
 
     auto* layout = new QVBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -168,6 +234,10 @@ void FSMSGOREV::bindControls() {
     connect(DBMupdateSQL, &QPlainTextEdit::textChanged, this,
             [this] { writeMemo(DBMupdateSQL, kUpdate); });
     connect(Button1, &QPushButton::clicked, this, &FSMSGOREV::Button1Click);
+    // A new job starts with its name.
+    connect(DBNavigator1->button(DBNavigator::Insert), &QToolButton::clicked, this, [this] {
+        if (DBEdit1->isEnabled()) DBEdit1->setFocus(Qt::OtherFocusReason);
+    });
     // The row shown follows the list, whoever moves it (a job run included).
     connect(jobs_, &DatasetModel::currentRowChanged, this, &FSMSGOREV::loadRow);
     connect(jobs_, &QAbstractItemModel::modelReset, this, [this] {

@@ -19,6 +19,7 @@ class FSMSGOREV : public QDialog {
 
 public:
     explicit FSMSGOREV(FDM& fdm, QWidget* parent = nullptr);
+    ~FSMSGOREV() override;
 
     // Opens the jobs list when it is not open.
     void FormShow();
@@ -36,6 +37,7 @@ private:
     void bindControls();
     void fitJobColumns();
     void loadRow();
+    void checkJob() const;
     void writeField(const QString& field, const QString& value);
     void writeMemo(QPlainTextEdit* memo, const QString& field);
 

@@ -1,7 +1,6 @@
 #include "console/GridView.h"
 
-#include <QTimer>
-
+#include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -9,6 +8,8 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
 
 #include "console/DatasetFilter.h"
 #include "console/DatasetModel.h"
@@ -94,7 +95,11 @@ private:
 };
 
 GridView::GridView(QWidget* parent)
-    : QTableView(parent), header_(new FilterHeader(this)), filterDelay_(new QTimer(this)) {
+    : QTableView(parent),
+      header_(new FilterHeader(this)),
+      filterRow_(new QWidget(header_->viewport())),
+      filterDelay_(new QTimer(this)) {
+    filterRow_->setObjectName(QStringLiteral("filterRow"));
     filterDelay_->setSingleShot(true);
     filterDelay_->setInterval(kFilterDelayMs);
     connect(filterDelay_, &QTimer::timeout, this, &GridView::applyFilter);
@@ -192,7 +197,7 @@ void GridView::rebuildFilterRow() {
     }
     while (edits_.size() < size_t(columns)) {
         const int column = int(edits_.size());
-        auto* e = new QLineEdit(header_->viewport());
+        auto* e = new QLineEdit(filterRow_);
         e->setObjectName(QStringLiteral("filter%1").arg(column));
         e->setClearButtonEnabled(true);
         // Filtered after a short pause in typing, not at every keystroke.
@@ -219,7 +224,10 @@ void GridView::rebuildFilterRow() {
 void GridView::nameFilterEdits() {
     for (size_t c = 0; c < edits_.size(); ++c) {
         const QString caption = source_->headerData(int(c), Qt::Horizontal).toString();
-        edits_[c]->setAccessibleName(QStringLiteral("Süzgeç: %1").arg(caption));
+        edits_[c]->setAccessibleName(uiText(QStringLiteral("Text.FilterEdit")).arg(caption));
+        // The edit's clear button, a control of its own in the accessibility tree.
+        for (auto* button : edits_[c]->findChildren<QToolButton*>())
+            button->setAccessibleName(uiText(QStringLiteral("Text.FilterClear")).arg(caption));
     }
 }
 
@@ -361,14 +369,44 @@ void GridView::resizeEvent(QResizeEvent* event) {
     placeFilterRow();
 }
 
+void GridView::setFilterRowHost(QWidget* host) {
+    for (QWidget* w = this; w && w != filterHost_; w = w->parentWidget())
+        w->removeEventFilter(this);
+    filterHost_ = host;
+    filterRow_->setParent(host ? host : header_->viewport());
+    // Where the grid moves, shows or hides within the host, the row follows.
+    for (QWidget* w = this; host && w && w != host; w = w->parentWidget())
+        w->installEventFilter(this);
+    placeFilterRow();
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            placeFilterRow();
+            break;
+        default:
+            break;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
 void GridView::placeFilterRow() {
-    const int top = header_->captionHeight();
+    QWidget* strip = header_->viewport();
+    const QPoint at = strip->mapTo(filterRow_->parentWidget(), QPoint(0, header_->captionHeight()));
+    filterRow_->setGeometry(at.x(), at.y(), strip->width(), header_->extra());
+    const bool shown = filterVisible_ && (!filterHost_ || isVisibleTo(filterHost_));
+    filterRow_->setVisible(shown);
+    if (shown) filterRow_->raise();
     for (size_t c = 0; c < edits_.size(); ++c) {
         QLineEdit* e = edits_[c];
         const int column = int(c);
         e->setVisible(filterVisible_ && column < header_->count() &&
                       !header_->isSectionHidden(column));
-        e->setGeometry(header_->sectionViewportPosition(column), top, header_->sectionSize(column),
+        e->setGeometry(header_->sectionViewportPosition(column), 0, header_->sectionSize(column),
                        header_->extra());
     }
 }

@@ -33,6 +33,10 @@ public:
     DatasetFilter* filter() const { return filter_; }
 
     void setFilterRowVisible(bool visible);
+    // Puts the filter row in `host` (an ancestor), laid over the header's lower
+    // part: a table tells accessibility tools only its cells, so edits inside
+    // the grid would be reachable by Tab yet missing from their tree.
+    void setFilterRowHost(QWidget* host);
     bool isFilterRowVisible() const { return filterVisible_; }
     QLineEdit* filterEdit(int column) const;
 
@@ -72,6 +76,7 @@ signals:
     void messageTyped(const QString& text);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -92,6 +97,8 @@ private:
     DatasetModel* source_ = nullptr;
     DatasetFilter* filter_ = nullptr;
     FilterHeader* header_ = nullptr;
+    QWidget* filterRow_;  // the edits' parent, in the header or in the host
+    QWidget* filterHost_ = nullptr;
     std::vector<QLineEdit*> edits_;
     QTimer* filterDelay_;
     static constexpr int kFilterDelayMs = 200;

@@ -4,12 +4,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMetaProperty>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTranslator>
 #include <QWidget>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "console/UiTexts.h"
@@ -176,10 +180,42 @@ void applyLanguageFile(const QString& path, QObject* window, const QList<Dataset
     window->setProperty(kOriginals, originals);
 }
 
+QString qtLanguageCode(const QString& name) {
+    if (name.isEmpty()) return QStringLiteral("tr");
+    for (int l = QLocale::C + 1; l <= QLocale::LastLanguage; ++l) {
+        const auto language = QLocale::Language(l);
+        if (QLocale::languageToString(language).compare(name, Qt::CaseInsensitive) == 0)
+            return QLocale::languageToCode(language, QLocale::ISO639Part1);
+    }
+    return {};
+}
+
+bool applyQtTranslation(const QString& code) {
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    // Qt's own texts are English by default.
+    if (code.isEmpty() || code == u"en") return true;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_") + code,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    installed = translator.release();
+    QCoreApplication::installTranslator(installed);
+    return true;
+}
+
 void ApplyLanguage(const QString& name, QObject* window, FDM& fdm, const QString& dir) {
     const QList<Dataset*> dataModule{&fdm.tSMS, &fdm.tSMSJOBS, &fdm.q};
-    if (name.isEmpty()) return restoreTurkish(window, dataModule);
-    // Only a plain name picks a file in the folder.
-    if (name.contains(u'/') || name.contains(u'\\') || name.startsWith(u'.')) return;
-    applyLanguageFile(QDir(dir).filePath(name + QStringLiteral(".lng")), window, dataModule);
+    if (name.isEmpty()) {
+        restoreTurkish(window, dataModule);
+    } else {
+        // Only a plain name picks a file in the folder.
+        if (name.contains(u'/') || name.contains(u'\\') || name.startsWith(u'.')) return;
+        applyLanguageFile(QDir(dir).filePath(name + QStringLiteral(".lng")), window, dataModule);
+    }
+    applyQtTranslation(qtLanguageCode(appliedLanguageFile().isEmpty() ? QString() : name));
 }

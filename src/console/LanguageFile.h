@@ -25,7 +25,16 @@ void applyLanguageFile(const QString& path, QObject* window, const QList<Dataset
 // The language file applied last; empty while the texts are Turkish.
 QString appliedLanguageFile();
 
+// Qt's own texts (file chooser, standard menus): the ISO code of a language
+// file's name as Qt knows it ("English" -> "en"), "tr" for the empty name
+// (Turkish), empty for a name Qt does not know.
+QString qtLanguageCode(const QString& name);
+// Installs Qt's translation "qtbase_<code>" in place of the one before; an
+// empty code or "en" leaves Qt's own English. False when none could be loaded.
+bool applyQtTranslation(const QString& code);
+
 // ApplyLanguage: the file "<languageDir>/<name>.lng" on the main window and the
-// data module; the empty name returns every text to Turkish.
+// data module, and Qt's own texts in that language; the empty name returns every
+// text to Turkish.
 void ApplyLanguage(const QString& name, QObject* window, FDM& fdm,
                    const QString& dir = languageDir());

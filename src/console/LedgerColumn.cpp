@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QStyle>
+#include <utility>
 
 #include "console/DatasetModel.h"
 #include "console/UiTexts.h"
@@ -21,10 +22,14 @@ QIcon stateIcon(State state) {
                                 QApplication::style()->standardIcon(standard));
     };
     switch (state) {
-    case State::Held: return icon("dialog-warning", QStyle::SP_MessageBoxWarning);
-    case State::Refused: return icon("dialog-error", QStyle::SP_MessageBoxCritical);
-    case State::Unknown: return icon("dialog-question", QStyle::SP_MessageBoxQuestion);
-    default: return {};
+        case State::Held:
+            return icon("dialog-warning", QStyle::SP_MessageBoxWarning);
+        case State::Refused:
+            return icon("dialog-error", QStyle::SP_MessageBoxCritical);
+        case State::Unknown:
+            return icon("dialog-question", QStyle::SP_MessageBoxQuestion);
+        default:
+            return {};
     }
 }
 
@@ -123,9 +128,23 @@ QString LedgerColumn::toolTip(const DeliveryEntry& entry) {
     return lines.join(u'\n');
 }
 
+void LedgerColumn::setWaiting(const QString& key, int seconds) {
+    const QString before = std::exchange(waitingKey_, key);
+    waitingSeconds_ = seconds;
+    for (const QString& k : {before, key})
+        if (!k.isEmpty()) model_.refreshDerivedColumns(model_.rowOfKey(k));
+}
+
 QVariant LedgerColumn::value(int row, int role) const {
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::DecorationRole)
-        return {};
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::DecorationRole) return {};
+    if (!waitingKey_.isEmpty() && keyAt(row) == waitingKey_) {
+        const QString seconds = QString::number(waitingSeconds_);
+        if (role == Qt::DisplayRole) return uiText(QStringLiteral("Text.HoldWaiting")).arg(seconds);
+        if (role == Qt::ToolTipRole)
+            return uiText(QStringLiteral("Text.CallWaiting")).arg(waitingKey_, seconds);
+        return QIcon::fromTheme(QStringLiteral("appointment-soon"),
+                                QApplication::style()->standardIcon(QStyle::SP_BrowserReload));
+    }
     const std::optional<DeliveryEntry> e = entryAt(row);
     if (!e) return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
     if (role == Qt::DisplayRole) return shortText(*e);

@@ -28,6 +28,11 @@ public:
     // The keys of the held rows among these dataset rows.
     QStringList heldKeys(const QList<int>& rows) const;
 
+    // The row whose provider call has waited `seconds` so far; an empty key:
+    // no call waits. Its cell says so until the ledger is read again.
+    void setWaiting(const QString& key, int seconds);
+    QString waitingKey() const { return waitingKey_; }
+
     // The cell's texts, also for tests: a short state and the whole story.
     static QString shortText(const DeliveryEntry& entry);
     static QString toolTip(const DeliveryEntry& entry);
@@ -39,5 +44,7 @@ private:
     FDM& fdm_;
     DatasetModel& model_;
     QHash<QString, DeliveryEntry> entries_;
+    QString waitingKey_;
+    int waitingSeconds_ = 0;
     int held_ = 0;
 };

@@ -1,11 +1,14 @@
 #include "console/Ribbon.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "console/RibbonGroup.h"
 #include "core/TextCatalog.h"
@@ -32,6 +35,8 @@ Ribbon::Ribbon(QWidget* parent)
     layout->addWidget(tabs_);
     pages_->setFrameShape(QFrame::StyledPanel);
     pages_->setFixedHeight(92);
+    // The pages never hold the window wide: their groups shrink instead.
+    pages_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(pages_);
     connect(tabs_, &QTabBar::currentChanged, this, &Ribbon::onTabChanged);
 }
@@ -86,5 +91,48 @@ void Ribbon::onTabChanged(int index) {
     }
     shown_ = index;
     pages_->setCurrentIndex(index);
+    fitPage();
     emit currentChanged(index);
+}
+
+void Ribbon::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitPage();
+}
+
+// Another language brings other widths.
+void Ribbon::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange) return;
+    narrowest_ = 0;
+    QTimer::singleShot(0, this, &Ribbon::fitPage);
+}
+
+QList<RibbonGroup*> Ribbon::groupsOf(QWidget* page) const {
+    return page->findChildren<RibbonGroup*>(Qt::FindDirectChildrenOnly);
+}
+
+int Ribbon::pageWidth(QWidget* page, RibbonGroup::Fit fit) const {
+    for (RibbonGroup* g : groupsOf(page)) g->setFit(fit);
+    page->layout()->activate();
+    return page->sizeHint().width();
+}
+
+// The window is never narrower than the widest page with icons alone, so no
+// command is ever cut off.
+void Ribbon::fitPage() {
+    const int frame = 2 * pages_->frameWidth();
+    if (narrowest_ == 0) {
+        for (int p = 0; p < pages_->count(); ++p)
+            narrowest_ =
+                std::max(narrowest_, pageWidth(pages_->widget(p), RibbonGroup::Fit::Icons));
+        setMinimumWidth(narrowest_ + frame);
+    }
+    QWidget* page = pages_->currentWidget();
+    if (!page) return;
+    const int room = width() - frame;
+    for (auto fit : {RibbonGroup::Fit::Full, RibbonGroup::Fit::SmallIcons, RibbonGroup::Fit::Icons})
+        if (pageWidth(page, fit) <= room) break;
+    // Taller captions (a larger font) take a taller ribbon.
+    pages_->setFixedHeight(std::max(92, page->sizeHint().height() + frame));
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 #include <functional>
+
+#include "console/RibbonGroup.h"
 
 class QHBoxLayout;
 class QStackedWidget;
 class QTabBar;
-class RibbonGroup;
 
 // A small ribbon: a tab bar over pages, each page a row of groups.
 // Double-clicking a tab does nothing (the ribbon never folds).
@@ -33,11 +35,21 @@ public:
 signals:
     void currentChanged(int index);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     void onTabChanged(int index);
+    // The groups of the page shown give up captions until the page fits.
+    void fitPage();
+    QList<RibbonGroup*> groupsOf(QWidget* page) const;
+    // The page's width with its groups fitted so.
+    int pageWidth(QWidget* page, RibbonGroup::Fit fit) const;
 
     QTabBar* tabs_;
     QStackedWidget* pages_;
     std::function<bool(int)> guard_;
     int shown_ = 0;
+    int narrowest_ = 0;  // the widest page's width with icons alone; 0: to be measured
 };

@@ -57,7 +57,22 @@ QToolButton* RibbonGroup::addAction(QAction* action, Size size) {
         button->setIconSize({kSmallIcon, kSmallIcon});
         addSmall(button);
     }
+    buttons_.append({button, size});
     return button;
+}
+
+void RibbonGroup::setFit(Fit fit) {
+    if (fit == fit_) return;
+    fit_ = fit;
+    for (const auto& [button, size] : std::as_const(buttons_)) {
+        const bool iconOnly = fit == Fit::Icons || (fit == Fit::SmallIcons && size == Size::Small);
+        const Qt::ToolButtonStyle full =
+            size == Size::Large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon;
+        button->setToolButtonStyle(iconOnly ? Qt::ToolButtonIconOnly : full);
+    }
+    // Sizes are asked at once by the ribbon, not after the next layout pass.
+    layout()->activate();
+    updateGeometry();
 }
 
 void RibbonGroup::addWidget(QWidget* widget) { addSmall(widget); }

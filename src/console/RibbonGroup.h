@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFrame>
+#include <QList>
+#include <utility>
 
 class QAction;
 class QBoxLayout;
@@ -25,10 +27,18 @@ public:
     QString caption() const;
     void setCaption(const QString& caption);
 
+    // How much the group gives up when the ribbon is narrow: Full shows every
+    // caption, SmallIcons shows small commands by their icons alone, Icons
+    // every command (the captions stay their tool tips and accessible names).
+    enum class Fit { Full, SmallIcons, Icons };
+    void setFit(Fit fit);
+
 private:
     void addSmall(QWidget* widget);
 
     QBoxLayout* row_ = nullptr;
     QVBoxLayout* stack_ = nullptr;  // the small items' current column
     int stacked_ = 0;
+    QList<std::pair<QToolButton*, Size>> buttons_;
+    Fit fit_ = Fit::Full;
 };

@@ -92,8 +92,9 @@ const std::vector<UiText>& uiTexts() {
         {QStringLiteral("Text.AboutTurkish"), QStringLiteral("yok (Türkçe, yerleşik)"), true},
         {QStringLiteral("Text.AboutLog"), QStringLiteral("Günlük"), true},
         {QStringLiteral("Text.AboutLogTarget"),
-         QStringLiteral("günlük dosyası yok: durum çubuğu ve mesaj kutuları; başsız kipte "
-                        "standart çıktı, systemd altında sistem günlüğü (journalctl -u telvora)"),
+         QStringLiteral("günlük dosyası yok: mesaj paneli ve durum çubuğu; pencerede de başsız "
+                        "kipte de standart çıktı, systemd altında sistem günlüğü "
+                        "(journalctl -u telvora)"),
          true},
         {QStringLiteral("Text.Close"), QStringLiteral("Kapat"), true},
         of(Texts::kNoneHeld),
@@ -133,6 +134,19 @@ const std::vector<UiText>& uiTexts() {
         {QStringLiteral("Text.HoldNextTry"), QStringLiteral("Sonraki deneme: %1"), true},
         {QStringLiteral("Text.HoldRelease"),
          QStringLiteral("\"Yeniden Gönder\" ile tekrar gönderilir."), true},
+        // A provider call that waits, and a provider that cannot be reached.
+        {QStringLiteral("Text.HoldWaiting"), QStringLiteral("Gönderiliyor: %1 sn"), true},
+        {QStringLiteral("Text.CallWaiting"),
+         QStringLiteral("Kayıt %1 gönderiliyor, yanıt %2 sn'dir bekleniyor")},
+        {QStringLiteral("Text.FilterEdit"), QStringLiteral("Süzgeç: %1"), true},
+        {QStringLiteral("Text.FilterClear"), QStringLiteral("Süzgeci temizle: %1"), true},
+        // The jobs editor: a save it refuses, the field and what it takes.
+        {QStringLiteral("Text.JobNotSaved"),
+         QStringLiteral("Görev kaydedilmedi: \"%1\" alanı %2 bekliyor; yazılan: \"%3\"."), true},
+        {QStringLiteral("Text.ExpectInteger"), QStringLiteral("bir tam sayı"), true},
+        {QStringLiteral("Text.ExpectActive"), QStringLiteral("0 (pasif) ya da 1 (aktif)"), true},
+        {QStringLiteral("Text.ExpectDateTime"),
+         QStringLiteral("bir tarih ve saat (örnek: %1) ya da boş"), true},
     };
     return texts;
 }

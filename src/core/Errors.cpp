@@ -34,3 +34,13 @@ bool isOutcomeUnknown(const std::exception& e) {
     const auto* own = dynamic_cast<const EException*>(&e);
     return own && own->outcomeUnknown();
 }
+
+Unreachable unreachableOf(const std::exception& e) {
+    const auto* own = dynamic_cast<const EException*>(&e);
+    return own ? own->unreachable() : Unreachable::None;
+}
+
+void EException::takeExchangeOf(const std::exception& e) {
+    outcomeUnknown_ = isOutcomeUnknown(e);
+    unreachable_ = unreachableOf(e);
+}

@@ -3,6 +3,10 @@
 #include <QString>
 #include <stdexcept>
 
+// Why a server could not be reached at all; None: it was, or the error is
+// not about reaching one.
+enum class Unreachable { None, NoConnection, NameNotResolved, TlsRefused, TimedOut };
+
 // The program's own error: carries the text the operator will see.
 class EException : public std::runtime_error {
 public:
@@ -13,14 +17,21 @@ public:
     // back: the message may be out. Such a row must not be sent again at once.
     bool outcomeUnknown() const { return outcomeUnknown_; }
     void setOutcomeUnknown(bool on = true) { outcomeUnknown_ = on; }
+    Unreachable unreachable() const { return unreachable_; }
+    void setUnreachable(Unreachable why) { unreachable_ = why; }
+    // What the error says of the exchange, kept when another error wraps it.
+    void takeExchangeOf(const std::exception& e);
 
 private:
     QString message_;
     bool outcomeUnknown_ = false;
+    Unreachable unreachable_ = Unreachable::None;
 };
 
 // True for an error whose request may have reached the provider.
 bool isOutcomeUnknown(const std::exception& e);
+// Why the error's server could not be reached; None for any other error.
+Unreachable unreachableOf(const std::exception& e);
 
 [[noreturn]] void RaiseError(const QString& text);
 

@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
 #include "core/StopRequest.h"
+#include "engine/Texts.h"
 #include "gateways/FastApi.h"
 #include "gateways/ProviderCalls.h"
 #include "gateways/TurkcellFastSms101125C.h"
@@ -123,7 +124,7 @@ void PollDeliveryStatus(FDM& fdm, const bool* stopRequested) {
         store();
     } catch (const std::exception& e) {
         // The answers had before a provider error are kept.
-        QString text = errorText(e);
+        QString text = Texts::providerError(e);
         try {
             store();
         } catch (const std::exception& again) {

@@ -17,12 +17,12 @@
 #include "store/Identifiers.h"
 
 namespace {
-const QString kIntervalFallback =
-    QStringLiteral("\"Veritabanı Kontral Aralığı (Sn)\" bir tam sayı değil; "
-                   "gönderim %1 ms aralıkla çalışıyor.");
-const QString kIntervalNeverTicks =
-    QStringLiteral("\"Veritabanı Kontral Aralığı (Sn)\" 0 veya daha küçük: "
-                   "gönderim açık görünür ama hiç çalışmaz.");
+const QString kIntervalFallback = QStringLiteral(
+    "\"Veritabanı Kontral Aralığı (Sn)\" bir tam sayı değil; "
+    "gönderim %1 ms aralıkla çalışıyor.");
+const QString kIntervalNeverTicks = QStringLiteral(
+    "\"Veritabanı Kontral Aralığı (Sn)\" 0 veya daha küçük: "
+    "gönderim açık görünür ama hiç çalışmaz.");
 
 // -1 when the database cannot say (the tick's own error tells why).
 int pendingRows(FDM& fdm) {
@@ -50,9 +50,13 @@ public:
     // Runs a command; its error is the answer to the operator's command.
     void command(const std::function<void(Engine&)>& call);
 
-    void setStatusText(const QString& text) override { emit owner_.report(ReportKind::Status, text); }
+    void setStatusText(const QString& text) override {
+        emit owner_.report(ReportKind::Status, text);
+    }
     void progress(const QString& text) override { emit owner_.report(ReportKind::Progress, text); }
-    void showMessage(const QString& text) override { emit owner_.report(ReportKind::Message, text); }
+    void showMessage(const QString& text) override {
+        emit owner_.report(ReportKind::Message, text);
+    }
     void showError(const QString& text) override { emit owner_.report(ReportKind::Error, text); }
 
 private:
@@ -106,6 +110,7 @@ void EngineThread::Worker::init(const Options& options) {
         ++sentThisTick_;
         emit owner_.rowMarked(fdm_->tSMS.asString(fdm_->settings().keyField));
     });
+    engine_->cycle().setCallWaiting([this](const QString& key) { emit owner_.callWaiting(key); });
     if (options.prepare) options.prepare(*engine_, *fdm_);
     showStep(options);
     publishState();

@@ -84,6 +84,8 @@ signals:
     void tickFinished(bool ok, int pending, int sent);
     // A row went out and its mark was written (the key of the message row).
     void rowMarked(const QString& key);
+    // A row's provider call began (its key) or ended (an empty key).
+    void callWaiting(const QString& key);
     // The answer to releaseHeld: the keys whose hold was lifted.
     void released(const QStringList& keys);
     void finished();

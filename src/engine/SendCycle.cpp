@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 
 #include "core/Errors.h"
@@ -163,6 +164,7 @@ int SendCycle::rowLoop() {
     const AppSettings& s = fdm_.settings();
     Dataset& list = fdm_.tSMS;
     Tally tally;
+    Unreachable unreachable = Unreachable::None;
     try {
         const ProviderStep step = providerStepFor(s.providerSelector);
         // Sending nothing must not mark anything: the rows wait for a valid setting.
@@ -197,10 +199,15 @@ int SendCycle::rowLoop() {
             if (!sendRow(row, step, planned, key, tally)) break;
         }
     } catch (const std::exception& e) {
-        panel.showMessage(errorText(e));
+        unreachable = unreachableOf(e);
+        panel.showMessage(Texts::providerError(e));
         repairColumnsAfter(e);
     }
-    QString status = Texts::stamp() + Texts::totalSent(tally.sent);
+    // A cycle that ended on an unreachable provider must not read as a success.
+    QString status = Texts::stamp();
+    if (unreachable != Unreachable::None)
+        status += Texts::unreachableStatus(Texts::unreachableReason(unreachable));
+    status += Texts::totalSent(tally.sent);
     if (!tally.refusedKeys.isEmpty()) status += Texts::refusedCount(int(tally.refusedKeys.size()));
     panel.setStatusText(status);
     return tally.sent;
@@ -213,8 +220,15 @@ void SendCycle::sayTextChanges(const QString& key, const QString& text) {
     const bool formPost = s.providerSelector == u"3" && s.urlPostActive;
     if (const int dropped = formPost ? 0 : soap::droppedFromXml(text); dropped > 0)
         panel.showMessage(Texts::controlCharactersDropped(key, dropped));
-    if (text.contains(QChar::ReplacementCharacter))
-        panel.showMessage(Texts::invalidText(key));
+    if (text.contains(QChar::ReplacementCharacter)) panel.showMessage(Texts::invalidText(key));
+}
+
+// The provider step, told to whoever watches calls as it begins and ends.
+StepAnswer SendCycle::callProvider(ProviderStep step, RowContext& row, const QString& key) {
+    if (!callWaiting_) return step(row);
+    callWaiting_(key);
+    const auto ended = qScopeGuard([this] { callWaiting_(QString()); });
+    return step(row);
 }
 
 // One row through the ledger, the provider and the mark. Returns false when
@@ -243,7 +257,7 @@ bool SendCycle::sendRow(RowContext& row, ProviderStep step, const Planned& plann
     const Clock::time_point started = Clock::now();
     StepAnswer answer;
     try {
-        answer = step(row);
+        answer = callProvider(step, row, key);
     } catch (const soap::SoapFault& fault) {
         return refuse(key, fault.message(), planned.verdict == Verdict::Due, tally);
     } catch (const std::exception& e) {
@@ -332,7 +346,8 @@ bool SendCycle::markSent(const StepAnswer& answer, const RowContext& row, const 
 // column step runs again, and the next tick marks with it.
 void SendCycle::repairColumnsAfter(const std::exception& failure) {
     static const QRegularExpression missing(
-        QStringLiteral("no such column|has no column named|Invalid column name|Field '.*' not found"),
+        QStringLiteral(
+            "no such column|has no column named|Invalid column name|Field '.*' not found"),
         QRegularExpression::CaseInsensitiveOption);
     const QString text = errorText(failure);
     const QStringList columns = answerColumnNames();

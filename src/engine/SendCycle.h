@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -28,8 +27,8 @@ public:
     };
 
     struct Hooks {
-        std::function<bool()> sendingOn;                          // tested before every row
-        SendTimer* timer = nullptr;                               // off while the rows are walked
+        std::function<bool()> sendingOn;  // tested before every row
+        SendTimer* timer = nullptr;       // off while the rows are walked
         // After each row sent and marked (the benchmark's measurements, tests).
         std::function<void(const RowTiming&)> rowDone = nullptr;
     };
@@ -46,6 +45,11 @@ public:
     void setRowWait(std::chrono::milliseconds wait) { rowWait_ = wait; }
     void setRowDone(std::function<void(const RowTiming&)> hook) {
         hooks_.rowDone = std::move(hook);
+    }
+    // Told the key of a row whose provider call begins, and an empty key once
+    // it has ended, however it ended (the window shows a call that waits).
+    void setCallWaiting(std::function<void(const QString& key)> hook) {
+        callWaiting_ = std::move(hook);
     }
     // The wall clock next tries are judged by (tests move it).
     void setWallClock(std::function<QDateTime()> clock) { wallClock_ = std::move(clock); }
@@ -69,6 +73,7 @@ private:
     QList<Planned> plan(const QString& table);
     void sayTextChanges(const QString& key, const QString& text);
     void repairColumnsAfter(const std::exception& failure);
+    StepAnswer callProvider(ProviderStep step, RowContext& row, const QString& key);
     bool sendRow(RowContext& row, ProviderStep step, const Planned& planned, const QString& key,
                  Tally& tally);
     bool refuse(const QString& key, const QString& fault, bool retried, Tally& tally);
@@ -86,6 +91,7 @@ private:
     Hooks hooks_;
     std::chrono::milliseconds rowWait_{500};
     std::function<bool()> stillHolds_;
+    std::function<void(const QString&)> callWaiting_;
     std::function<QDateTime()> wallClock_ = [] { return QDateTime::currentDateTime(); };
     QDateTime lastPlanned_;  // the wall clock at the last plan, to see it move back
     DeliveryBook book_;

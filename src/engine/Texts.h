@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QString>
 
+#include "core/Errors.h"
 #include "core/TextCatalog.h"
 
 // Texts the engine shows the operator, each under its key, in the chosen language.
@@ -249,4 +250,43 @@ inline constexpr TextDef kReleaseAll{
     u"Seçili satırlarda bekletilen yok. Bekletilen %1 satırın tümü yeniden gönderilsin mi?"};
 inline constexpr TextDef kReleased{u"Text.Released",
                                    u"%1 satır yeniden gönderilecek (sonraki turda)."};
+
+// The provider could not be reached: why, in the operator's words (the
+// error classes of the HTTP exchange), in the pane and in the status.
+inline QString unreachableReason(Unreachable why) {
+    switch (why) {
+        case Unreachable::NoConnection:
+            return tx(u"Text.UnreachableNoConnection",
+                      u"sunucuya bağlanılamadı: ağ bağlantısı yok ya da sunucu kapalı");
+        case Unreachable::NameNotResolved:
+            return tx(u"Text.UnreachableName",
+                      u"sunucunun adı çözülemedi: DNS ya da adres hatalı");
+        case Unreachable::TlsRefused:
+            return tx(u"Text.UnreachableTls",
+                      u"güvenli bağlantı (TLS) kurulamadı: sertifika kabul edilmedi");
+        case Unreachable::TimedOut:
+            return tx(u"Text.UnreachableTimeout", u"sunucu zamanında yanıt vermedi");
+        case Unreachable::None:
+            break;
+    }
+    return {};
+}
+
+inline QString providerUnreachable(const QString& reason, const QString& detail) {
+    return tx(u"Text.ProviderUnreachable",
+              u"SMS sağlayıcısına ulaşılamıyor (%1); sonraki turda yeniden denenecek. "
+              u"Ayrıntı: %2")
+        .arg(reason, detail);
+}
+
+// A provider call's error as the pane says it.
+inline QString providerError(const std::exception& e) {
+    const Unreachable why = unreachableOf(e);
+    if (why == Unreachable::None) return errorText(e);
+    return providerUnreachable(unreachableReason(why), errorText(e));
+}
+
+inline QString unreachableStatus(const QString& reason) {
+    return tx(u"Text.UnreachableStatus", u" SMS sağlayıcısına ulaşılamıyor (%1);").arg(reason);
+}
 }  // namespace Texts

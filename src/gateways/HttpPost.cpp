@@ -91,7 +91,7 @@ QString FormPoster::PostFormFields(const QString& iniPath, const QStringList& fi
     } catch (const std::exception& e) {
         EException error(u'<' + address + tx(u"Text.PageNotOpened", u"> Sayfa Açılamadı.") +
                          errorText(e));
-        error.setOutcomeUnknown(isOutcomeUnknown(e));
+        error.takeExchangeOf(e);
         throw error;
     }
 }

@@ -161,6 +161,34 @@ QString failureText(CURLcode code, const char* errorBuffer, const BodySink& sink
     return text;
 }
 
+// libcurl's error classes an operator can act on: the provider was never reached.
+Unreachable unreachableBy(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return Unreachable::NameNotResolved;
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+            return Unreachable::NoConnection;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_USE_SSL_FAILED:
+            return Unreachable::TlsRefused;
+        case CURLE_OPERATION_TIMEDOUT:
+            return Unreachable::TimedOut;
+        default:
+            return Unreachable::None;
+    }
+}
+
 // Keeps the header lines of the last response only (a 100 Continue comes first).
 size_t collectHeader(char* data, size_t size, size_t count, void* target) {
     auto* response = static_cast<HttpResponse*>(target);
@@ -274,6 +302,9 @@ HttpResponse HttpClient::post(const QString& url, const QByteArray& body,
         HttpError error(failureText(code, errorBuffer, sink, watch));
         // Once the request is out, the provider may have taken it.
         error.setOutcomeUnknown(source.started);
+        // A request that left reached the provider, whatever came after.
+        if (!source.started && !watch.stopped && !sink.tooLarge)
+            error.setUnreachable(unreachableBy(code));
         throw error;
     }
     long status = 0;

@@ -202,6 +202,7 @@ void Dataset::setValue(const QString& field, const QVariant& value) {
 
 void Dataset::post() {
     requireOpen();
+    if (state_ != State::Browse && beforePost_) beforePost_();
     if (state_ == State::Edit)
         postEdit();
     else if (state_ == State::Insert)

@@ -31,6 +31,9 @@ public:
     const QString& keyField() const { return keyField_; }
     void setBeforeOpen(std::function<void()> hook) { beforeOpen_ = std::move(hook); }
     void setAfterOpen(std::function<void()> hook) { afterOpen_ = std::move(hook); }
+    // Asked before a change is written; raising refuses the write (the row
+    // stays as edited), with a text that says what is wrong.
+    void setBeforePost(std::function<void()> hook) { beforePost_ = std::move(hook); }
 
     void open();
     void close();
@@ -95,6 +98,7 @@ private:
     QString keyField_;
     std::function<void()> beforeOpen_;
     std::function<void()> afterOpen_;
+    std::function<void()> beforePost_;
 
     State state_ = State::Inactive;
     QStringList fields_;

@@ -23,7 +23,7 @@ HttpResponse SoapTransport::post(const QByteArray& body, const HttpHeaders& head
     } catch (const HttpError& e) {
         http_.reset();
         SoapTransportError error(e.message());
-        error.setOutcomeUnknown(e.outcomeUnknown());
+        error.takeExchangeOf(e);
         throw error;
     }
 }
