@@ -6,6 +6,7 @@
 // the same run with nothing queued. Afterwards the database must show every
 // row moved to `sentitems`, or the run fails.
 #include "GammuRun.h"
+#include "WakeCost.h"
 
 #include <signal.h>
 #include <sqlite3.h>
@@ -23,6 +24,7 @@
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace bench {
 namespace {
@@ -121,9 +123,19 @@ public:
         return {us(ru.ru_utime), us(ru.ru_stime), ru.ru_nvcsw};
     }
 
-    // The library default Gammu's connection gets (Gammu sets no pragma).
+    // What Gammu's connection runs: its settings (the smsdrc written here and
+    // libdbi's driver) set no pragma, so SQLite's build default applies, the
+    // WAL one first. Read from the library's compile options, not from a
+    // connection of our own, which could have been set differently.
     QString synchronous() {
-        const int level = count("pragma_synchronous", "synchronous");
+        QFile config(path("smsdrc"));
+        if (config.open(QIODevice::ReadOnly) && config.readAll().contains("synchronous"))
+            fail(QStringLiteral("the smsdrc sets synchronous; read it from there"));
+        int level = 2;  // SQLite's documented default: FULL
+        for (const char* option : {"DEFAULT_SYNCHRONOUS=", "DEFAULT_WAL_SYNCHRONOUS="}) {
+            const int built = compiledDefault(option);
+            if (built >= 0) level = built;
+        }
         const char* names[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
         return level >= 0 && level < 4 ? QLatin1String(names[level]) : QString::number(level);
     }
@@ -146,6 +158,14 @@ private:
             fail(QString::fromUtf8(error ? error : "SQLite error") + u'\n' +
                  QString::fromUtf8(sql));
         sqlite3_close(db);
+    }
+
+    // A numeric compile option of the SQLite library ("NAME=" prefix), or -1.
+    static int compiledDefault(const char* prefix) {
+        for (int i = 0; const char* option = sqlite3_compileoption_get(i); ++i)
+            if (std::strncmp(option, prefix, std::strlen(prefix)) == 0)
+                return std::atoi(option + std::strlen(prefix));
+        return -1;
     }
 
     int count(const char* table, const char* column = "COUNT(*)") {
@@ -225,9 +245,10 @@ void gammuSideBySide(const std::vector<int>& rows, int rounds, const TelvoraRoun
     GammuSite probe(true);
     std::printf(
         "\nSide by side with Gammu SMSD %s (dummy phone, SQLite outbox via libdbi; with WAL "
-        "its connection runs synchronous=%s):\n"
+        "Gammu's settings set no pragma, so its connection runs SQLite's default "
+        "synchronous=%s):\n"
         "whole process per message, net of its own empty start: CPU us (wake-ups)\n"
-        "round   rows  order       Telvora    Gammu WAL  Gammu delete  Telvora/Gammu-WAL\n",
+        "round   rows  order       Telvora    Gammu WAL  Gammu delete  Telvora/Gammu-WAL  load\n",
         qPrintable(gammuVersion()), qPrintable(probe.synchronous()));
     std::fflush(stdout);
     for (int round = 1; round <= rounds; ++round) {
@@ -248,10 +269,10 @@ void gammuSideBySide(const std::vector<int>& rows, int rounds, const TelvoraRoun
                 gammu(true);
                 t = telvora(n);
             }
-            std::printf("%5d  %5d  %-7s  %12s %12s  %12s  %17.2f\n", round, n,
+            std::printf("%5d  %5d  %-7s  %12s %12s  %12s  %17.2f  %4.1f\n", round, n,
                         telvoraFirst ? "T,W,D" : "D,W,T", qPrintable(cell(t)),
                         qPrintable(cell(wal)), qPrintable(cell(plain)),
-                        wal.cpuUs() > 0 ? t.cpuUs() / wal.cpuUs() : 0.0);
+                        wal.cpuUs() > 0 ? t.cpuUs() / wal.cpuUs() : 0.0, loadAverage());
             std::fflush(stdout);
         }
     }

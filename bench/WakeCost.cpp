@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -55,6 +56,11 @@ WakeCost measureWakeCost(std::chrono::milliseconds pause, int rounds) {
     cost.afterSleepUs /= rounds;
     cost.warmUs /= rounds;
     return cost;
+}
+
+double loadAverage() {
+    double load[1] = {-1};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 }  // namespace bench

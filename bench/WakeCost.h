@@ -18,4 +18,8 @@ struct WakeCost {
 
 WakeCost measureWakeCost(std::chrono::milliseconds pause, int rounds);
 
+// The one-minute load average, printed beside each round: the machine's load
+// moves every figure taken on it.
+double loadAverage();
+
 }  // namespace bench

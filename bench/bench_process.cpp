@@ -301,7 +301,7 @@ void printMessageHeader() {
     std::printf(
         "\nWhole process per message, net of an empty start (pause between rows as configured):\n"
         "scheme   rows   user us    sys us  total us  vol.cs  fsync  engine thread us   wall s  "
-        "peak MiB  over empty  empty start ms\n");
+        "peak MiB  over empty  empty start ms  load\n");
 }
 
 void benchMessages(const char* scheme, const QString& baseUrl, const QString& bundle,
@@ -321,13 +321,13 @@ void benchMessages(const char* scheme, const QString& baseUrl, const QString& bu
         const Usage run = site.once();
         const double n = rows;
         std::printf(
-            "%-6s %6d  %8.0f  %8.0f  %8.0f  %6.1f  %5s  %16s  %7.1f  %8.1f  %10.1f  %14.1f\n",
+            "%-6s %6d  %8.0f  %8.0f  %8.0f  %6.1f  %5s  %16s  %7.1f  %8.1f  %10.1f  %14.1f  %4.1f\n",
             scheme, rows, (run.userMs - empty.userMs) * 1e3 / n,
             (run.systemMs - empty.systemMs) * 1e3 / n, (run.cpuMs() - empty.cpuMs()) * 1e3 / n,
             double(run.voluntary - empty.voluntary) / n,
             syncsPerMessage ? qPrintable(QString::number(*syncsPerMessage, 'f', 1)) : "n/a",
             qPrintable(engineThreadUs(scheme, rows)), run.wallS, run.peakMiB,
-            run.peakMiB - empty.peakMiB, empty.cpuMs());
+            run.peakMiB - empty.peakMiB, empty.cpuMs(), bench::loadAverage());
         std::fflush(stdout);
     }
 }
