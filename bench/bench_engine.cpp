@@ -89,7 +89,7 @@ void benchCycle(const ProviderSim& sim, int rows, int alreadySent = 0) {
     QElapsedTimer wall;
     wall.start();
     const double cycleStart = threadCpuMicros();
-    const int sent = engine.cycle().LBAktarClick();
+    const int sent = engine.cycle().sendPending();
     const double cycleCpu = threadCpuMicros() - cycleStart;
     const double pollStart = threadCpuMicros();
     PollDeliveryStatus(fdm);

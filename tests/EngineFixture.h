@@ -25,7 +25,7 @@ public:
     void addPending(int count);
     QString column(int id, const char* column);
     int pendingCount() { return store.scalar("SELECT count(*) FROM SMS WHERE DURUM=0").toInt(); }
-    int cycle() { return engine->cycle().LBAktarClick(); }
+    int cycle() { return engine->cycle().sendPending(); }
 
     StoreFixture store;
     SimFixture sim;

@@ -231,18 +231,6 @@ void TestLanguage::runtimeTexts_data() {
                Texts::kFiguresError.turkishText() + "Bağlantı kurulamadı"
         << "Pending: 3 | Today: 12 (14 parts) | Last: 10:00:00 | Next: - | Held: 1 | Error: "
            "Bağlantı kurulamadı";
-    const QString tls = Texts::unreachableReason(Unreachable::TlsRefused);
-    QTest::newRow("unreachable provider, with libcurl's detail")
-        << Texts::providerUnreachable(tls, "SSL peer certificate was not OK")
-        << "The SMS provider cannot be reached (no secure connection (TLS): the certificate was "
-           "not accepted); it will be tried again in the next cycle. Details: SSL peer "
-           "certificate was not OK";
-    QTest::newRow("unreachable provider in the status")
-        << stamp + Texts::unreachableStatus(Texts::unreachableReason(Unreachable::TimedOut)) +
-               Texts::totalSent(0)
-        << stamp +
-               " The SMS provider cannot be reached (the server did not answer in time); "
-               "0 SMS sent in total...";
     QTest::newRow("a text it does not know stays") << "Bağlantı kurulamadı"
                                                    << "Bağlantı kurulamadı";
     QTest::newRow("a short word inside a text stays") << "Evet dedi"
@@ -281,7 +269,12 @@ void TestLanguage::engineTextsComeInTheChosenLanguage() {
         return QStringList{Texts::totalSent(3) + Texts::refusedCount(1),
                            Texts::rowHeld(QStringLiteral("49"), QStringLiteral("Red")),
                            Texts::notMobile(QString(), QStringLiteral("kısa")),
-                           Texts::kNothingToSend.text()};
+                           Texts::kNothingToSend.text(),
+                           Texts::providerUnreachable(
+                               Texts::unreachableReason(Unreachable::TlsRefused),
+                               QStringLiteral("SSL peer certificate was not OK")),
+                           Texts::unreachableStatus(Texts::unreachableReason(Unreachable::TimedOut)) +
+                               Texts::totalSent(0)};
     };
     const QStringList turkish = write();
     UiLanguage::set(englishDictionary());
@@ -291,7 +284,12 @@ void TestLanguage::engineTextsComeInTheChosenLanguage() {
              (QStringList{" 3 SMS sent in total... (1 SMS refused by the provider)",
                           "Row 49 is held: it will not be sent until the operator sends it again "
                           "(telvora --release 49). Last error: Red",
-                          "Cannot be a mobile number: kısa", " : No messages to send"}));
+                          "Cannot be a mobile number: kısa", " : No messages to send",
+                          "The SMS provider cannot be reached (no secure connection (TLS): the "
+                          "certificate was not accepted); it will be tried again in the next "
+                          "cycle. Details: SSL peer certificate was not OK",
+                          " The SMS provider cannot be reached (the server did not answer in "
+                          "time); 0 SMS sent in total..."}));
     UiLanguage::clear();
     QCOMPARE(write(), turkish);
     QVERIFY(turkish[1].startsWith(u"Kayıt 49 bekletiliyor"));

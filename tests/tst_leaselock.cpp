@@ -126,7 +126,7 @@ int runLeaseHolder(const QString& iniPath) {
     });
     for (;;) {
         QString holder;
-        if (lease.acquire(fdm.settings().tableName, &holder)) cycle.LBAktarClick();
+        if (lease.acquire(fdm.settings().tableName, &holder)) cycle.sendPending();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 }

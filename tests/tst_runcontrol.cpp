@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <future>
 
 #include "EngineFixture.h"
 #include "core/Errors.h"
@@ -21,7 +22,6 @@ private slots:
     void interval();
     void credentialsRefusal();
     void autoStartToggleWritesAtOnce();
-    void newMessageStopsSendingAndAppends();
     void failingJobEndsTickBeforePoll();
     void jobRunOrderAndActivity();
     void jobTextRunsAsABatch_data();
@@ -30,6 +30,7 @@ private slots:
     void jobTestStatement();
     void secondDispatcherWaitsAndTakesOver();
     void shutdownWaitsForTheThreadsOwnCleanUp();
+    void anEngineThatOutlivesItsOwnerTellsItNothing();
 };
 
 void TestRunControl::showStepWithDefaults() {
@@ -44,7 +45,8 @@ void TestRunControl::showStepWithDefaults() {
     QVERIFY(f.engine->timer().isEnabled());
     QCOMPARE(f.engine->caption(), QStringLiteral("Gönderimi  Durdur"));
     QCOMPARE(f.engine->progressText(), QStringLiteral("Gönderim Aktif ..."));
-    f.engine->toggleSending();
+    f.engine->setSendingOn(false);
+    f.engine->applySendingState();
     QCOMPARE(f.engine->caption(), QStringLiteral("Gönderimi Başlat"));
     QCOMPARE(f.engine->progressText(), QStringLiteral("Gönderim Durduruldu ..."));
     QVERIFY(!f.engine->timer().isEnabled());
@@ -113,15 +115,6 @@ void TestRunControl::autoStartToggleWritesAtOnce() {
     f.engine->setAutoStart(true);
     QCOMPARE(ReadSetting(f.store.iniPath(), "Acilis", "Tarama Otomatik Aktif", "?"),
              QStringLiteral("1"));
-}
-
-void TestRunControl::newMessageStopsSendingAndAppends() {
-    EngineFixture f;
-    f.start();
-    f.engine->sbYeniClick();
-    QVERIFY(!f.engine->sendingOn());
-    QVERIFY(!f.engine->timer().isEnabled());
-    QCOMPARE(f.fdm->tSMS.state(), Dataset::State::Insert);
 }
 
 void TestRunControl::failingJobEndsTickBeforePoll() {
@@ -258,7 +251,8 @@ void TestRunControl::secondDispatcherWaitsAndTakesOver() {
     QCOMPARE(f.panel.messages.size(), 1);  // said once
     QCOMPARE(f.pendingCount(), 1);
 
-    f.engine->toggleSending();  // the first one stops and lets go of the table
+    f.engine->setSendingOn(false);  // the first one stops and lets go of the table
+    f.engine->applySendingState();
     QVERIFY(other.runTick());
     QVERIFY(!other.onStandby());
     QCOMPARE(f.panel.progressLines.filter(u"gönderim bu Telvora'ya geçti").size(), 1);
@@ -292,6 +286,35 @@ void TestRunControl::shutdownWaitsForTheThreadsOwnCleanUp() {
     QTRY_VERIFY(started);
     QVERIFY(engine.shutdown(std::chrono::seconds(10)));
     QVERIFY(threadCleanedUp);
+    pthread_key_delete(key);
+    clearProcessStopRequest();
+}
+
+namespace {
+void markEnded(void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }
+}  // namespace
+
+// An engine busy past its owner's exit grace is left running, cut off: what it
+// says afterwards (its start, its state, its end) reaches no destroyed object.
+void TestRunControl::anEngineThatOutlivesItsOwnerTellsItNothing() {
+    EngineFixture f;
+    pthread_key_t key;
+    QCOMPARE(pthread_key_create(&key, markEnded), 0);
+    std::atomic<bool> ended{false};
+    std::promise<void> entered;
+    std::promise<void> goOn;
+    std::shared_future<void> goOnSignal = goOn.get_future().share();
+    auto* engine = new EngineThread;
+    engine->setExitGrace(std::chrono::milliseconds(50));
+    engine->start({f.store.iniPath(), false, false, false, [&](Engine&, FDM&) {
+                       pthread_setspecific(key, &ended);
+                       entered.set_value();
+                       goOnSignal.wait();  // a call that does not heed the stop
+                   }});
+    QVERIFY(entered.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready);
+    delete engine;
+    goOn.set_value();
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);  // it ran to its end, emitting into nothing
     pthread_key_delete(key);
     clearProcessStopRequest();
 }

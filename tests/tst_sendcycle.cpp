@@ -599,7 +599,10 @@ void TestSendCycle::sendingSwitchedOffMidCycle() {
     f.start();
     f.addPending(3);
     // The operator's stop click, as soon as the first row is done.
-    f.engine->cycle().setRowDone([&](const SendCycle::RowTiming&) { f.engine->toggleSending(); });
+    f.engine->cycle().setRowDone([&](const SendCycle::RowTiming&) {
+        f.engine->setSendingOn(false);
+        f.engine->applySendingState();
+    });
     QCOMPARE(f.cycle(), 1);
     QCOMPARE(f.pendingCount(), 2);
     QVERIFY(!f.engine->timer().isEnabled());

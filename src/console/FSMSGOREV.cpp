@@ -24,6 +24,7 @@
 #include "core/TextCatalog.h"
 #include "engine/Jobs.h"
 #include "store/FDM.h"
+#include "store/Transaction.h"
 
 namespace {
 const QString kName = QStringLiteral("GOREVADI");
@@ -305,19 +306,9 @@ void FSMSGOREV::writeMemo(QPlainTextEdit* memo, const QString& field) {
 void FSMSGOREV::Button1Click() {
     const QString text = DBMSELECTSQL->toPlainText();
     if (text.isEmpty()) return;
-    Database& db = fdm_.DB;
+    // A preview never changes the database: what the statement did is rolled back.
     reportErrors([&] {
-        db.ensureOpen();
-        // A preview never changes the database: what the statement did is rolled back.
-        QSqlDatabase connection = db.connection();
-        const bool inTransaction = connection.transaction();
-        try {
-            testJobStatement(fdm_, memoText(DBMSELECTSQL));
-        } catch (...) {
-            if (inTransaction) connection.rollback();
-            throw;
-        }
-        if (inTransaction) connection.rollback();
+        inRolledBackTransaction(fdm_.DB, [&] { testJobStatement(fdm_, memoText(DBMSELECTSQL)); });
     });
 }
 

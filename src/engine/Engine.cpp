@@ -68,11 +68,6 @@ void Engine::setSendingOn(bool on) {
     emit sendingStateChanged();
 }
 
-void Engine::toggleSending() {
-    setSendingOn(!sendingOn_);
-    applySendingState();
-}
-
 void Engine::applySendingState() {
     const AppSettings& s = fdm_.settings();
     if (s.userName.isEmpty() || s.password.isEmpty()) RaiseError(Texts::kCredentialsMissing.text());
@@ -97,13 +92,6 @@ void Engine::setAutoStart(bool pressed) {
     emit autoStartChanged(autoStart_);
 }
 
-void Engine::sbYeniClick() {
-    setSendingOn(false);
-    applySendingState();
-    if (!fdm_.tSMS.isOpen()) fdm_.tSMS.open();
-    fdm_.tSMS.append();
-}
-
 void Engine::pollNow() { PollDeliveryStatus(fdm_, &stopRequested_); }
 
 QStringList Engine::releaseHeld(const QStringList& keys) {
@@ -118,7 +106,7 @@ QStringList Engine::releaseHeld(const QStringList& keys) {
 void Engine::tick() {
     reopenReplacedDatabase();
     if (!holdMessageTable()) return;
-    cycle_.LBAktarClick();
+    cycle_.sendPending();
     if (!stopRequested_ && !processStopRequested()) PollDeliveryStatus(fdm_, &stopRequested_);
 }
 

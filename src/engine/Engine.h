@@ -10,9 +10,9 @@
 
 class FDM;
 
-// Run control: the sending timer, the start/stop state the window's
-// btnTarama shows, the show step, the tick (cycle, then poll) and the
-// commands that drive them. Reaches the operator only through the panel.
+// Run control: the sending timer, the start/stop state the window's start
+// button shows, the show step, the tick (cycle, then poll) and the commands
+// that drive them. Reaches the operator only through the panel.
 class Engine : public QObject {
     Q_OBJECT
 
@@ -26,15 +26,11 @@ public:
     // Applies the state set with setSendingOn (timer, captions, lock). Raises
     // the credentials message when the user name or password is empty.
     void applySendingState();
-    // The operator's click: flips the state, then runs the handler.
-    void toggleSending();
     void setSendingOn(bool on);
     bool sendingOn() const { return sendingOn_; }
     // Writes the auto-start key at once; it counts from the next start.
     void setAutoStart(bool pressed);
     bool autoStart() const { return autoStart_; }
-    // Stops sending, then appends an empty row to the message list.
-    void sbYeniClick();
     // The manual poll command.
     void pollNow();
     // The operator sends held rows again: their ledger entries go, so each
@@ -48,7 +44,8 @@ public:
     void tick();
     // True while another dispatcher holds the message table.
     bool onStandby() const { return standby_; }
-    // A tick as the timer runs it: errors go to the standard error box.
+    // A tick as the timer runs it: its error goes to the operator panel (the
+    // window's message pane, or standard error and the journal headless).
     // Returns false when the tick ended with an error.
     bool runTick();
 
@@ -69,7 +66,7 @@ signals:
     void sendingStateChanged();
     void intervalLabelChanged(const QString& text);
     void autoStartChanged(bool on);
-    // Around every tick the timer runs (the window locks its list meanwhile).
+    // Around every tick the timer runs (the window shows a busy progress bar meanwhile).
     void tickStarted();
     void tickFinished(bool ok);
 

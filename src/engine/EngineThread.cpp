@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QSqlQuery>
 #include <QThread>
+#include <mutex>
 #include <utility>
 
 #include "core/Errors.h"
@@ -38,32 +39,66 @@ int pendingRows(FDM& fdm) {
 }
 }  // namespace
 
+// The worker's only way to its owner. The owner cuts it before it goes, so
+// a worker that outlives it (in a call that ignored the stop) never emits
+// into a destroyed object; an emit under way ends before the cut.
+class EngineThread::Outlet {
+public:
+    explicit Outlet(EngineThread* owner) : owner_(owner) {}
+
+    template <class Signal, class... Args>
+    void emitSignal(Signal signal, const Args&... args) {
+        std::lock_guard lock(mutex_);
+        if (owner_) emit(owner_->*signal)(args...);
+    }
+    void cut() {
+        std::lock_guard lock(mutex_);
+        owner_ = nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    EngineThread* owner_;
+};
+
 // Lives on the engine's thread and is that thread's operator panel: every
 // text becomes a queued signal of the owner.
 class EngineThread::Worker : public QObject, public OperatorPanel {
 public:
-    explicit Worker(EngineThread& owner) : owner_(owner) {}
+    explicit Worker(std::shared_ptr<Outlet> outlet) : out_(std::move(outlet)) {}
 
     void init(const Options& options);
     void finish();
     Engine* engine() { return engine_.get(); }
     // Runs a command; its error is the answer to the operator's command.
     void command(const std::function<void(Engine&)>& call);
+    void releaseHeld(const QStringList& keys) {
+        command([&](Engine& e) { tell(&EngineThread::released, e.releaseHeld(keys)); });
+    }
 
     void setStatusText(const QString& text) override {
-        emit owner_.report(ReportKind::Status, text);
+        tell(&EngineThread::report, ReportKind::Status, text);
     }
-    void progress(const QString& text) override { emit owner_.report(ReportKind::Progress, text); }
+    void progress(const QString& text) override {
+        tell(&EngineThread::report, ReportKind::Progress, text);
+    }
     void showMessage(const QString& text) override {
-        emit owner_.report(ReportKind::Message, text);
+        tell(&EngineThread::report, ReportKind::Message, text);
     }
-    void showError(const QString& text) override { emit owner_.report(ReportKind::Error, text); }
+    void showError(const QString& text) override {
+        tell(&EngineThread::report, ReportKind::Error, text);
+    }
 
 private:
     void showStep(const Options& options);
     void publishState();
 
-    EngineThread& owner_;
+    template <class Signal, class... Args>
+    void tell(Signal signal, const Args&... args) {
+        out_->emitSignal(signal, args...);
+    }
+
+    std::shared_ptr<Outlet> out_;
     std::unique_ptr<FDM> fdm_;
     std::unique_ptr<Engine> engine_;
     // Counted here and told with the tick, so a headless run's main thread
@@ -88,7 +123,7 @@ void EngineThread::Worker::init(const Options& options) {
     const AppSettings& s = fdm_->settings();
     if (options.requireCredentials && (s.userName.isEmpty() || s.password.isEmpty())) {
         showError(Texts::kCredentialsMissing.text());
-        emit owner_.started(false, -1);
+        tell(&EngineThread::started, false, -1);
         return;
     }
     engine_ = std::make_unique<Engine>(*fdm_);
@@ -96,25 +131,27 @@ void EngineThread::Worker::init(const Options& options) {
     connect(engine_.get(), &Engine::sendingStateChanged, this, [this] { publishState(); });
     connect(engine_.get(), &Engine::intervalLabelChanged, this, [this] { publishState(); });
     connect(engine_.get(), &Engine::autoStartChanged, this, [this] { publishState(); });
-    connect(engine_.get(), &Engine::tickStarted, this, [this] { emit owner_.tickStarted(); });
+    connect(engine_.get(), &Engine::tickStarted, this,
+            [this] { tell(&EngineThread::tickStarted); });
     connect(engine_.get(), &Engine::tickFinished, this, [this](bool ok) {
         publishState();
-        emit owner_.tickFinished(ok, pendingRows(*fdm_), std::exchange(sentThisTick_, 0));
+        tell(&EngineThread::tickFinished, ok, pendingRows(*fdm_), std::exchange(sentThisTick_, 0));
     });
     fdm_->tSMS.addListener([this](Dataset::Change change, int) {
         if (change == Dataset::Change::Reset && fdm_->tSMS.isOpen())
-            emit owner_.listLoaded(fdm_->tSMS.recordCount());
+            tell(&EngineThread::listLoaded, fdm_->tSMS.recordCount());
     });
     engine_->cycle().setRowDone([this](const SendCycle::RowTiming&) {
         reportAlive();  // the watchdog hears from this thread between rows
         ++sentThisTick_;
-        emit owner_.rowMarked(fdm_->tSMS.asString(fdm_->settings().keyField));
+        tell(&EngineThread::rowMarked, fdm_->tSMS.asString(fdm_->settings().keyField));
     });
-    engine_->cycle().setCallWaiting([this](const QString& key) { emit owner_.callWaiting(key); });
+    engine_->cycle().setCallWaiting(
+        [this](const QString& key) { tell(&EngineThread::callWaiting, key); });
     if (options.prepare) options.prepare(*engine_, *fdm_);
     showStep(options);
     publishState();
-    emit owner_.started(true, pendingRows(*fdm_));
+    tell(&EngineThread::started, true, pendingRows(*fdm_));
 }
 
 // Without a window nobody could switch sending on later, so a bad interval
@@ -137,7 +174,7 @@ void EngineThread::Worker::command(const std::function<void(Engine&)>& call) {
     try {
         call(*engine_);
     } catch (const std::exception& e) {
-        emit owner_.commandFailed(errorText(e));
+        tell(&EngineThread::commandFailed, errorText(e));
     }
     publishState();
 }
@@ -154,7 +191,7 @@ void EngineThread::Worker::publishState() {
     state.caption = e.caption();
     state.progressText = e.progressText();
     state.intervalLabel = e.intervalLabel();
-    emit owner_.stateChanged(state);
+    tell(&EngineThread::stateChanged, state);
 }
 
 // The engine and its connection end on the thread that made them.
@@ -163,7 +200,7 @@ void EngineThread::Worker::finish() {
     engine_.reset();
     fdm_.reset();
     OperatorPanel::install(nullptr);
-    emit owner_.finished();
+    tell(&EngineThread::finished);
 }
 
 EngineThread::EngineThread(QObject* parent) : QObject(parent) {
@@ -175,12 +212,15 @@ EngineThread::EngineThread(QObject* parent) : QObject(parent) {
 
 EngineThread::~EngineThread() {
     // A thread that never ends is left to the process's exit, as is its worker.
-    if (!shutdown(std::chrono::seconds(5))) thread_.detach();
+    if (shutdown(exitGrace_)) return;
+    outlet_->cut();
+    thread_.detach();
 }
 
 void EngineThread::start(Options options) {
     if (thread_.joinable()) return;
-    worker_ = new Worker(*this);
+    outlet_ = std::make_shared<Outlet>(this);
+    worker_ = new Worker(outlet_);
     std::promise<QThread*> adopted;
     std::future<QThread*> engineThread = adopted.get_future();
     std::promise<void> ended;
@@ -245,9 +285,7 @@ void EngineThread::pollNow() {
 }
 
 void EngineThread::releaseHeld(const QStringList& keys) {
-    queue([this, keys](Worker& w) {
-        w.command([this, &keys](Engine& e) { emit released(e.releaseHeld(keys)); });
-    });
+    queue([keys](Worker& w) { w.releaseHeld(keys); });
 }
 
 void EngineThread::runTick() {

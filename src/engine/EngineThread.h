@@ -68,6 +68,10 @@ public:
     bool shutdown(std::chrono::milliseconds wait);
 
     const EngineState& state() const { return state_; }
+    // How long destruction waits for the engine to end (default 5 s); a
+    // thread still busy then is left to the process's exit, cut off from
+    // this object.
+    void setExitGrace(std::chrono::milliseconds grace) { exitGrace_ = grace; }
 
 signals:
     void report(ReportKind kind, const QString& text);
@@ -92,6 +96,7 @@ signals:
 
 private:
     class Worker;
+    class Outlet;
     void queue(std::function<void(Worker&)> call);
 
     // A thread of our own, joined: Qt's wait() returns before the thread's
@@ -100,5 +105,7 @@ private:
     std::thread thread_;
     std::future<void> ended_;   // ready once the engine's event loop has returned
     Worker* worker_ = nullptr;  // lives on thread_
+    std::shared_ptr<Outlet> outlet_;
+    std::chrono::milliseconds exitGrace_{5000};
     EngineState state_;
 };

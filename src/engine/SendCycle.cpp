@@ -46,7 +46,7 @@ struct SendCycle::Tally {
 SendCycle::SendCycle(FDM& fdm, FormPoster& poster, Hooks hooks)
     : fdm_(fdm), poster_(poster), hooks_(std::move(hooks)), book_(fdm.DB) {}
 
-int SendCycle::LBAktarClick() {
+int SendCycle::sendPending() {
     RunSmsJobs(fdm_);
     fdm_.tSMS.close();
     fdm_.tSMS.open();

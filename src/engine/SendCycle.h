@@ -38,7 +38,7 @@ public:
     // Jobs, reload, and the row loop. Errors of the jobs and of the reload
     // are not caught here; those of the row loop are shown and end the loop.
     // Returns the number of rows sent.
-    int LBAktarClick();
+    int sendPending();
 
     // Pause after every processed row but the last; the program always waits
     // 500 ms, tests and the benchmark shorten it.

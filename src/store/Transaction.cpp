@@ -3,6 +3,19 @@
 #include "core/Errors.h"
 #include "store/Database.h"
 
+namespace {
+// A lost connection took the transaction with it: a new one only for the
+// rollback would wait on a server that may be gone.
+void rollBack(Database& db) {
+    if (!db.isOpen()) return;
+    try {
+        db.execute(db.dialect().transactionTexts().rollback);
+    } catch (const std::exception&) {
+        // The first error is the one worth showing.
+    }
+}
+}  // namespace
+
 void inTransaction(Database& db, const std::function<void()>& work) {
     db.ensureOpen();
     const TransactionTexts& t = db.dialect().transactionTexts();
@@ -11,17 +24,21 @@ void inTransaction(Database& db, const std::function<void()>& work) {
         work();
         db.executeKept(t.commit);
     } catch (...) {
-        // A lost connection took the transaction with it: a new one only for
-        // the rollback would wait on a server that may be gone.
-        if (db.isOpen()) {
-            try {
-                db.execute(t.rollback);
-            } catch (const std::exception&) {
-                // The first error is the one worth showing.
-            }
-        }
+        rollBack(db);
         throw;
     }
+}
+
+void inRolledBackTransaction(Database& db, const std::function<void()>& work) {
+    db.ensureOpen();
+    db.executeKept(db.dialect().transactionTexts().begin);
+    try {
+        work();
+    } catch (...) {
+        rollBack(db);
+        throw;
+    }
+    rollBack(db);
 }
 
 std::optional<QString> tryInSavepoint(Database& db, const QString& name,
