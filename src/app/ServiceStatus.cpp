@@ -7,8 +7,7 @@ namespace {
 void notify(const QString& state) { notifyServiceManager(state.toUtf8().constData()); }
 }  // namespace
 
-ServiceStatus::ServiceStatus(const HeadlessPanel& panel)
-    : panel_(panel), day_(QDate::currentDate()) {}
+ServiceStatus::ServiceStatus(const HeadlessPanel& panel) : panel_(panel) {}
 
 void ServiceStatus::ready(int pending) {
     pending_ = pending;
@@ -17,16 +16,11 @@ void ServiceStatus::ready(int pending) {
 }
 
 void ServiceStatus::tickDone(int pending, int sent, bool standby) {
-    const QDate today = QDate::currentDate();
-    if (today != day_) {
-        day_ = today;
-        today_ = 0;
-    }
     ticked_ = true;
     standby_ = standby;
     pending_ = pending;
     lastTick_ = sent;
-    today_ += sent;
+    today_.add(sent);
     tickError_ = panel_.errorCount() != errorsBefore_ ? panel_.lastError() : QString();
     errorsBefore_ = panel_.errorCount();
     notify(QStringLiteral("STATUS=") + statusLine());
@@ -35,12 +29,12 @@ void ServiceStatus::tickDone(int pending, int sent, bool standby) {
 void ServiceStatus::stopping() { notify(QStringLiteral("STOPPING=1\nSTATUS=stopping")); }
 
 QString ServiceStatus::statusLine() const {
-    const QString last = standby_   ? QStringLiteral("standing by (another Telvora is sending)")
+    const QString last = standby_  ? QStringLiteral("standing by (another Telvora is sending)")
                          : ticked_ ? QStringLiteral("last cycle: %1 sent").arg(lastTick_)
                                    : QStringLiteral("no cycle yet");
     QString line = QStringLiteral("%1; today: %2 sent; pending: %3")
                        .arg(last)
-                       .arg(today_)
+                       .arg(today_.value())
                        .arg(pending_ < 0 ? QStringLiteral("?") : QString::number(pending_));
     if (!tickError_.isEmpty())
         line += QStringLiteral("; error: ") + QString(tickError_).replace(u'\n', u' ');

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QDate>
 #include <QString>
+
+#include "core/DailyCount.h"
 
 class HeadlessPanel;
 
@@ -27,8 +28,7 @@ private:
     bool standby_ = false;
     int pending_ = -1;
     int lastTick_ = 0;
-    int today_ = 0;
-    QDate day_;
+    DailyCount today_;
     int errorsBefore_ = 0;
     QString tickError_;
 };
