@@ -42,7 +42,8 @@ void StatusAlerts::setHeld(int rows) {
 }
 
 void StatusAlerts::setUnseenErrors(int count) {
-    setLocalizedText(unseen_, count > 0 ? AlertTexts::kUnseen.turkishText().arg(count) : QString());
+    // Worded even at none: the button keeps a name for accessibility tools.
+    setLocalizedText(unseen_, AlertTexts::kUnseen.turkishText().arg(count));
     unseen_->setVisible(count > 0);
     showOrHide();
 }
