@@ -22,6 +22,8 @@
 #include "console/GridView.h"
 #include "console/LanguageFile.h"
 #include "console/MessageBox.h"
+#include "console/MessagePane.h"
+#include "console/StatusAlerts.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
 #include "console/Skins.h"
@@ -46,6 +48,7 @@ private slots:
     void appearanceControls();
     void englishNamesOnlyExistingComponents();
     void englishWindowAndDialogsShowNoTurkish();
+    void languageChangeKeepsTheStatus();
     void lookAndLanguageReadBack();
 };
 
@@ -199,7 +202,8 @@ void TestDefinitions::englishNamesOnlyExistingComponents() {
         const bool exists =
             texts.contains(key) || named.contains(key.toLower()) ||
             w.window.findChild<QObject*>(key) || tabNamed(key) ||
-            (key.startsWith(QStringLiteral("tSMSJOBS")) && w.fdm->tSMSJOBS.knowsField(key.mid(8)));
+            (key.startsWith(QStringLiteral("tSMSJOBS")) && w.fdm->tSMSJOBS.knowsField(key.mid(8))) ||
+            (key.startsWith(QStringLiteral("tSMS")) && w.fdm->tSMS.knowsField(key.mid(4)));
         QVERIFY2(exists, qPrintable(key));
     }
 
@@ -215,7 +219,29 @@ void TestDefinitions::englishNamesOnlyExistingComponents() {
     QCOMPARE(w.window.findChild<BarCombo*>(QStringLiteral("mnuSkins"))->text(),
              QStringLiteral("Theme"));
     QCOMPARE(w.fdm->tSMSJOBS.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Job Name"));
+    // The message list's fields, known before the list opens.
+    QCOMPARE(w.fdm->tSMS.displayLabel(QStringLiteral("MESAJ")), QStringLiteral("Message"));
+    QCOMPARE(w.fdm->tSMS.displayLabel(QStringLiteral("GTARIH")), QStringLiteral("Date"));
     ApplyLanguage(QString(), &w.window, *w.fdm, dir);
+    QCOMPARE(w.fdm->tSMS.displayLabel(QStringLiteral("MESAJ")), QStringLiteral("MESAJ"));
+}
+
+// A language change shows the live status again in the new language; the
+// file's key for the panel names its text before any status.
+void TestDefinitions::languageChangeKeepsTheStatus() {
+    const QString dir = QStringLiteral(TELVORA_SOURCE_DIR "/Lang");
+    Window w;
+    const auto restore = qScopeGuard([&] { ApplyLanguage(QString(), &w.window, *w.fdm); });
+    QCOMPARE(w.window.statusText(), QStringLiteral("Mesaj"));
+    ApplyLanguage(QStringLiteral("English"), &w.window, *w.fdm, dir);
+    QCOMPARE(w.window.statusText(), QStringLiteral("Message"));
+    ApplyLanguage(QString(), &w.window, *w.fdm);
+    QCOMPARE(w.window.statusText(), QStringLiteral("Mesaj"));
+    w.window.setStatusText(QStringLiteral("Arşiv Açılıyor ..."));
+    ApplyLanguage(QStringLiteral("English"), &w.window, *w.fdm, dir);
+    QCOMPARE(w.window.statusText(), QStringLiteral("Opening the archive ..."));
+    ApplyLanguage(QString(), &w.window, *w.fdm);
+    QCOMPARE(w.window.statusText(), QStringLiteral("Arşiv Açılıyor ..."));
 }
 
 // The skin, the daily toggle and the language chosen are there again at the next start.
@@ -298,9 +324,16 @@ QStringList shownTexts(const QObject* root) {
         if (const auto* e = qobject_cast<const QLineEdit*>(o)) add(e->placeholderText());
         if (const auto* bar = qobject_cast<const QTabBar*>(o))
             for (int i = 0; i < bar->count(); ++i) add(bar->tabText(i)), add(bar->tabToolTip(i));
-        if (const auto* view = qobject_cast<const QAbstractItemView*>(o); view && view->model())
-            for (int c = 0; c < view->model()->columnCount(); ++c)
-                add(view->model()->headerData(c, Qt::Horizontal).toString());
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(o); view && view->model()) {
+            const QAbstractItemModel* m = view->model();
+            for (int c = 0; c < m->columnCount(); ++c) {
+                add(m->headerData(c, Qt::Horizontal).toString());
+                // The cells the program words (levels, times' tool tips), not the data.
+                for (int r = 0; r < std::min(m->rowCount(), 20); ++r)
+                    for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)})
+                        add(m->index(r, c).data(role).toString());
+            }
+        }
         if (const auto* w = qobject_cast<const QWidget*>(o)) add(w->toolTip());
     }
     if (const auto* w = qobject_cast<const QWidget*>(root)) add(w->windowTitle());
@@ -317,6 +350,15 @@ void TestDefinitions::englishWindowAndDialogsShowNoTurkish() {
     const auto restore = qScopeGuard([&] { ApplyLanguage(QString(), &w.window, *w.fdm); });
     w.window.resize(1024, 768);
     w.window.show();
+    // Everything the status bar can show, and the message pane with a line of
+    // each level, one of them repeated.
+    w.window.command(QStringLiteral("btnMesajlar"))->setChecked(true);
+    for (const auto level :
+         {MessageLog::Level::Error, MessageLog::Level::Warning, MessageLog::Level::Information,
+          MessageLog::Level::Error})
+        w.window.messagePane()->add(level, QStringLiteral("Row %1").arg(int(level)));
+    w.window.findChild<StatusAlerts*>()->setHeld(2);
+    w.window.findChild<StatusAlerts*>()->setUnseenErrors(3);
     QStringList turkish;
     const auto check = [&](const QString& where, const QStringList& texts) {
         for (const QString& t : texts)

@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -34,10 +35,13 @@
 #include "console/GridView.h"
 #include "console/LanguageFile.h"
 #include "console/LedgerColumn.h"
+#include "console/ListEdits.h"
 #include "console/MessageBox.h"
 #include "console/MessagePane.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
+#include "console/StatusAlerts.h"
+#include "console/StatusFigures.h"
 #include "core/Errors.h"
 #include "core/StopRequest.h"
 #include "engine/Engine.h"
@@ -86,6 +90,12 @@ private slots:
     void columnLayoutKeptPerTab();
     void filterRowKeepsPlaceAndText();
     void statusBarElides();
+    void statusBarFitsTheWindow_data();
+    void statusBarFitsTheWindow();
+    void idColumnShowsWholeIds();
+    void rowWithoutPhoneIsRefused();
+    void unsavedEditBeforeReading_data();
+    void unsavedEditBeforeReading();
     void fitsTheScreenAtLargeText();
     void englishStaysEnglish();
     void aboutShowsWhereThingsAre();
@@ -271,9 +281,22 @@ void TestFMain::newRowIsPending() {
     QCOMPARE(f.fdm->tSMS.state(), Dataset::State::Insert);
     QTRY_VERIFY(!f.state().sendingOn);
     QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart.turkishText());
-    f.fdm->tSMS.setValue("TEL", "5551234");
-    // Typing the text shows what is left of its part and its parts.
+    // Stopped for the new row, and it says so until sending starts again.
+    QTRY_COMPARE(f.window->progressText(), ListEditTexts::kStoppedForNew.turkishText());
+    QCOMPARE(f.window->statusText(), ListEditTexts::kStoppedForNewStatus.turkishText());
+    // What is typed first is the number.
     GridView* grid = f.window->grid();
+    QVERIFY(grid->hasFocus());
+    QCOMPARE(grid->filter()->mapToSource(grid->currentIndex()).column(),
+             f.fdm->tSMS.fieldIndex("TEL"));
+    QTest::keyClick(grid, '5');
+    auto* phone = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(phone);
+    QTest::keyClicks(phone, "551234");
+    grid->commitEditor();
+    QCOMPARE(f.fdm->tSMS.asString("TEL"), "5551234");
+    QCOMPARE(f.fdm->tSMS.asString("MESAJ"), "");
+    // Typing the text shows what is left of its part and its parts.
     const int row = f.fdm->tSMS.recNo();
     grid->edit(grid->model()->index(row, f.fdm->tSMS.fieldIndex("MESAJ")));
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -295,6 +318,11 @@ void TestFMain::newRowIsPending() {
     editor->insert("ş");
     QCOMPARE(f.window->statusText(), "Left: 58 | parts: 1 (UCS-2)");
     QVERIFY(titles(*grid->model()).contains("Parts") && titles(*grid->model()).contains("Waiting"));
+    // The list's own fields are captioned too, and no caption is cut.
+    QVERIFY(titles(*grid->model()).contains("Message") && titles(*grid->model()).contains("Phone"));
+    for (int c = 0; c < grid->horizontalHeader()->count(); ++c)
+        QVERIFY(grid->horizontalHeader()->sectionSize(c) >= grid->captionWidth(c));
+    QCOMPARE(f.window->progressText(), "Sending stopped for the new row");
     QCOMPARE(titles(log), QStringList({"Time", "Level", "Count", "Message"}));
     if (log.rowCount() > 0)
         QVERIFY(QStringList({"Error", "Warning", "Information"})
@@ -306,6 +334,7 @@ void TestFMain::newRowIsPending() {
     f.command("SBKaydet")->trigger();
     QCOMPARE(f.count("DURUM=0 AND TEL='5551234'"), 1);
     f.command("btnTarama")->trigger();
+    QTRY_COMPARE(f.window->progressText(), Texts::kRunning.turkishText());
     f.engine->runTick();
     QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1 AND TEL='5551234'"), 1, 10000);
     QVERIFY(errorTexts().isEmpty());
@@ -966,6 +995,180 @@ void TestFMain::statusBarElides() {
     QApplication::sendEvent(panel, &help);
     QCOMPARE(QToolTip::text(), text);
     QToolTip::hideText();
+}
+
+void TestFMain::statusBarFitsTheWindow_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("language");
+    for (const int width : {925, 1024})
+        for (const char* language : {"", "English"})
+            QTest::addRow("%d %s", width, *language ? language : "Turkish")
+                << width << QString::fromLatin1(language);
+}
+
+// Held rows and unseen errors come first and whole; the figures shown are
+// never cut (those left out are in the tool tip); at 1024 the next cycle is there.
+void TestFMain::statusBarFitsTheWindow() {
+    QFETCH(int, width);
+    QFETCH(QString, language);
+    Window f;
+    FMain& w = f.show();
+    ApplyLanguage(language, &w, *f.fdm, TELVORA_SOURCE_DIR "/Lang");
+    const auto restore = qScopeGuard([&] { ApplyLanguage(QString(), &w, *f.fdm); });
+    auto* alerts = w.findChild<StatusAlerts*>();
+    auto* figures = w.findChild<StatusFigures*>();
+    QVERIFY(alerts && figures);
+    const QDateTime now = QDateTime::currentDateTime();
+    figures->setFigures({12345, 678, 1234, now, now.addSecs(30), QStringLiteral("Bağlantı kurulamadı")});
+    alerts->setHeld(3);
+    alerts->setUnseenErrors(12);
+    w.setStatusText(Texts::totalSent(12345));
+    w.resize(width, 700);
+    QStatusBar* bar = w.statusBar();
+    QTRY_COMPARE(bar->width(), width);
+    // Again, after anything the engine had still queued for the window.
+    figures->setFigures({12345, 678, 1234, now, now.addSecs(30), QStringLiteral("Bağlantı kurulamadı")});
+    alerts->setHeld(3);
+    alerts->setUnseenErrors(12);
+    QCoreApplication::processEvents();
+    QVERIFY(bar->minimumSizeHint().width() <= width);
+    QVERIFY(alerts->isVisible() && alerts->x() < w.findChild<QWidget*>("StatusPanel0")->x());
+    for (QWidget* item : alerts->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QVERIFY2(item->width() >= item->sizeHint().width(), qPrintable(item->objectName()));
+        QVERIFY(item->mapTo(bar, QPoint(item->width(), 0)).x() <= width);
+    }
+    const QString held = language.isEmpty() ? "Bekletilen: 3" : "Held: 3";
+    QCOMPARE(alerts->heldText(), held);
+    QCOMPARE(alerts->unseenErrorsText(), language.isEmpty() ? "12 yeni hata" : "12 new errors");
+    for (auto* label : figures->findChildren<QLabel*>()) {
+        if (label->isHidden() || label->objectName() == u"FigureError") continue;
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        QVERIFY(label->mapTo(bar, QPoint(label->width(), 0)).x() <= width);
+    }
+    const QStringList shown = figures->shownTexts();
+    QVERIFY2(shown.size() >= 2, qPrintable(shown.join(" | ")));  // pending and today at least
+    if (width >= 1024) QVERIFY2(shown.size() >= 3, qPrintable(shown.join(" | ")));
+    for (const QString& figure : figures->text().split(" | "))
+        QVERIFY2(figures->toolTip().contains(figure), qPrintable(figure));
+}
+
+// The key column shows every id whole: one beyond the rows it was first
+// sized on, one read later, one a kept layout had no room for.
+void TestFMain::idColumnShowsWholeIds() {
+    Window f;
+    for (int i = 1; i <= 60; ++i)
+        f.store.exec(QStringLiteral("INSERT INTO SMS (ID, TEL, MESAJ, DURUM) VALUES "
+                                    "(%1, '555%1', 'Mesaj', 0)")
+                         .arg(i));
+    f.store.exec("INSERT INTO SMS (ID, TEL, MESAJ, DURUM) VALUES (1234567890, '5550', 'Son', 0)");
+    FMain& w = f.show();
+    w.resize(1024, 768);
+    QCoreApplication::processEvents();
+    f.command("LBTemizle")->trigger();
+    GridView* grid = w.grid();
+    QHeaderView* h = grid->horizontalHeader();
+    const int id = f.fdm->tSMS.fieldIndex("ID");
+    const auto whole = [&](const QString& text) {
+        const int margin =
+            2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        return grid->fontMetrics().elidedText(text, Qt::ElideRight, h->sectionSize(id) - margin) ==
+               text;
+    };
+    QVERIFY2(whole("1234567890"), qPrintable(QString::number(h->sectionSize(id))));
+    // Narrowed by hand: it goes back to what the ids need, and a kept layout too.
+    h->resizeSection(id, grid->captionWidth(id));
+    QVERIFY(whole("1234567890"));
+    // A longer key that comes later (an edit, a page read on) widens it at once.
+    QVERIFY(grid->model()->setData(f.cell(60, "ID"), "98765432101234"));
+    QVERIFY(whole("98765432101234"));
+    f.fdm->tSMS.cancel();
+    f.store.exec("UPDATE SMS SET ID=555555555555 WHERE ID=1");
+    f.command("LBTemizle")->trigger();
+    QVERIFY(whole("555555555555"));
+}
+
+// A new row without a number is not written, and the operator is told why.
+void TestFMain::rowWithoutPhoneIsRefused() {
+    Window f;
+    f.addRows(1);
+    f.show();
+    f.command("sbYeni")->trigger();
+    f.fdm->tSMS.setValue("MESAJ", "Numarasız");
+    f.command("SBKaydet")->trigger();
+    QCOMPARE(errorTexts(), QStringList{ListEditTexts::kPhoneMissing.text().arg("TEL")});
+    QCOMPARE(f.fdm->tSMS.state(), Dataset::State::Insert);
+    QCOMPARE(f.count("1=1"), 1);
+    // A blank number is no number either; a number lets it through.
+    f.fdm->tSMS.setValue("TEL", "   ");
+    f.command("SBKaydet")->trigger();
+    QCOMPARE(errorTexts().size(), 1);
+    f.fdm->tSMS.setValue("TEL", "5559876");
+    f.command("SBKaydet")->trigger();
+    QVERIFY(errorTexts().isEmpty());
+    QCOMPARE(f.count("TEL='5559876' AND DURUM=0"), 1);
+    // A pending row may not lose its number; one taken out of sending may.
+    f.command("LBTemizle")->trigger();
+    f.fdm->tSMS.first();
+    f.fdm->tSMS.edit();
+    f.fdm->tSMS.setValue("TEL", "");
+    f.command("SBKaydet")->trigger();
+    QCOMPARE(errorTexts().size(), 1);
+    f.fdm->tSMS.setValue("DURUM", 2);
+    f.command("SBKaydet")->trigger();
+    QVERIFY(errorTexts().isEmpty());
+    QCOMPARE(f.count("TEL='' AND DURUM=2"), 1);
+}
+
+void TestFMain::unsavedEditBeforeReading_data() {
+    QTest::addColumn<bool>("newRow");
+    QTest::addColumn<bool>("bySwitchingTab");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("kept");
+    using B = MessageBox::Button;
+    QTest::newRow("edit, F5, save") << false << false << int(B::Yes) << true << false;
+    QTest::newRow("edit, F5, drop") << false << false << int(B::No) << false << false;
+    QTest::newRow("edit, F5, cancel") << false << false << int(B::Cancel) << false << true;
+    QTest::newRow("new row, F5, drop") << true << false << int(B::No) << false << false;
+    QTest::newRow("new row, F5, cancel") << true << false << int(B::Cancel) << false << true;
+    QTest::newRow("edit, tab, save") << false << true << int(B::Yes) << true << false;
+    QTest::newRow("new row, tab, cancel") << true << true << int(B::Cancel) << false << true;
+}
+
+// Reading the list again never throws away what was typed without asking.
+void TestFMain::unsavedEditBeforeReading() {
+    QFETCH(bool, newRow);
+    QFETCH(bool, bySwitchingTab);
+    QFETCH(int, answer);
+    QFETCH(bool, saved);
+    QFETCH(bool, kept);
+    Window f;
+    f.addRows(2, 1);
+    FMain& w = f.show();
+    f.command("LBTemizle")->trigger();
+    if (newRow) {
+        f.command("sbYeni")->trigger();
+        f.fdm->tSMS.setValue("TEL", "5557777");
+    } else {
+        w.grid()->setCurrentIndex(f.cell(0, "MESAJ"));
+        QVERIFY(w.grid()->model()->setData(f.cell(0, "MESAJ"), "Yazılan"));
+    }
+    MessageBox::takeShown();
+    MessageBox::setNextAnswer(MessageBox::Button(answer));
+    if (bySwitchingTab)
+        w.tabDurum()->setCurrentIndex(1);
+    else
+        f.command("LBTemizle")->trigger();
+    const QList<MessageBox::Shown> asked = MessageBox::takeShown();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].kind, MessageBox::Kind::Question);
+    QCOMPARE(asked[0].text, ListEditTexts::kUnsavedEdit.text());
+    QCOMPARE(f.count(newRow ? "TEL='5557777'" : "MESAJ='Yazılan'"), saved ? 1 : 0);
+    QCOMPARE(f.fdm->tSMS.state() != Dataset::State::Browse, kept);
+    QCOMPARE(w.tabDurum()->currentIndex(), bySwitchingTab && !kept ? 1 : 0);
+    if (answer == MessageBox::No)
+        QCOMPARE(w.statusText(), ListEditTexts::kEditDropped.turkishText());
+    QVERIFY(errorTexts().isEmpty());
 }
 
 // At 150 % text the window still fits a 1280 pixel screen: the ribbon's groups

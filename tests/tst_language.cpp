@@ -16,6 +16,9 @@
 
 #include "StoreFixture.h"
 #include "console/LanguageFile.h"
+#include "console/ListEdits.h"
+#include "console/StatusAlerts.h"
+#include "console/StatusFigures.h"
 #include "console/UiTexts.h"
 #include "core/Cp1254.h"
 #include "engine/Texts.h"
@@ -226,11 +229,21 @@ void TestLanguage::runtimeTexts_data() {
         << stamp + Texts::kNothingToSend.turkishText() << stamp + " : No messages to send";
     QTest::newRow("typing counter")
         << Texts::partsLeft("150", "1", "GSM 7-bit") << "Left: 150 | parts: 1 (GSM 7-bit)";
-    QTest::newRow("status bar figures, held rows and an error")
-        << Texts::figures("3", "12", "14", "10:00:00", "-") + Texts::figuresHeld("1") +
-               Texts::kFiguresError.turkishText() + "Bağlantı kurulamadı"
-        << "Pending: 3 | Today: 12 (14 parts) | Last: 10:00:00 | Next: - | Held: 1 | Error: "
-           "Bağlantı kurulamadı";
+    QTest::newRow("status bar: pending") << FigureTexts::kPending.turkishText().arg(3)
+                                         << "Pending: 3";
+    QTest::newRow("status bar: today")
+        << FigureTexts::kToday.turkishText().arg(12).arg(14) << "Today: 12 (14 parts)";
+    QTest::newRow("status bar: next") << FigureTexts::kNext.turkishText().arg("10:00:30")
+                                      << "Next: 10:00:30";
+    QTest::newRow("status bar: last") << FigureTexts::kLast.turkishText().arg("-") << "Last: -";
+    QTest::newRow("status bar: held") << AlertTexts::kHeld.turkishText().arg(1) << "Held: 1";
+    QTest::newRow("status bar: unseen errors") << AlertTexts::kUnseen.turkishText().arg(4)
+                                               << "4 new errors";
+    QTest::newRow("status bar: an error, its text as it came")
+        << FigureTexts::kError.turkishText().arg("Bağlantı kurulamadı")
+        << "Error: Bağlantı kurulamadı";
+    QTest::newRow("sending stopped for a new row")
+        << ListEditTexts::kStoppedForNew.turkishText() << "Sending stopped for the new row";
     QTest::newRow("a text it does not know stays") << "Bağlantı kurulamadı"
                                                    << "Bağlantı kurulamadı";
     QTest::newRow("a short word inside a text stays") << "Evet dedi"

@@ -1,5 +1,6 @@
 #include "console/DatasetFilter.h"
 
+#include "console/DatasetModel.h"
 #include "settings/IniFile.h"
 
 DatasetFilter::DatasetFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
@@ -52,6 +53,11 @@ void DatasetFilter::clearPatterns() {
 
 bool DatasetFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     const QAbstractItemModel* model = sourceModel();
+    // A row being added is shown whatever the filter holds: it is typed in the grid.
+    if (const auto* list = qobject_cast<const DatasetModel*>(model)) {
+        const Dataset& d = list->dataset();
+        if (d.state() == Dataset::State::Insert && d.recNo() == sourceRow) return true;
+    }
     for (int c = 0; c < patterns_.size(); ++c) {
         if (patterns_[c].isEmpty()) continue;
         if (c >= model->columnCount(sourceParent)) break;

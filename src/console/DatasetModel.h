@@ -33,6 +33,7 @@ public:
     ~DatasetModel() override;
 
     Dataset& dataset() { return dataset_; }
+    const Dataset& dataset() const { return dataset_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

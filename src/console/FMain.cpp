@@ -21,12 +21,12 @@
 #include "console/DatasetModel.h"
 #include "console/DefinitionsSetup.h"
 #include "console/DesktopNotifier.h"
-#include "console/ElidedLabel.h"
 #include "console/FHakkinda.h"
 #include "console/GridView.h"
 #include "console/HotKey.h"
 #include "console/LanguageFile.h"
 #include "console/LedgerColumn.h"
+#include "console/ListEdits.h"
 #include "console/ListSetup.h"
 #include "console/MessageBox.h"
 #include "console/MessagePane.h"
@@ -35,6 +35,9 @@
 #include "console/ReportView.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
+#include "console/StatusAlerts.h"
+#include "console/StatusFigures.h"
+#include "console/StatusLabel.h"
 #include "console/UiTexts.h"
 #include "core/Errors.h"
 #include "core/HeadlessPanel.h"
@@ -291,51 +294,42 @@ void FMain::buildMessagePane() {
             });
 }
 
+// Held rows and unseen errors first, where they are seen and never cut; then
+// the status, which ends in "…" when too long; the sending state as wide as
+// its text; the figures, which leave out whole figures rather than cut one.
 void FMain::buildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("RStatusBar"));
     bar->setFixedHeight(23);
     bar->setSizeGripEnabled(false);
-    // Status texts end in "…" when too long and show whole as tool tips.
-    statusPanel_ = new ElidedLabel(QStringLiteral("Mesaj"), bar);
+    alerts_ = new StatusAlerts(bar);
+    bar->addWidget(alerts_);
+    connect(alerts_, &StatusAlerts::openPaneRequested, this,
+            [this] { command("btnMesajlar")->setChecked(true); });
+    connect(pane_, &MessagePane::unseenErrorsChanged, alerts_, &StatusAlerts::setUnseenErrors);
+    statusPanel_ = new StatusLabel(QStringLiteral("Mesaj"), bar);
     statusPanel_->setObjectName(QStringLiteral("StatusPanel0"));
-    // 400, 400 and 500 wide, shrunk alike when the window is narrower than that.
-    statusPanel_->setMaximumWidth(400);
-    bar->addWidget(statusPanel_, 400);
+    statusPanel_->setMinimumWidth(200);
+    bar->addWidget(statusPanel_, 1);
     progBar_ = new QProgressBar(bar);
     progBar_->setObjectName(QStringLiteral("progBar"));
-    progBar_->setMaximumWidth(400);
     progBar_->setTextVisible(false);
-    // A busy bar draws no text of its own; the state text lies over it.
-    progText_ = new ElidedLabel(QString(), progBar_);
+    // A busy bar draws no text of its own; the state text lies over it, and
+    // the bar is as wide as that text in the language shown.
+    progBar_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    progText_ = new QLabel(progBar_);
     progText_->setObjectName(QStringLiteral("progBarText"));
     progText_->setAlignment(Qt::AlignCenter);
     auto* overlay = new QHBoxLayout(progBar_);
-    overlay->setContentsMargins(0, 0, 0, 0);
+    overlay->setSizeConstraint(QLayout::SetMinimumSize);
+    overlay->setContentsMargins(10, 0, 10, 0);
     overlay->addWidget(progText_);
-    bar->addWidget(progBar_, 400);
-    figures_ = new ElidedLabel(QString(), bar);
-    figures_->setObjectName(QStringLiteral("StatusPanel2"));
-    figures_->setMaximumWidth(500);
-    bar->addWidget(figures_, 500);
-    unseen_ = new QLabel(bar);
-    unseen_->setObjectName(QStringLiteral("UnseenErrors"));
-    unseen_->setTextFormat(Qt::RichText);
-    setLocalizedToolTip(unseen_, QStringLiteral("Mesaj panelini aç"));
-    unseen_->hide();
-    bar->addPermanentWidget(unseen_);
-    connect(unseen_, &QLabel::linkActivated, this,
-            [this] { command("btnMesajlar")->setChecked(true); });
-    connect(pane_, &MessagePane::unseenErrorsChanged, this, [this](int count) {
-        unseen_->setText(count ? QStringLiteral("<a href=\"pane\">%1 yeni hata</a>").arg(count)
-                               : QString());
-        unseen_->setVisible(count > 0);
-    });
+    bar->addWidget(progBar_);
+    figures_ = new StatusFigures(bar);
+    bar->addWidget(figures_);
 }
 
-QString FMain::unseenErrorsText() const {
-    return unseen_->isVisible() ? unseen_->text() : QString();
-}
+QString FMain::unseenErrorsText() const { return alerts_->unseenErrorsText(); }
 
 void FMain::toggleMessagePane(bool shown) { pane_->setVisible(shown); }
 
@@ -375,13 +369,16 @@ void FMain::setRibbonTabGuard(std::function<bool(int)> guard) {
 QString FMain::statusText() const { return statusPanel_->text(); }
 QString FMain::progressText() const { return progText_->text(); }
 bool FMain::progressRunning() const { return progBar_->maximum() == 0; }
-QString FMain::figuresText() const { return figures_->text(); }
+QString FMain::figuresText() const {
+    const QString held = alerts_->heldText();
+    return held.isEmpty() ? figures_->text() : held + QStringLiteral(" | ") + figures_->text();
+}
 
 // --- operator panel ---
 
 void FMain::setStatusText(const QString& text) {
     status_ = text;
-    setLocalizedText(statusPanel_, text);
+    statusPanel_->setStatus(text);
 }
 
 // The window's own commands answer with a box; the engine's reports never do.
@@ -549,19 +546,30 @@ void FMain::onReleased(const QStringList& keys) {
     refreshLedger();
 }
 
-void FMain::LBTemizleClick() { reopenList(); }
+void FMain::LBTemizleClick() {
+    if (settlePendingEdit(this, *grid_, *listModel_)) reopenList();
+}
 
 // Sending stops (the engine's cycle ends after its row); the new row is
 // pending (status 0) so it shows in the pending tab and goes out once sending
 // runs again.
 void FMain::sbYeniClick() {
+    const bool wasSending = engine_.state().sendingOn;
     engine_.stopSending();
     const bool added = run([this] {
         if (!fdm_.tSMS.isOpen()) fdm_.tSMS.open();
         fdm_.tSMS.append();
         fdm_.tSMS.setValue(fdm_.settings().statusField, 0);
     });
-    if (added) grid_->setFocus();
+    if (!added) return;
+    // Said where it stays in sight until sending is started again.
+    if (wasSending) {
+        stoppedForNew_ = true;
+        showSendingState(engine_.state());
+        setStatusText(ListEditTexts::kStoppedForNewStatus.turkishText());
+    }
+    // The number first: what is typed at once goes to the phone's cell.
+    grid_->focusField(fdm_.tSMS.recNo(), fdm_.settings().phoneField);
 }
 
 void FMain::SBKaydetClick() {
@@ -571,10 +579,12 @@ void FMain::SBKaydetClick() {
 }
 
 void FMain::btnTaramaClick(bool pressed) {
-    if (pressed)
+    if (pressed) {
+        stoppedForNew_ = false;
         engine_.startSending();
-    else
+    } else {
         engine_.stopSending();
+    }
 }
 
 void FMain::dxBarButton2Click() { engine_.pollNow(); }
@@ -598,6 +608,11 @@ void FMain::TabDurumChange(int index) {
         QWidget::repaint();
         return;
     }
+    if (!settlePendingEdit(this, *grid_, *listModel_)) {
+        const QSignalBlocker block(tabDurum_);
+        tabDurum_->setCurrentIndex(listIndex);
+        return;
+    }
     setStatusText(index == 0 ? kPendingOpened : kArchiveOpening);
     QWidget::repaint();
     fdm_.setListPage(index == 0 ? FDM::ListPage::Pending : FDM::ListPage::Sent);
@@ -617,7 +632,11 @@ void FMain::showSendingState(const EngineState& state) {
     // The bar moves only while a cycle runs: an idle window costs nothing.
     progBar_->setRange(0, inTick_ ? 0 : 1);
     progBar_->setValue(running ? 1 : 0);
-    setLocalizedText(progText_, state.progressText.isEmpty() ? Texts::kStopped.turkishText() : state.progressText);
+    const bool noted = stoppedForNew_ && !state.sendingOn;
+    setLocalizedText(progText_, noted                         ? ListEditTexts::kStoppedForNew.turkishText()
+                                : state.progressText.isEmpty() ? Texts::kStopped.turkishText()
+                                                               : state.progressText);
+    setLocalizedToolTip(progBar_, noted ? ListEditTexts::kStoppedForNewStatus.turkishText() : QString());
     if (!state.intervalLabel.isEmpty()) {
         setLocalizedText(lblSure_, state.intervalLabel);
         setLocalizedToolTip(lblSure_, state.intervalLabel);
@@ -683,14 +702,6 @@ void FMain::onRowMarked(const QString& key) {
 
 void FMain::updateFigures() {
     if (sentDay_ != QDate::currentDate()) sentToday_ = partsToday_ = 0;
-    const auto time = [](const QDateTime& t) {
-        return t.isValid() ? t.toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("-");
-    };
-    QString text = Texts::figures(pending_ < 0 ? QStringLiteral("?") : QString::number(pending_),
-                                  QString::number(sentToday_), QString::number(partsToday_),
-                                  time(lastCycle_), time(nextTick_));
-    if (ledger_->heldCount() > 0) text += Texts::figuresHeld(QString::number(ledger_->heldCount()));
-    if (!lastError_.isEmpty()) text += Texts::kFiguresError.turkishText() + lastError_;
-    setLocalizedText(figures_, text);
-    figures_->setToolTip(figures_->text());
+    figures_->setFigures({pending_, sentToday_, partsToday_, lastCycle_, nextTick_, lastError_});
+    alerts_->setHeld(ledger_->heldCount());
 }

@@ -26,6 +26,9 @@ class QAction;
 class QLabel;
 class QProgressBar;
 class QTabBar;
+class StatusAlerts;
+class StatusFigures;
+class StatusLabel;
 class Ribbon;
 class RibbonGroup;
 
@@ -129,12 +132,12 @@ private:
     DatasetModel* listModel_ = nullptr;
     LedgerColumn* ledger_ = nullptr;
     PartsColumn* parts_ = nullptr;
-    QLabel* statusPanel_ = nullptr;
+    StatusLabel* statusPanel_ = nullptr;
     QProgressBar* progBar_ = nullptr;
     QLabel* progText_ = nullptr;
-    QLabel* figures_ = nullptr;
+    StatusFigures* figures_ = nullptr;
     QLabel* lblSure_ = nullptr;
-    QLabel* unseen_ = nullptr;
+    StatusAlerts* alerts_ = nullptr;
     MessagePane* pane_ = nullptr;
     QSplitter* splitter_ = nullptr;
     HotKey* hotKey_ = nullptr;
@@ -150,6 +153,7 @@ private:
 
     bool shuttingDown_ = false;
     bool inTick_ = false;
+    bool stoppedForNew_ = false;  // "Yeni" stopped sending; said until it starts again
     int tickErrors_ = 0;
     QSet<QString> notified_;  // texts a desktop notification told since the last clean tick
     int sentToday_ = 0;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -150,7 +151,18 @@ void GridView::setDatasetModel(DatasetModel* model) {
     setModel(filter_);
     connect(model, &DatasetModel::currentRowChanged, this, &GridView::showDatasetRow);
     connect(model, &QAbstractItemModel::modelReset, this, &GridView::rebuildFilterRow);
-    connect(model, &QAbstractItemModel::headerDataChanged, this, &GridView::nameFilterEdits);
+    connect(model, &QAbstractItemModel::headerDataChanged, this, [this] {
+        nameFilterEdits();
+        keepCaptionsWhole();
+    });
+    // New rows and changed keys (a page read on, a row saved) widen the key column.
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { noteKeys(first, last); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                const int key = keyColumn();
+                if (key >= from.column() && key <= to.column()) noteKeys(from.row(), to.row());
+            });
     rebuildFilterRow();
 }
 
@@ -166,6 +178,68 @@ int GridView::stretchColumn() const {
 }
 
 int GridView::captionWidth(int column) const { return header_->captionWidth(column); }
+
+int GridView::keyColumn() const {
+    if (!source_) return -1;
+    const Dataset& d = source_->dataset();
+    return d.isOpen() && !d.keyField().isEmpty() ? d.fieldIndex(d.keyField()) : -1;
+}
+
+int GridView::minimumColumnWidth(int column) const {
+    int width = captionWidth(column);
+    if (column == keyColumn() && !longestKey_.isEmpty()) {
+        const QFontMetrics fm = fontMetrics();
+        // Digits may differ in width: the widest of the text and as many zeros.
+        const int text = std::max(fm.horizontalAdvance(longestKey_),
+                                  fm.horizontalAdvance(QString(longestKey_.size(), u'0')));
+        // The cell's own margins, as the delegate draws them, and a pixel to spare.
+        const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+        width = std::max(width, text + margin + 2);
+    }
+    return width;
+}
+
+void GridView::noteKeys(int first, int last) {
+    const int key = keyColumn();
+    if (key < 0) return;
+    const Dataset& d = source_->dataset();
+    const qsizetype before = longestKey_.size();
+    for (int row = std::max(first, 0); row <= last && row < d.recordCount(); ++row) {
+        const QString text = d.valueAt(row, key).toString();
+        if (text.size() > longestKey_.size()) longestKey_ = text;
+    }
+    if (longestKey_.size() == before || key >= header_->count()) return;
+    const int wanted = minimumColumnWidth(key);
+    if (header_->sectionSize(key) >= wanted) return;
+    adjusting_ = true;
+    header_->resizeSection(key, wanted);
+    adjusting_ = false;
+    fillWidth();
+}
+
+// A caption that changed (another language) is never cut either.
+void GridView::keepCaptionsWhole() {
+    adjusting_ = true;
+    for (int c = 0; c < header_->count(); ++c)
+        if (!header_->isSectionHidden(c) && header_->sectionSize(c) < minimumColumnWidth(c))
+            header_->resizeSection(c, minimumColumnWidth(c));
+    adjusting_ = false;
+    fillWidth();
+}
+
+void GridView::focusField(int row, const QString& field) {
+    if (!source_ || row < 0 || row >= source_->rowCount()) return;
+    const int column = std::max(source_->dataset().fieldIndex(field), 0);
+    const QModelIndex at = filter_->mapFromSource(source_->index(row, column));
+    if (at.isValid()) {
+        following_ = true;  // the dataset is on that row already
+        selectionModel()->setCurrentIndex(
+            at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        following_ = false;
+        scrollTo(at);
+    }
+    setFocus();
+}
 
 bool GridView::isPhoneColumn(int column) const {
     return column >= 0 && size_t(column) < phone_.size() && phone_[size_t(column)];
@@ -208,6 +282,8 @@ void GridView::rebuildFilterRow() {
     delete columnMenu_;
     columnMenu_ = nullptr;
     findPhoneColumns();
+    longestKey_.clear();
+    noteKeys(0, source_ ? source_->rowCount() - 1 : -1);
     // A reset model starts with fresh sections: the kept layout, or one fitted anew.
     if (columns > 0) {
         adjusting_ = true;
@@ -259,7 +335,7 @@ void GridView::fitToContents() {
         const int caption = captionWidth(c);
         int wanted = std::max(caption, sizeHintForColumn(c));
         if (c != stretch) wanted = std::min(wanted, std::max(caption, share));
-        header_->resizeSection(c, wanted);
+        header_->resizeSection(c, std::max(wanted, minimumColumnWidth(c)));
     }
 }
 
@@ -316,10 +392,10 @@ void GridView::fillWidth() {
 
 void GridView::onSectionResized(int column, int, int newSize) {
     if (!adjusting_ && !header_->isSectionHidden(column)) {
-        // Narrower than its caption by hand: back to the caption's width.
-        if (newSize < captionWidth(column)) {
+        // Narrower than its caption (or the key column than its ids) by hand: back to that.
+        if (newSize < minimumColumnWidth(column)) {
             adjusting_ = true;
-            header_->resizeSection(column, captionWidth(column));
+            header_->resizeSection(column, minimumColumnWidth(column));
             adjusting_ = false;
         }
         fillWidth();
@@ -342,7 +418,8 @@ bool GridView::restoreLayout() {
     const QByteArray state = QByteArray::fromBase64(saved.mid(colon + 1).toLatin1());
     if (!header_->restoreState(state)) return false;
     for (int c = 0; c < header_->count(); ++c)
-        if (header_->sectionSize(c) < captionWidth(c)) header_->resizeSection(c, captionWidth(c));
+        if (header_->sectionSize(c) < minimumColumnWidth(c))
+            header_->resizeSection(c, minimumColumnWidth(c));
     return true;
 }
 

@@ -62,6 +62,11 @@ public:
 
     // The width a column's caption needs.
     int captionWidth(int column) const;
+    // What a column never gets narrower than: its caption, and for the key
+    // column (the id an operator passes on) the longest key the list holds.
+    int minimumColumnWidth(int column) const;
+    // Makes a dataset row's cell of `field` current and takes the keyboard.
+    void focusField(int row, const QString& field);
     // The column holds phone numbers or like texts: cut in the middle.
     bool isPhoneColumn(int column) const;
 
@@ -93,6 +98,10 @@ private:
     void onSectionResized(int column, int oldSize, int newSize);
     void placeFilterRow();
     void showDatasetRow(int row);
+    int keyColumn() const;
+    // Notes the keys of dataset rows first..last; widens the key column for a longer one.
+    void noteKeys(int first, int last);
+    void keepCaptionsWhole();
 
     DatasetModel* source_ = nullptr;
     DatasetFilter* filter_ = nullptr;
@@ -114,4 +123,5 @@ private:
     bool filterVisible_ = false;
     bool adjusting_ = false;  // the grid itself sizes the columns
     bool following_ = false;  // moving the selection to the dataset's row
+    QString longestKey_;
 };

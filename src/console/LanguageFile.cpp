@@ -59,10 +59,11 @@ std::optional<Slot> tabPageSlot(QObject* component) {
                 [tabs, page](const QString& t) { tabs->setTabText(tabs->indexOf(page), t); }};
 }
 
-// The caption of anything else: its writable "text" or "title" property.
+// The caption of anything else: its writable "text" or "title" property; a
+// component whose text the program keeps setting names its idle text instead.
 std::optional<Slot> propertySlot(QObject* component) {
     const QMetaObject* meta = component->metaObject();
-    for (const char* name : {"text", "title"}) {
+    for (const char* name : {"idleText", "text", "title"}) {
         const int at = meta->indexOfProperty(name);
         if (at < 0) continue;
         const QMetaProperty property = meta->property(at);

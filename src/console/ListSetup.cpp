@@ -4,6 +4,7 @@
 
 #include "console/FMain.h"
 #include "console/GridView.h"
+#include "console/ListEdits.h"
 #include "settings/Settings.h"
 #include "store/FDM.h"
 
@@ -14,6 +15,7 @@ void setUpMessageList(FMain& window, FDM& fdm) {
     const AppSettings& settings = fdm.settings();
     grid->setStretchField(settings.messageField);
     grid->setPhoneField(settings.phoneField);
+    refuseRowsWithoutPhone(*window.listModel(), settings);
     grid->setLayoutStore(settings.iniPath, [&fdm] {
         return fdm.listPage() == FDM::ListPage::Pending ? Keys::ListLayoutPending
                                                         : Keys::ListLayoutSent;

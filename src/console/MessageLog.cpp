@@ -87,7 +87,8 @@ QVariant MessageLog::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ToolTipRole) {
         if (index.column() == Time && l.count > 1)
-            return QStringLiteral("İlk: %1").arg(l.first.toString(kTimeFormat));
+            return UiLanguage::text(QStringLiteral("Text.LogFirst"), QStringLiteral("İlk: %1"))
+                .arg(l.first.toString(kTimeFormat));
         return l.text;
     }
     if (role == Qt::DecorationRole && index.column() == LevelColumn) {

@@ -7,6 +7,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "console/UiTexts.h"
+
 MessagePane::MessagePane(QWidget* parent)
     : QWidget(parent), log_(new MessageLog(this)), view_(new QTreeView(this)) {
     setObjectName(QStringLiteral("MessagePane"));
@@ -24,7 +26,8 @@ MessagePane::MessagePane(QWidget* parent)
     header->setSectionResizeMode(MessageLog::Time, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(MessageLog::LevelColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(MessageLog::Count, QHeaderView::ResizeToContents);
-    auto* copy = new QAction(QStringLiteral("Kopyala"), view_);
+    auto* copy = new QAction(view_);
+    setLocalizedText(copy, QStringLiteral("Kopyala"));
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, &MessagePane::copySelection);

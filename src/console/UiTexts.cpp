@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QWidget>
 
+#include "console/ListEdits.h"
+#include "console/StatusAlerts.h"
+#include "console/StatusFigures.h"
 #include "core/TextCatalog.h"
 #include "engine/Texts.h"
 #include "store/DeliveryLedger.h"
@@ -73,7 +76,6 @@ const std::vector<UiText>& uiTexts() {
         {QStringLiteral("Text.PendingOpened"),
          QStringLiteral("Yeni Eklenen SMS Listesi Açıldı ...")},
         {QStringLiteral("Text.ArchiveOpening"), QStringLiteral("Arşiv Açılıyor ...")},
-        {QStringLiteral("Text.OpenPane"), QStringLiteral("Mesaj panelini aç"), true},
         {QStringLiteral("Text.NoRecords"), QStringLiteral("Kayıt Yok"), true},
         {QStringLiteral("Text.ConfirmClose"),
          QStringLiteral("Program kapatılacak ; Emin misiniz ?")},
@@ -101,9 +103,24 @@ const std::vector<UiText>& uiTexts() {
         of(Texts::kReleaseAll),
         of(Texts::kReleased),
         of(Texts::kPartsLeft),
-        of(Texts::kFigures),
-        of(Texts::kFiguresHeld),
-        of(Texts::kFiguresError),
+        // The status bar: its figures, what needs the operator, and the list's edits.
+        of(FigureTexts::kPending),
+        of(FigureTexts::kToday),
+        of(FigureTexts::kNext),
+        of(FigureTexts::kLast),
+        of(FigureTexts::kError),
+        of(AlertTexts::kHeld),
+        {AlertTexts::kHeldTip.key.toString(), AlertTexts::kHeldTip.turkishText(), true},
+        of(AlertTexts::kUnseen),
+        {AlertTexts::kOpenPane.key.toString(), AlertTexts::kOpenPane.turkishText(), true},
+        of(ListEditTexts::kPhoneMissing),
+        of(ListEditTexts::kUnsavedEdit),
+        of(ListEditTexts::kEditDropped),
+        {ListEditTexts::kStoppedForNew.key.toString(), ListEditTexts::kStoppedForNew.turkishText(),
+         true},
+        of(ListEditTexts::kStoppedForNewStatus),
+        {QStringLiteral("Text.Copy"), QStringLiteral("Kopyala"), true},
+        {QStringLiteral("Text.LogFirst"), QStringLiteral("İlk: %1"), true},
         // Titles and cells the lists ask for by key as they paint.
         {QStringLiteral("Text.ColumnParts"), QStringLiteral("Parça"), true},
         {QStringLiteral("Text.ColumnHold"), QStringLiteral("Bekleme"), true},

@@ -230,17 +230,6 @@ inline QString partsLeft(const QString& left, const QString& parts, const QStrin
     return kPartsLeft.turkishText().arg(left, parts, encoding);
 }
 
-// The window's status bar: pending rows, today's sent rows and parts, the
-// last and next cycle; then the held rows and the last error when there are.
-inline constexpr TextDef kFigures{u"Text.Figures",
-                                  u"Bekleyen: %1 | Bugün: %2 (%3 parça) | Son: %4 | Sonraki: %5"};
-inline QString figures(const QString& pending, const QString& sent, const QString& parts,
-                       const QString& last, const QString& next) {
-    return kFigures.turkishText().arg(pending, sent, parts, last, next);
-}
-inline constexpr TextDef kFiguresHeld{u"Text.FiguresHeld", u" | Bekletilen: %1"};
-inline QString figuresHeld(const QString& held) { return kFiguresHeld.turkishText().arg(held); }
-inline constexpr TextDef kFiguresError{u"Text.FiguresError", u" | Hata: "};
 
 // The window's command that sends held rows again.
 inline constexpr TextDef kNoneHeld{u"Text.NoneHeld", u"Bekletilen satır yok."};

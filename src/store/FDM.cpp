@@ -22,6 +22,12 @@ constexpr std::array<JobField, 6> kJobFields = {{
     {u"LASTEXECTIME", u"Son Çalıştırılma Zamanı"},
     {u"AKTIF", u"AKTIF"},
 }};
+
+// The message table's columns as the set-up creates them; their captions are
+// the names themselves until a language file gives others.
+constexpr std::array<const char16_t*, 12> kMessageFields = {
+    u"ID",     u"TEL",       u"MESAJ", u"DURUM", u"TABLENAME",     u"KAYITNO",
+    u"GTARIH", u"SMSTUR", u"KULLANICI", u"SONUC", u"OPERATORSMSID", u"OPERATORSMSRESULT"};
 }  // namespace
 
 FDM::FDM(const QString& iniPath)
@@ -33,9 +39,12 @@ FDM::FDM(const QString& iniPath)
     tSMS.setBeforeOpen([this] { tSMSBeforeOpen(); });
     tSMSJOBS.setCommandText(QStringLiteral("SELECT * FROM DTSMSJOBS"));
     tSMSJOBS.setWriteTarget(QStringLiteral("DTSMSJOBS"), QStringLiteral("JOBID"));
-    // Every job field is known before the list opens, so a language file can label it.
+    // Every job and message field is known before its list opens, so a language
+    // file can label it.
     for (const JobField& f : kJobFields)
         tSMSJOBS.setDisplayLabel(QString::fromUtf16(f.column), QString::fromUtf16(f.label));
+    for (const char16_t* field : kMessageFields)
+        tSMS.setDisplayLabel(QString::fromUtf16(field), QString::fromUtf16(field));
 }
 
 void FDM::DataModuleCreate() {

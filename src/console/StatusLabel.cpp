@@ -1,0 +1,16 @@
+#include "console/StatusLabel.h"
+
+#include "console/UiTexts.h"
+
+StatusLabel::StatusLabel(const QString& idleText, QWidget* parent)
+    : ElidedLabel(idleText, parent), idle_(idleText) {}
+
+void StatusLabel::setIdleText(const QString& text) {
+    idle_ = text;
+    if (!live_) setText(text);
+}
+
+void StatusLabel::setStatus(const QString& turkish) {
+    live_ = true;
+    setLocalizedText(this, turkish);
+}
