@@ -7,8 +7,8 @@
 #include "TestSupport.h"
 #include "console/AccessGuard.h"
 #include "console/AccessPassword.h"
-#include "console/FSifreSor.h"
-#include "console/FYetkiSifresi.h"
+#include "console/PasswordPrompt.h"
+#include "console/AccessPasswordDialog.h"
 #include "console/MessageBox.h"
 #include "settings/Settings.h"
 
@@ -155,7 +155,7 @@ void TestAccessGuard::promptLooksAsDesigned() {
     Dialogs driver([&](QDialog& dialog) {
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QVERIFY(qobject_cast<FSifreSor*>(&dialog));
+        QVERIFY(qobject_cast<PasswordPrompt*>(&dialog));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Şifre Sor"));
         QCOMPARE(dialog.size(), QSize(344, 159));
         QVERIFY(qAbs(dialog.geometry().center().x() - window.geometry().center().x()) < 20);
@@ -172,7 +172,7 @@ void TestAccessGuard::promptLooksAsDesigned() {
         QTest::keyClicks(edit, QStringLiteral("abc"));
         QTest::keyClick(edit, Qt::Key_Return);  // Enter presses "Devam"
     });
-    QCOMPARE(FSifreSor::ask(&window), std::optional<QString>(QStringLiteral("abc")));
+    QCOMPARE(PasswordPrompt::ask(&window), std::optional<QString>(QStringLiteral("abc")));
     QCOMPARE(driver.shown(), 1);
 }
 
@@ -210,7 +210,7 @@ void TestAccessGuard::passwordSetChangedAndClearedByCommand() {
             fill(&d, "EditTekrar", kPassword);
             press(&d, "btnKaydet");
         });
-        yetkiSifresiClick(f.iniPath(), &f.window);
+        editAccessPassword(f.iniPath(), &f.window);
     }
     QCOMPARE(AccessPassword::verify(f.hashValue(), kPassword), AccessPassword::Check::Match);
     QVERIFY(!readBytes(f.iniPath()).contains(kPassword.toUtf8()));
@@ -222,7 +222,7 @@ void TestAccessGuard::passwordSetChangedAndClearedByCommand() {
             fill(&d, "EditTekrar", next);
             press(&d, "btnKaydet");
         });
-        yetkiSifresiClick(f.iniPath(), &f.window);
+        editAccessPassword(f.iniPath(), &f.window);
     }
     QCOMPARE(AccessPassword::verify(f.hashValue(), next), AccessPassword::Check::Match);
     {
@@ -230,7 +230,7 @@ void TestAccessGuard::passwordSetChangedAndClearedByCommand() {
             fill(&d, "EditMevcut", next);
             press(&d, "btnKaldir");
         });
-        yetkiSifresiClick(f.iniPath(), &f.window);
+        editAccessPassword(f.iniPath(), &f.window);
     }
     QCOMPARE(f.hashValue(), QString());
     QCOMPARE(f.panel.statusTexts, QStringList({QStringLiteral("Yetki şifresi kaydedildi."),
@@ -285,7 +285,7 @@ void TestAccessGuard::commandRefusesBadInput() {
         shown = d.findChild<QLabel*>(QStringLiteral("LblHata"))->text();
         press(&d, "btnVazgec");
     });
-    yetkiSifresiClick(f.iniPath(), &f.window);
+    editAccessPassword(f.iniPath(), &f.window);
     QCOMPARE(shown, message);
     QCOMPARE(f.hashValue(), before);
     QVERIFY(f.panel.statusTexts.isEmpty());

@@ -18,7 +18,7 @@
 #include "console/AccessPassword.h"
 #include "console/BarCombo.h"
 #include "console/FMain.h"
-#include "console/FSMSGOREV.h"
+#include "console/JobsEditor.h"
 #include "console/GridView.h"
 #include "console/LanguageFile.h"
 #include "console/MessageBox.h"
@@ -139,7 +139,7 @@ void TestDefinitions::jobsEditorOpensFromTheRibbon() {
     QVERIFY(sbGorevler->isEnabled());
     QString caption;
     MessageBox::setDialogHook([&](QDialog& d) {
-        caption = qobject_cast<FSMSGOREV*>(&d) ? d.windowTitle() : QString();
+        caption = qobject_cast<JobsEditor*>(&d) ? d.windowTitle() : QString();
         return int(QDialog::Rejected);
     });
     sbGorevler->trigger();

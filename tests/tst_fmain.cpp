@@ -27,11 +27,11 @@
 #include "console/DatasetFilter.h"
 #include "console/DatasetModel.h"
 #include "console/ElidedLabel.h"
-#include "console/FHakkinda.h"
+#include "console/AboutDialog.h"
 #include "console/FMain.h"
-#include "console/FSMSGOREV.h"
-#include "console/FSifreSor.h"
-#include "console/FYetkiSifresi.h"
+#include "console/JobsEditor.h"
+#include "console/PasswordPrompt.h"
+#include "console/AccessPasswordDialog.h"
 #include "console/GridView.h"
 #include "console/LanguageFile.h"
 #include "console/LedgerColumn.h"
@@ -818,11 +818,11 @@ void TestFMain::dialogsHaveNamesAndTitles() {
     FMain& w = f.show();
     const QString ini = f.fdm->settings().iniPath;
     std::vector<std::unique_ptr<QDialog>> dialogs;
-    dialogs.push_back(std::make_unique<FSifreSor>(&w));
-    dialogs.push_back(std::make_unique<FYetkiSifresi>(ini, &w));
-    dialogs.push_back(std::make_unique<FSMSGOREV>(*f.fdm, &w));
+    dialogs.push_back(std::make_unique<PasswordPrompt>(&w));
+    dialogs.push_back(std::make_unique<AccessPasswordDialog>(ini, &w));
+    dialogs.push_back(std::make_unique<JobsEditor>(*f.fdm, &w));
     dialogs.push_back(std::make_unique<ConnectionEditor>(f.fdm->settings(), &w));
-    dialogs.push_back(std::make_unique<FHakkinda>(f.fdm->settings(), QString(), &w));
+    dialogs.push_back(std::make_unique<AboutDialog>(f.fdm->settings(), QString(), &w));
     for (const auto& d : dialogs) {
         d->show();
         QVERIFY2(AccessibilityCheck::saysSomething(d->windowTitle()), qPrintable(d->objectName()));
@@ -1236,7 +1236,7 @@ void TestFMain::aboutShowsWhereThingsAre() {
     QList<QPair<QString, QString>> rows;
     QString title;
     MessageBox::setDialogHook([&](QDialog& d) {
-        if (auto* about = qobject_cast<FHakkinda*>(&d)) rows = about->rows();
+        if (auto* about = qobject_cast<AboutDialog*>(&d)) rows = about->rows();
         title = d.windowTitle();
         return int(QDialog::Accepted);
     });
@@ -1251,7 +1251,7 @@ void TestFMain::aboutShowsWhereThingsAre() {
     QVERIFY(rows[3].second.contains("Türkçe"));
     QVERIFY(!rows[4].second.isEmpty());
     // A screen reader reads the values too, not the captions alone.
-    FHakkinda about(f.fdm->settings(), QString(), &w);
+    AboutDialog about(f.fdm->settings(), QString(), &w);
     about.show();
     QStringList names;
     for (const auto& [object, name] : AccessibilityCheck::namedObjects(&about)) names << name;

@@ -9,7 +9,7 @@
 #include "AccessibilityCheck.h"
 #include "EngineFixture.h"
 #include "console/DBNavigator.h"
-#include "console/FSMSGOREV.h"
+#include "console/JobsEditor.h"
 #include "console/GridView.h"
 #include "console/MessageBox.h"
 
@@ -33,14 +33,14 @@ private slots:
 
 namespace {
 // The editor as the command opens it; `act` runs while it is on screen.
-void withEditor(FDM& fdm, const std::function<void(FSMSGOREV&)>& act) {
+void withEditor(FDM& fdm, const std::function<void(JobsEditor&)>& act) {
     MessageBox::setDialogHook([&](QDialog& d) {
         d.show();
-        act(static_cast<FSMSGOREV&>(d));
+        act(static_cast<JobsEditor&>(d));
         d.accept();
         return d.result();
     });
-    sbGorevlerClick(fdm, nullptr);
+    openJobsEditor(fdm, nullptr);
     MessageBox::setDialogHook({});
 }
 
@@ -71,7 +71,7 @@ void TestJobsEditor::jobAddedInTheEditorRunsAtTheNextTick() {
     EngineFixture f;
     f.start();
     f.store.exec("INSERT INTO DTSMSJOBS (GOREVADI, AKTIF) VALUES ('Eski', 0)");
-    withEditor(*f.fdm, [&](FSMSGOREV& e) {
+    withEditor(*f.fdm, [&](JobsEditor& e) {
         QCOMPARE(child<GridView>(e, "DBGrid1")->model()->rowCount(), 1);
         click(e, "nbInsert");
         type(child<QLineEdit>(e, "DBEdit1"), QStringLiteral("Karşılama"));
@@ -97,7 +97,7 @@ void TestJobsEditor::checkBoxStoresOneAndZero() {
     auto fdm = f.start();
     f.exec("INSERT INTO DTSMSJOBS (GOREVADI, AKTIF) VALUES ('Bir', NULL)");
     const auto stored = [&] { return f.scalar("SELECT quote(AKTIF) FROM DTSMSJOBS").toString(); };
-    withEditor(*fdm, [&](FSMSGOREV& e) {
+    withEditor(*fdm, [&](JobsEditor& e) {
         auto* box = child<QCheckBox>(e, "DBCheckBox1");
         QVERIFY(!box->isChecked());
         box->click();
@@ -147,7 +147,7 @@ void TestJobsEditor::selectionTest() {
     auto fdm = f.start();
     f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'bir', 0), ('5552', 'iki', 1)");
     f.exec("INSERT INTO DTSMSJOBS (GOREVADI) VALUES ('Deneme')");
-    withEditor(*fdm, [&](FSMSGOREV& e) {
+    withEditor(*fdm, [&](JobsEditor& e) {
         child<QPlainTextEdit>(e, "DBMSELECTSQL")->setPlainText(text);
         child<QPushButton>(e, "Button1")->click();
         QCOMPARE(fdm->q.isOpen(), !statement.isEmpty());
@@ -167,7 +167,7 @@ void TestJobsEditor::memosKeepLineBreaks() {
         "INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL) VALUES "
         "('Bir', 'SELECT 1' || char(13) || char(10) || 'FROM X', 'UPDATE A' || char(10) || "
         "'SET B=1')");
-    withEditor(*fdm, [&](FSMSGOREV& e) {
+    withEditor(*fdm, [&](JobsEditor& e) {
         auto* select = child<QPlainTextEdit>(e, "DBMSELECTSQL");
         auto* update = child<QPlainTextEdit>(e, "DBMupdateSQL");
         QCOMPARE(select->document()->blockCount(), 2);
@@ -191,7 +191,7 @@ void TestJobsEditor::navigatorStoresDeletesAndRefreshes() {
     StoreFixture f;
     auto fdm = f.start();
     f.exec("INSERT INTO DTSMSJOBS (GOREVADI) VALUES ('Bir'), ('İki'), ('Üç')");
-    withEditor(*fdm, [&](FSMSGOREV& e) {
+    withEditor(*fdm, [&](JobsEditor& e) {
         auto* name = child<QLineEdit>(e, "DBEdit1");
         const auto enabled = [&](const char* b) { return child<QToolButton>(e, b)->isEnabled(); };
         QCOMPARE(name->text(), QStringLiteral("Bir"));
@@ -241,7 +241,7 @@ void TestJobsEditor::closingStoresABegunEdit() {
     StoreFixture f;
     auto fdm = f.start();
     f.exec("INSERT INTO DTSMSJOBS (GOREVADI) VALUES ('Bir')");
-    withEditor(*fdm, [&](FSMSGOREV& e) {
+    withEditor(*fdm, [&](JobsEditor& e) {
         QTest::keyClicks(child<QLineEdit>(e, "DBEdit1"), QStringLiteral("2"));
     });
     QCOMPARE(f.scalar("SELECT GOREVADI FROM DTSMSJOBS").toString(), QStringLiteral("Bir2"));
@@ -253,7 +253,7 @@ void TestJobsEditor::accessibilityToolsStoreAsTheKeyboardDoes() {
     StoreFixture f;
     auto fdm = f.start();
     f.exec("INSERT INTO DTSMSJOBS (GOREVADI, AKTIF) VALUES ('Bir', NULL)");
-    withEditor(*fdm, [&](FSMSGOREV& e) {
+    withEditor(*fdm, [&](JobsEditor& e) {
         int seen = 0;
         const QStringList unnamed = AccessibilityCheck::unnamedControls(&e, &seen);
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
@@ -281,7 +281,7 @@ void TestJobsEditor::newJobStartsAtItsName() {
     StoreFixture f;
     auto fdm = f.start();
     f.exec("INSERT INTO DTSMSJOBS (GOREVADI) VALUES ('Bir')");
-    withEditor(*fdm, [&](FSMSGOREV& e) {
+    withEditor(*fdm, [&](JobsEditor& e) {
         auto* grid = child<GridView>(e, "DBGrid1");
         grid->setFocus();
         click(e, "nbInsert");
@@ -322,7 +322,7 @@ void TestJobsEditor::refusedSaveNamesTheField() {
     ScopedOperatorPanel scope(panel);
     auto fdm = f.start();
     f.exec("INSERT INTO DTSMSJOBS (GOREVADI) VALUES ('Bir')");
-    withEditor(*fdm, [&](FSMSGOREV& e) {
+    withEditor(*fdm, [&](JobsEditor& e) {
         fdm->tSMSJOBS.edit();
         fdm->tSMSJOBS.setValue(field, value);
         click(e, "nbPost");

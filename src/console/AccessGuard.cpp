@@ -1,7 +1,7 @@
 #include "console/AccessGuard.h"
 
 #include "console/AccessPassword.h"
-#include "console/FSifreSor.h"
+#include "console/PasswordPrompt.h"
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
 #include "core/TextCatalog.h"
@@ -19,7 +19,7 @@ bool AccessGuard::mayOpen() {
         readable = false;
         reportUnreadable(errorText(e));
     }
-    const auto typed = FSifreSor::ask(window_);
+    const auto typed = PasswordPrompt::ask(window_);
     if (typed && readable && AccessPassword::verify(stored, *typed) == AccessPassword::Check::Match)
         return true;
     OperatorPanel::current().showError(tx(u"Text.AccessRefused", u"Yetki Şifreniz Hatalı"));

@@ -5,7 +5,7 @@
 class QWidget;
 
 // The guard of the definitions tab: with an access password set, every
-// selection of the tab asks for it with FSifreSor.
+// selection of the tab asks for it with PasswordPrompt.
 class AccessGuard {
 public:
     AccessGuard(QString iniPath, QWidget* window) : iniPath_(std::move(iniPath)), window_(window) {}

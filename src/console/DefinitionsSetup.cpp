@@ -11,8 +11,8 @@
 #include "console/AccessGuard.h"
 #include "console/BarCombo.h"
 #include "console/FMain.h"
-#include "console/FSMSGOREV.h"
-#include "console/FYetkiSifresi.h"
+#include "console/JobsEditor.h"
+#include "console/AccessPasswordDialog.h"
 #include "console/LanguageFile.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
@@ -43,7 +43,7 @@ void setUpGuard(FMain& window, FDM& fdm) {
                                       QIcon(QStringLiteral(":/icons/password.png"))));
     window.ribbonGroup(QStringLiteral("grpTanimlar"))->addAction(command, RibbonGroup::Size::Large);
     QObject::connect(command, &QAction::triggered, &window,
-                     [&window, &fdm] { yetkiSifresiClick(fdm.settings().iniPath, &window); });
+                     [&window, &fdm] { editAccessPassword(fdm.settings().iniPath, &window); });
 }
 
 void setUpSkins(FMain& window, FDM& fdm, RibbonGroup* group) {
@@ -107,7 +107,7 @@ void setUpLanguage(FMain& window, FDM& fdm, RibbonGroup* group) {
 }  // namespace
 
 void setUpDefinitions(FMain& window, FDM& fdm) {
-    window.setJobsEditor([&window, &fdm] { sbGorevlerClick(fdm, &window); });
+    window.setJobsEditor([&window, &fdm] { openJobsEditor(fdm, &window); });
     setUpGuard(window, fdm);
     RibbonGroup* view = window.ribbonGroup(QStringLiteral("grpGorunum"));
     setUpSkins(window, fdm, view);

@@ -21,7 +21,7 @@
 #include "console/DatasetModel.h"
 #include "console/DefinitionsSetup.h"
 #include "console/DesktopNotifier.h"
-#include "console/FHakkinda.h"
+#include "console/AboutDialog.h"
 #include "console/GridView.h"
 #include "console/HotKey.h"
 #include "console/LanguageFile.h"
@@ -238,7 +238,7 @@ void FMain::buildRibbon() {
     });
     command("sbGorevler")->setEnabled(false);
     connect(command("sbHakkinda"), &QAction::triggered, this,
-            [this] { sbHakkindaClick(fdm_.settings(), appliedLanguageFile(), this); });
+            [this] { showAbout(fdm_.settings(), appliedLanguageFile(), this); });
     connect(command("btnStdAktif"), &QAction::toggled, this,
             [this](bool pressed) { engine_.setAutoStart(pressed); });
     connect(command("btnMesajlar"), &QAction::toggled, this, &FMain::toggleMessagePane);

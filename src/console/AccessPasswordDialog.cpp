@@ -1,4 +1,4 @@
-#include "console/FYetkiSifresi.h"
+#include "console/AccessPasswordDialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -23,7 +23,7 @@ QLineEdit* passwordEdit(QWidget* parent, const char* name) {
 }
 }  // namespace
 
-FYetkiSifresi::FYetkiSifresi(QString iniPath, QWidget* parent)
+AccessPasswordDialog::AccessPasswordDialog(QString iniPath, QWidget* parent)
     : QDialog(parent), iniPath_(std::move(iniPath)) {
     setObjectName(QStringLiteral("FYetkiSifresi"));
     setWindowTitle(tx(u"Text.AccessPassword", u"Yetki Şifresi"));
@@ -59,12 +59,12 @@ FYetkiSifresi::FYetkiSifresi(QString iniPath, QWidget* parent)
         buttons->addButton(QStringLiteral("Kaydet"), QDialogButtonBox::AcceptRole);
     btnKaydet->setObjectName(QStringLiteral("btnKaydet"));
     btnKaydet->setDefault(true);
-    connect(btnKaydet, &QPushButton::clicked, this, &FYetkiSifresi::save);
+    connect(btnKaydet, &QPushButton::clicked, this, &AccessPasswordDialog::save);
     if (isSet) {
         QPushButton* btnKaldir = buttons->addButton(tx(u"Text.RemovePassword", u"Şifreyi Kaldır"),
                                                     QDialogButtonBox::DestructiveRole);
         btnKaldir->setObjectName(QStringLiteral("btnKaldir"));
-        connect(btnKaldir, &QPushButton::clicked, this, &FYetkiSifresi::clear);
+        connect(btnKaldir, &QPushButton::clicked, this, &AccessPasswordDialog::clear);
     }
     QPushButton* btnVazgec =
         buttons->addButton(tx(u"Text.GiveUp", u"Vazgeç"), QDialogButtonBox::RejectRole);
@@ -84,7 +84,7 @@ FYetkiSifresi::FYetkiSifresi(QString iniPath, QWidget* parent)
     (isSet ? EditMevcut : EditYeni)->setFocus();
 }
 
-bool FYetkiSifresi::currentIsRight() {
+bool AccessPasswordDialog::currentIsRight() {
     if (stored_.isEmpty()) return true;
     switch (AccessPassword::verify(stored_, EditMevcut->text())) {
         case AccessPassword::Check::Match:
@@ -100,7 +100,7 @@ bool FYetkiSifresi::currentIsRight() {
     return false;
 }
 
-void FYetkiSifresi::save() {
+void AccessPasswordDialog::save() {
     if (!currentIsRight()) return;
     if (EditYeni->text().isEmpty())
         return fail(tx(u"Text.NewPasswordEmpty", u"Yeni şifre boş olamaz."));
@@ -109,11 +109,11 @@ void FYetkiSifresi::save() {
     store(EditYeni->text(), Outcome::Set);
 }
 
-void FYetkiSifresi::clear() {
+void AccessPasswordDialog::clear() {
     if (currentIsRight()) store(QString(), Outcome::Cleared);
 }
 
-void FYetkiSifresi::store(const QString& password, Outcome outcome) {
+void AccessPasswordDialog::store(const QString& password, Outcome outcome) {
     try {
         AccessPassword::store(iniPath_, password);
     } catch (const std::exception& e) {
@@ -123,19 +123,19 @@ void FYetkiSifresi::store(const QString& password, Outcome outcome) {
     accept();
 }
 
-void FYetkiSifresi::fail(const QString& text) {
+void AccessPasswordDialog::fail(const QString& text) {
     LblHata->setText(text);
     for (QLineEdit* edit : {EditMevcut, EditYeni, EditTekrar}) edit->clear();
     (stored_.isEmpty() ? EditYeni : EditMevcut)->setFocus();
 }
 
-void yetkiSifresiClick(const QString& iniPath, QWidget* parent) {
-    FYetkiSifresi dialog(iniPath, parent);
+void editAccessPassword(const QString& iniPath, QWidget* parent) {
+    AccessPasswordDialog dialog(iniPath, parent);
     MessageBox::exec(dialog);
-    if (dialog.outcome() == FYetkiSifresi::Outcome::Set)
+    if (dialog.outcome() == AccessPasswordDialog::Outcome::Set)
         OperatorPanel::current().setStatusText(
             tx(u"Text.PasswordSaved", u"Yetki şifresi kaydedildi."));
-    else if (dialog.outcome() == FYetkiSifresi::Outcome::Cleared)
+    else if (dialog.outcome() == AccessPasswordDialog::Outcome::Cleared)
         OperatorPanel::current().setStatusText(
             tx(u"Text.PasswordCleared", u"Yetki şifresi kaldırıldı."));
 }

@@ -1,4 +1,4 @@
-#include "console/FSifreSor.h"
+#include "console/PasswordPrompt.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -35,7 +35,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
 }
 }  // namespace
 
-FSifreSor::FSifreSor(QWidget* parent) : QDialog(parent) {
+PasswordPrompt::PasswordPrompt(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FSifreSor"));
     setWindowTitle(tx(u"Text.PromptTitle", u"Şifre Sor"));
     setFixedSize(344, 159);
@@ -76,9 +76,9 @@ FSifreSor::FSifreSor(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Panel2);
 }
 
-QString FSifreSor::password() const { return EditSifre->text(); }
+QString PasswordPrompt::password() const { return EditSifre->text(); }
 
-void FSifreSor::showEvent(QShowEvent* event) {
+void PasswordPrompt::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (parentWidget()) {
         const QRect area = parentWidget()->window()->frameGeometry();
@@ -87,8 +87,8 @@ void FSifreSor::showEvent(QShowEvent* event) {
     EditSifre->setFocus();
 }
 
-std::optional<QString> FSifreSor::ask(QWidget* parent) {
-    FSifreSor prompt(parent);
+std::optional<QString> PasswordPrompt::ask(QWidget* parent) {
+    PasswordPrompt prompt(parent);
     if (MessageBox::exec(prompt) != QDialog::Accepted) return std::nullopt;
     return prompt.password();
 }

@@ -9,13 +9,13 @@ class QPushButton;
 // "Yetki Şifresi": sets, changes or clears the definitions tab's access
 // password. The new one is typed twice; changing or clearing asks for the
 // current one first.
-class FYetkiSifresi : public QDialog {
+class AccessPasswordDialog : public QDialog {
     Q_OBJECT
 
 public:
     enum class Outcome { None, Set, Cleared };
 
-    explicit FYetkiSifresi(QString iniPath, QWidget* parent = nullptr);
+    explicit AccessPasswordDialog(QString iniPath, QWidget* parent = nullptr);
     Outcome outcome() const { return outcome_; }
 
 private:
@@ -36,4 +36,4 @@ private:
 
 // The command "Yetki Şifresi": shows the dialog and reports the change in the
 // status bar.
-void yetkiSifresiClick(const QString& iniPath, QWidget* parent);
+void editAccessPassword(const QString& iniPath, QWidget* parent);

@@ -14,17 +14,17 @@ class QPushButton;
 // The jobs editor "SMS Görevleri": the jobs list on the left, the current
 // job's fields and the selection test on the right. The controls edit the
 // list's current row; moving to another row or the navigator stores the change.
-class FSMSGOREV : public QDialog {
+class JobsEditor : public QDialog {
     Q_OBJECT
 
 public:
-    explicit FSMSGOREV(FDM& fdm, QWidget* parent = nullptr);
-    ~FSMSGOREV() override;
+    explicit JobsEditor(FDM& fdm, QWidget* parent = nullptr);
+    ~JobsEditor() override;
 
     // Opens the jobs list when it is not open.
     void FormShow();
     // The test: previews the selection statement's SELECT part in the lower grid.
-    void Button1Click();
+    void testSelect();
 
     void done(int result) override;
 
@@ -44,17 +44,17 @@ private:
     FDM& fdm_;
     DatasetModel* jobs_;
     DatasetModel* test_;
-    GridView* DBGrid1 = nullptr;
+    GridView* jobList_ = nullptr;
     DBNavigator* DBNavigator1 = nullptr;
-    QLineEdit* DBEdit1 = nullptr;
-    QCheckBox* DBCheckBox1 = nullptr;
-    QPlainTextEdit* DBMSELECTSQL = nullptr;
-    QPlainTextEdit* DBMupdateSQL = nullptr;
-    QPushButton* Button1 = nullptr;
-    GridView* DBGrid2 = nullptr;
+    QLineEdit* jobName_ = nullptr;
+    QCheckBox* active_ = nullptr;
+    QPlainTextEdit* selectSql_ = nullptr;
+    QPlainTextEdit* updateSql_ = nullptr;
+    QPushButton* testButton_ = nullptr;
+    GridView* preview_ = nullptr;
     bool loading_ = false;  // the controls are being filled from the row
     bool writing_ = false;  // a control is writing into the row
 };
 
-// sbGorevlerClick: creates the editor, shows it modally, frees it when closed.
-void sbGorevlerClick(FDM& fdm, QWidget* parent);
+// openJobsEditor: creates the editor, shows it modally, frees it when closed.
+void openJobsEditor(FDM& fdm, QWidget* parent);

@@ -1,4 +1,4 @@
-#include "console/FHakkinda.h"
+#include "console/AboutDialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -13,7 +13,7 @@
 
 QString telvoraVersion() { return QStringLiteral(TELVORA_VERSION); }
 
-FHakkinda::FHakkinda(const AppSettings& settings, const QString& languageFile, QWidget* parent)
+AboutDialog::AboutDialog(const AppSettings& settings, const QString& languageFile, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("FHakkinda"));
     setWindowTitle(uiText(QStringLiteral("Text.About")));
@@ -53,7 +53,7 @@ FHakkinda::FHakkinda(const AppSettings& settings, const QString& languageFile, Q
     setMinimumWidth(480);
 }
 
-void sbHakkindaClick(const AppSettings& settings, const QString& languageFile, QWidget* parent) {
-    FHakkinda dialog(settings, languageFile, parent);
+void showAbout(const AppSettings& settings, const QString& languageFile, QWidget* parent) {
+    AboutDialog dialog(settings, languageFile, parent);
     MessageBox::exec(dialog);
 }

@@ -1,4 +1,4 @@
-#include "console/FSMSGOREV.h"
+#include "console/JobsEditor.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -118,7 +118,7 @@ bool isActive(const QString& value) {
 }
 }  // namespace
 
-FSMSGOREV::FSMSGOREV(FDM& fdm, QWidget* parent)
+JobsEditor::JobsEditor(FDM& fdm, QWidget* parent)
     : QDialog(parent),
       fdm_(fdm),
       jobs_(new DatasetModel(fdm.tSMSJOBS, this)),
@@ -141,11 +141,11 @@ FSMSGOREV::FSMSGOREV(FDM& fdm, QWidget* parent)
     fdm_.tSMSJOBS.setBeforePost([this] { checkJob(); });
 }
 
-FSMSGOREV::~FSMSGOREV() { fdm_.tSMSJOBS.setBeforePost({}); }
+JobsEditor::~JobsEditor() { fdm_.tSMSJOBS.setBeforePost({}); }
 
 // Refuses a save the database would refuse for a field's kind, naming the
 // field and what it takes, instead of the database's own words.
-void FSMSGOREV::checkJob() const {
+void JobsEditor::checkJob() const {
     const Dataset& d = fdm_.tSMSJOBS;
     for (const FieldRule& rule : kRules) {
         if (!d.hasField(rule.field)) continue;
@@ -157,7 +157,7 @@ void FSMSGOREV::checkJob() const {
     }
 }
 
-QWidget* FSMSGOREV::buildJobsSide() {
+QWidget* JobsEditor::buildJobsSide() {
     auto* side = new QWidget(this);
     auto* strip = caption(tx(u"Text.Jobs", u"Görevler"), side);
     strip->setObjectName(QStringLiteral("LblGorevler"));
@@ -166,12 +166,12 @@ QWidget* FSMSGOREV::buildJobsSide() {
     strip->setForegroundRole(QPalette::HighlightedText);
     strip->setContentsMargins(6, 3, 6, 3);
 
-    DBGrid1 = new GridView(side);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setAccessibleName(tx(u"Text.Jobs", u"Görevler"));
-    DBGrid1->setDatasetModel(jobs_);
-    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    DBGrid1->setMinimumWidth(121 + 116 + 2 * DBGrid1->frameWidth());
+    jobList_ = new GridView(side);
+    jobList_->setObjectName(QStringLiteral("DBGrid1"));
+    jobList_->setAccessibleName(tx(u"Text.Jobs", u"Görevler"));
+    jobList_->setDatasetModel(jobs_);
+    jobList_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    jobList_->setMinimumWidth(121 + 116 + 2 * jobList_->frameWidth());
     DBNavigator1 = new DBNavigator(*jobs_, side);
     // The list chooses a job; its fields are edited beside it, never in the
     // list's cells (typing there went into the key and the last run).
@@ -180,67 +180,67 @@ QWidget* FSMSGOREV::buildJobsSide() {
     auto* layout = new QVBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(strip);
-    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(jobList_, 1);
     layout->addWidget(DBNavigator1);
     return side;
 }
 
-QWidget* FSMSGOREV::buildFieldsSide() {
+QWidget* JobsEditor::buildFieldsSide() {
     auto* side = new QWidget(this);
-    DBEdit1 = new QLineEdit(side);
-    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit1->setMaxLength(255);
-    DBCheckBox1 = new QCheckBox(tx(u"Text.JobActive", u"Ak&tif"), side);
-    DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
-    DBMSELECTSQL = memo("DBMSELECTSQL", side);
-    DBMupdateSQL = memo("DBMupdateSQL", side);
-    Button1 = new QPushButton(QStringLiteral("T&est Select SQL"), side);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAutoDefault(false);
-    DBGrid2 = new GridView(side);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    DBGrid2->setAccessibleName(tx(u"Text.JobTestResult", u"Test sonucu"));
-    DBGrid2->setDatasetModel(test_);
+    jobName_ = new QLineEdit(side);
+    jobName_->setObjectName(QStringLiteral("DBEdit1"));
+    jobName_->setMaxLength(255);
+    active_ = new QCheckBox(tx(u"Text.JobActive", u"Ak&tif"), side);
+    active_->setObjectName(QStringLiteral("DBCheckBox1"));
+    selectSql_ = memo("DBMSELECTSQL", side);
+    updateSql_ = memo("DBMupdateSQL", side);
+    testButton_ = new QPushButton(QStringLiteral("T&est Select SQL"), side);
+    testButton_->setObjectName(QStringLiteral("Button1"));
+    testButton_->setAutoDefault(false);
+    preview_ = new GridView(side);
+    preview_->setObjectName(QStringLiteral("DBGrid2"));
+    preview_->setAccessibleName(tx(u"Text.JobTestResult", u"Test sonucu"));
+    preview_->setDatasetModel(test_);
 
     auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(DBEdit1, 1);
-    nameRow->addWidget(DBCheckBox1);
+    nameRow->addWidget(jobName_, 1);
+    nameRow->addWidget(active_);
     auto* layout = new QVBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(fieldCaption(tx(u"Text.JobNameCaption", u"Görev &Adı"), DBEdit1,
+    layout->addWidget(fieldCaption(tx(u"Text.JobNameCaption", u"Görev &Adı"), jobName_,
                                    tx(u"Text.JobName", u"Görev Adı")));
     layout->addLayout(nameRow);
     layout->addWidget(fieldCaption(
         tx(u"Text.JobSelectCaption", u"&Seçim SQL  (   INSERT INTO DTSMS (TEL,MESAJ,TARIH)  ..."),
-        DBMSELECTSQL, tx(u"Text.JobSelect", u"Seçim SQL")));
-    layout->addWidget(DBMSELECTSQL, 3);
+        selectSql_, tx(u"Text.JobSelect", u"Seçim SQL")));
+    layout->addWidget(selectSql_, 3);
     layout->addWidget(
-        fieldCaption(QStringLiteral("&Update SQL"), DBMupdateSQL, QStringLiteral("Update SQL")));
-    layout->addWidget(DBMupdateSQL, 2);
-    layout->addWidget(Button1, 0, Qt::AlignLeft);
-    layout->addWidget(DBGrid2, 3);
+        fieldCaption(QStringLiteral("&Update SQL"), updateSql_, QStringLiteral("Update SQL")));
+    layout->addWidget(updateSql_, 2);
+    layout->addWidget(testButton_, 0, Qt::AlignLeft);
+    layout->addWidget(preview_, 3);
     return side;
 }
 
-void FSMSGOREV::bindControls() {
+void JobsEditor::bindControls() {
     // The state change, not the click or the keystroke: the keyboard, the mouse
     // and accessibility tools all store the same.
-    connect(DBEdit1, &QLineEdit::textChanged, this,
+    connect(jobName_, &QLineEdit::textChanged, this,
             [this](const QString& text) { writeField(kName, text); });
-    connect(DBCheckBox1, &QCheckBox::toggled, this, [this](bool on) {
+    connect(active_, &QCheckBox::toggled, this, [this](bool on) {
         writeField(kActive, on ? QStringLiteral("1") : QStringLiteral("0"));
     });
-    connect(DBMSELECTSQL, &QPlainTextEdit::textChanged, this,
-            [this] { writeMemo(DBMSELECTSQL, kSelect); });
-    connect(DBMupdateSQL, &QPlainTextEdit::textChanged, this,
-            [this] { writeMemo(DBMupdateSQL, kUpdate); });
-    connect(Button1, &QPushButton::clicked, this, &FSMSGOREV::Button1Click);
+    connect(selectSql_, &QPlainTextEdit::textChanged, this,
+            [this] { writeMemo(selectSql_, kSelect); });
+    connect(updateSql_, &QPlainTextEdit::textChanged, this,
+            [this] { writeMemo(updateSql_, kUpdate); });
+    connect(testButton_, &QPushButton::clicked, this, &JobsEditor::testSelect);
     // A new job starts with its name.
     connect(DBNavigator1->button(DBNavigator::Insert), &QToolButton::clicked, this, [this] {
-        if (DBEdit1->isEnabled()) DBEdit1->setFocus(Qt::OtherFocusReason);
+        if (jobName_->isEnabled()) jobName_->setFocus(Qt::OtherFocusReason);
     });
     // The row shown follows the list, whoever moves it (a job run included).
-    connect(jobs_, &DatasetModel::currentRowChanged, this, &FSMSGOREV::loadRow);
+    connect(jobs_, &DatasetModel::currentRowChanged, this, &JobsEditor::loadRow);
     connect(jobs_, &QAbstractItemModel::modelReset, this, [this] {
         fitJobColumns();
         loadRow();
@@ -251,44 +251,44 @@ void FSMSGOREV::bindControls() {
 }
 
 // Only the job's name and its last run show, 121 and 116 pixels wide.
-void FSMSGOREV::fitJobColumns() {
+void JobsEditor::fitJobColumns() {
     const Dataset& d = fdm_.tSMSJOBS;
     for (int c = 0; c < jobs_->columnCount(); ++c) {
         const QString& field = d.fieldNames()[c];
-        DBGrid1->setColumnHidden(c, field.compare(kName, Qt::CaseInsensitive) != 0 &&
-                                        field.compare(kLastRun, Qt::CaseInsensitive) != 0);
+        jobList_->setColumnHidden(c, field.compare(kName, Qt::CaseInsensitive) != 0 &&
+                                         field.compare(kLastRun, Qt::CaseInsensitive) != 0);
     }
-    if (d.hasField(kName)) DBGrid1->setColumnWidth(d.fieldIndex(kName), 121);
-    if (d.hasField(kLastRun)) DBGrid1->setColumnWidth(d.fieldIndex(kLastRun), 116);
+    if (d.hasField(kName)) jobList_->setColumnWidth(d.fieldIndex(kName), 121);
+    if (d.hasField(kLastRun)) jobList_->setColumnWidth(d.fieldIndex(kLastRun), 116);
 }
 
-void FSMSGOREV::showEvent(QShowEvent* event) {
+void JobsEditor::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
 }
 
-void FSMSGOREV::FormShow() {
+void JobsEditor::FormShow() {
     Dataset& jobs = fdm_.tSMSJOBS;
     if (!jobs.isOpen()) reportErrors([&] { jobs.open(); });
 }
 
-void FSMSGOREV::loadRow() {
+void JobsEditor::loadRow() {
     const Dataset& d = fdm_.tSMSJOBS;
     const bool hasRow = d.isOpen() && d.recNo() >= 0;
     const auto field = [&](const QString& name) {
         return hasRow && d.hasField(name) ? d.asString(name) : QString();
     };
     QScopedValueRollback guard(loading_, true);
-    DBEdit1->setText(field(kName));
-    DBCheckBox1->setChecked(isActive(field(kActive)));
-    setMemoText(DBMSELECTSQL, field(kSelect));
-    setMemoText(DBMupdateSQL, field(kUpdate));
-    for (QWidget* w : {static_cast<QWidget*>(DBEdit1), static_cast<QWidget*>(DBCheckBox1),
-                       static_cast<QWidget*>(DBMSELECTSQL), static_cast<QWidget*>(DBMupdateSQL)})
+    jobName_->setText(field(kName));
+    active_->setChecked(isActive(field(kActive)));
+    setMemoText(selectSql_, field(kSelect));
+    setMemoText(updateSql_, field(kUpdate));
+    for (QWidget* w : {static_cast<QWidget*>(jobName_), static_cast<QWidget*>(active_),
+                       static_cast<QWidget*>(selectSql_), static_cast<QWidget*>(updateSql_)})
         w->setEnabled(hasRow);
 }
 
-void FSMSGOREV::writeField(const QString& field, const QString& value) {
+void JobsEditor::writeField(const QString& field, const QString& value) {
     Dataset& d = fdm_.tSMSJOBS;
     if (loading_ || !d.isOpen() || d.recNo() < 0) return;
     QScopedValueRollback guard(writing_, true);
@@ -299,26 +299,26 @@ void FSMSGOREV::writeField(const QString& field, const QString& value) {
     DBNavigator1->updateButtons();
 }
 
-void FSMSGOREV::writeMemo(QPlainTextEdit* memo, const QString& field) {
+void JobsEditor::writeMemo(QPlainTextEdit* memo, const QString& field) {
     if (!loading_) writeField(field, memoText(memo));
 }
 
-void FSMSGOREV::Button1Click() {
-    const QString text = DBMSELECTSQL->toPlainText();
+void JobsEditor::testSelect() {
+    const QString text = selectSql_->toPlainText();
     if (text.isEmpty()) return;
     // A preview never changes the database: what the statement did is rolled back.
     reportErrors([&] {
-        inRolledBackTransaction(fdm_.DB, [&] { testJobStatement(fdm_, memoText(DBMSELECTSQL)); });
+        inRolledBackTransaction(fdm_.DB, [&] { testJobStatement(fdm_, memoText(selectSql_)); });
     });
 }
 
 // Closing stores a change the operator began, so that none is lost silently.
-void FSMSGOREV::done(int result) {
+void JobsEditor::done(int result) {
     if (!jobs_->post()) return;
     QDialog::done(result);
 }
 
-void sbGorevlerClick(FDM& fdm, QWidget* parent) {
-    FSMSGOREV editor(fdm, parent);
+void openJobsEditor(FDM& fdm, QWidget* parent) {
+    JobsEditor editor(fdm, parent);
     MessageBox::exec(editor);
 }

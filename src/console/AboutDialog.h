@@ -9,11 +9,12 @@ struct AppSettings;
 // "Hakkında": the version and where Telvora keeps and reads its things: the
 // settings file, the database (its password masked), the language file and
 // where its messages go.
-class FHakkinda : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 
 public:
-    FHakkinda(const AppSettings& settings, const QString& languageFile, QWidget* parent = nullptr);
+    AboutDialog(const AppSettings& settings, const QString& languageFile,
+                QWidget* parent = nullptr);
 
     // The rows shown: caption, value.
     const QList<QPair<QString, QString>>& rows() const { return rows_; }
@@ -25,4 +26,4 @@ private:
 // The version of this build.
 QString telvoraVersion();
 // sbHakkinda: shows the dialog modally.
-void sbHakkindaClick(const AppSettings& settings, const QString& languageFile, QWidget* parent);
+void showAbout(const AppSettings& settings, const QString& languageFile, QWidget* parent);

@@ -6,11 +6,11 @@
 class QLineEdit;
 
 // The access password prompt "Şifre Sor".
-class FSifreSor : public QDialog {
+class PasswordPrompt : public QDialog {
     Q_OBJECT
 
 public:
-    explicit FSifreSor(QWidget* parent = nullptr);
+    explicit PasswordPrompt(QWidget* parent = nullptr);
 
     QString password() const;
 
