@@ -57,9 +57,9 @@ struct Site {
         (void)f.open(QIODevice::WriteOnly);
         f.write(sim.servisAdresleriSection().toUtf8());
         f.close();
-        WriteSetting(ini, "SMS", "SMS Username", "otel");
-        WriteSetting(ini, "SMS", "SMS Password", "gizli");
-        WriteSetting(ini, "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");
+        writeSetting(ini, "SMS", "SMS Username", "otel");
+        writeSetting(ini, "SMS", "SMS Password", "gizli");
+        writeSetting(ini, "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");
         loadServiceAddresses(ini);
     }
 };
@@ -67,10 +67,11 @@ struct Site {
 // Rows already sent carry a result, so the poll leaves them alone.
 void insertRows(FDM& fdm, int rows, int status) {
     fdm.DB.execute(
-        QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n < %1) "
-                       "INSERT INTO SMS (TEL, MESAJ, DURUM, OPERATORSMSID, OPERATORSMSRESULT) "
-                       "SELECT '532' || (1000000 + n), 'Sayın misafirimiz, rezervasyonunuz onaylandı. ' || "
-                       "n, %2, 'ID-' || n, CASE WHEN %2=1 THEN '1' END FROM c")
+        QStringLiteral(
+            "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n < %1) "
+            "INSERT INTO SMS (TEL, MESAJ, DURUM, OPERATORSMSID, OPERATORSMSRESULT) "
+            "SELECT '532' || (1000000 + n), 'Sayın misafirimiz, rezervasyonunuz onaylandı. ' || "
+            "n, %2, 'ID-' || n, CASE WHEN %2=1 THEN '1' END FROM c")
             .arg(rows)
             .arg(status));
 }

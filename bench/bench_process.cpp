@@ -176,16 +176,16 @@ QString trustBundle(const QTemporaryDir& dir, const QString& simCert) {
 class Site {
 public:
     Site(const QString& baseUrl, const QString& bundle) : bundle_(bundle) {
-        WriteSetting(ini(), QStringLiteral("SMS"), QStringLiteral("SMS Username"),
+        writeSetting(ini(), QStringLiteral("SMS"), QStringLiteral("SMS Username"),
                      QStringLiteral("otel"));
-        WriteSetting(ini(), QStringLiteral("SMS"), QStringLiteral("SMS Password"),
+        writeSetting(ini(), QStringLiteral("SMS"), QStringLiteral("SMS Password"),
                      QStringLiteral("gizli"));
-        WriteSetting(ini(), QStringLiteral("SMS"),
+        writeSetting(ini(), QStringLiteral("SMS"),
                      QStringLiteral("SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)"),
                      QStringLiteral("TTMesaj"));
-        WriteSetting(ini(), QStringLiteral("Servis Adresleri"), QStringLiteral("TTMesaj Adres"),
+        writeSetting(ini(), QStringLiteral("Servis Adresleri"), QStringLiteral("TTMesaj Adres"),
                      baseUrl + QStringLiteral("/service1.asmx"));
-        WriteSetting(ini(), QStringLiteral("Tarama"),
+        writeSetting(ini(), QStringLiteral("Tarama"),
                      QStringLiteral("Veritabanı Kontral Aralığı (Sn)"), QStringLiteral("5"));
         QFile::setPermissions(ini(), QFile::ReadOwner | QFile::WriteOwner);
         // The first start creates the database and its tables; the first tick
@@ -255,7 +255,8 @@ public:
             const QString rows = QStringLiteral(
                 "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n < %1) "
                 "INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID, OPERATORSMSRESULT) "
-                "SELECT '532' || (1000000 + n), 'Sayın misafirimiz, rezervasyonunuz onaylandı. ' || n, %2 "
+                "SELECT '532' || (1000000 + n), 'Sayın misafirimiz, rezervasyonunuz onaylandı. ' "
+                "|| n, %2 "
                 "FROM c");
             run(QStringLiteral("BEGIN"));
             if (sent > 0)
@@ -321,7 +322,8 @@ void benchMessages(const char* scheme, const QString& baseUrl, const QString& bu
         const Usage run = site.once();
         const double n = rows;
         std::printf(
-            "%-6s %6d  %8.0f  %8.0f  %8.0f  %6.1f  %5s  %16s  %7.1f  %8.1f  %10.1f  %14.1f  %4.1f\n",
+            "%-6s %6d  %8.0f  %8.0f  %8.0f  %6.1f  %5s  %16s  %7.1f  %8.1f  %10.1f  %14.1f  "
+            "%4.1f\n",
             scheme, rows, (run.userMs - empty.userMs) * 1e3 / n,
             (run.systemMs - empty.systemMs) * 1e3 / n, (run.cpuMs() - empty.cpuMs()) * 1e3 / n,
             double(run.voluntary - empty.voluntary) / n,

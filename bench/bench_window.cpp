@@ -33,9 +33,9 @@ void fill(FDM& fdm, int rows) {
 void benchList(int rows) {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("Telvora.Ini"));
-    WriteSetting(ini, "Acilis", "Tarama Otomatik Aktif", "0");
-    WriteSetting(ini, "SMS", "SMS Username", "otel");
-    WriteSetting(ini, "SMS", "SMS Password", "gizli");
+    writeSetting(ini, "Acilis", "Tarama Otomatik Aktif", "0");
+    writeSetting(ini, "SMS", "SMS Username", "otel");
+    writeSetting(ini, "SMS", "SMS Password", "gizli");
     FDM fdm(ini);
     fdm.DataModuleCreate();
     fill(fdm, rows);

@@ -19,7 +19,7 @@ public:
     // Start-up and an engine with sending on and no pause between rows.
     void start();
     void set(const char* section, const QString& key, const QString& value) {
-        WriteSetting(store.iniPath(), QString::fromLatin1(section), key, value);
+        writeSetting(store.iniPath(), QString::fromLatin1(section), key, value);
     }
     // Inserts pending rows "5550001".."555000N" with texts "Mesaj 1".."Mesaj N".
     void addPending(int count);

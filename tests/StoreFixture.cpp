@@ -12,7 +12,7 @@ StoreFixture::StoreFixture(Backend backend, const QStringList& standinOptions)
     : connection_(QUuid::createUuid().toString()) {
     if (backend == Backend::Standin || (backend == Backend::Default && onStandin())) {
         standin_ = std::make_unique<StandinServer>(standinOptions);
-        WriteSetting(iniPath(), QStringLiteral("Veritabani"), QStringLiteral("ConnectionStr"),
+        writeSetting(iniPath(), QStringLiteral("Veritabani"), QStringLiteral("ConnectionStr"),
                      standin_->connectionString());
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(
@@ -22,9 +22,10 @@ StoreFixture::StoreFixture(Backend backend, const QStringList& standinOptions)
     // A hotel's SQL Server database has the front office's LOG already; on
     // SQLite the start makes it. Tests that bring their own server keep theirs.
     if (standin_ && backend == Backend::Default)
-        exec(QStringLiteral("CREATE TABLE LOG (TARIH datetime, SAAT nvarchar(20), [TABLE] "
-                            "nvarchar(20), [USER] nvarchar(20), ISLEM nvarchar(20), KAYITNO "
-                            "nvarchar(50), DEGISIKLIK nvarchar(50))"));
+        exec(
+            QStringLiteral("CREATE TABLE LOG (TARIH datetime, SAAT nvarchar(20), [TABLE] "
+                           "nvarchar(20), [USER] nvarchar(20), ISLEM nvarchar(20), KAYITNO "
+                           "nvarchar(50), DEGISIKLIK nvarchar(50))"));
 }
 
 // Forward only: a scrollable one would be a server cursor on SQL Server.
@@ -123,7 +124,8 @@ void StoreFixture::addColumn(const QString& table, const QString& column) {
 }
 
 void StoreFixture::dropIndex(const QString& table, const QString& index) {
-    exec(sql(QStringLiteral("DROP INDEX %1"), QStringLiteral("DROP INDEX %1 ON %2")).arg(index, table));
+    exec(sql(QStringLiteral("DROP INDEX %1"), QStringLiteral("DROP INDEX %1 ON %2"))
+             .arg(index, table));
 }
 
 bool StoreFixture::hasTable(const QString& name) {
@@ -157,7 +159,9 @@ QStringList StoreFixture::list(const QString& sql) {
 }
 
 QString StoreFixture::schemaText() {
-    if (!standin_) return scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString();
+    if (!standin_)
+        return scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master"))
+            .toString();
     QStringList parts = list(QStringLiteral("SELECT name FROM sysobjects ORDER BY name"));
     for (const QString& name : objects()) parts << name + u'(' + columns(name).join(u',') + u')';
     return parts.join(u';');

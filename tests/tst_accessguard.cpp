@@ -7,9 +7,9 @@
 #include "TestSupport.h"
 #include "console/AccessGuard.h"
 #include "console/AccessPassword.h"
-#include "console/PasswordPrompt.h"
 #include "console/AccessPasswordDialog.h"
 #include "console/MessageBox.h"
+#include "console/PasswordPrompt.h"
 #include "settings/Settings.h"
 
 class TestAccessGuard : public QObject {
@@ -41,7 +41,7 @@ struct Folder {
                            QStringLiteral("Yetki Sifresi Hash"));
     }
     void setHashValue(const QString& v) {
-        WriteSetting(iniPath(), QStringLiteral("Guvenlik"), QStringLiteral("Yetki Sifresi Hash"),
+        writeSetting(iniPath(), QStringLiteral("Guvenlik"), QStringLiteral("Yetki Sifresi Hash"),
                      v);
     }
     QTemporaryDir dir;

@@ -50,14 +50,14 @@ struct Setup {
     explicit Setup(const Row& row) {
         const QString& selector = row.selector;
         writeBytes(f.iniPath(), sim.servisAdresleriSection().toUtf8());
-        WriteSetting(f.iniPath(), "SMS", "SMS Username", "otel");
-        WriteSetting(f.iniPath(), "SMS", "SMS Password", kPassword);
-        WriteSetting(f.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", selector);
-        WriteSetting(f.iniPath(), "SMS", "SMS Firma 2 URL Adres", url(ProviderSim::kFastSms));
-        WriteSetting(f.iniPath(), "SMS", "SMS Post URL", url(ProviderSim::kBulkPost));
+        writeSetting(f.iniPath(), "SMS", "SMS Username", "otel");
+        writeSetting(f.iniPath(), "SMS", "SMS Password", kPassword);
+        writeSetting(f.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", selector);
+        writeSetting(f.iniPath(), "SMS", "SMS Firma 2 URL Adres", url(ProviderSim::kFastSms));
+        writeSetting(f.iniPath(), "SMS", "SMS Post URL", url(ProviderSim::kBulkPost));
         f.start();
         for (const QString& s : row.settings)
-            WriteSetting(f.iniPath(), s.section(u'/', 0, 0), s.section(u'/', 1).section(u'=', 0, 0),
+            writeSetting(f.iniPath(), s.section(u'/', 0, 0), s.section(u'/', 1).section(u'=', 0, 0),
                          s.section(u'=', 1));
         apply(row.tweak);
     }

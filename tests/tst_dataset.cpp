@@ -124,7 +124,7 @@ void TestDataset::badIdentifierIsRefused() {
     QFETCH(QString, value);
     QFETCH(bool, accepted);
     StoreFixture f;
-    WriteSetting(f.iniPath(), "Veritabani", key, value);
+    writeSetting(f.iniPath(), "Veritabani", key, value);
     auto fdm = f.start();
     try {
         fdm->tSMS.open();
@@ -140,7 +140,8 @@ QTEST_GUILESS_MAIN(TestDataset)
 // Two dispatchers whose settings spell the same table or file differently
 // must meet at one lock.
 void TestDataset::oneLockHoweverTheTableIsSpelled() {
-    if (onStandin()) QSKIP("lock files beside SQLite's; SQL Server's application lock: tst_sqlserverfaults");
+    if (onStandin())
+        QSKIP("lock files beside SQLite's; SQL Server's application lock: tst_sqlserverfaults");
     StoreFixture f;
     f.start();
     const QString link = f.dirPath() + QStringLiteral("/baglanti.db");

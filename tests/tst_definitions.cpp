@@ -268,7 +268,7 @@ void TestDefinitions::lookAndLanguageReadBack() {
         // The next start: a fresh folder with the look's settings as they were written.
         StoreFixture next;
         for (const char* key : {"Tema", "Hergun farkli Tema", "Dil"})
-            WriteSetting(next.iniPath(), QStringLiteral("Gorunum"), QString::fromLatin1(key),
+            writeSetting(next.iniPath(), QStringLiteral("Gorunum"), QString::fromLatin1(key),
                          peekSetting(ini, QStringLiteral("Gorunum"), QString::fromLatin1(key)));
         auto restartedFdm = next.start();
         EngineThread engine;  // not started: the window alone

@@ -116,7 +116,7 @@ struct Window {
         fdm = store.start();
     }
     void set(const char* section, const QString& key, const QString& value) {
-        WriteSetting(store.iniPath(), QString::fromLatin1(section), key, value);
+        writeSetting(store.iniPath(), QString::fromLatin1(section), key, value);
     }
     void addRows(int pending, int sent = 0) {
         for (int i = 0; i < pending + sent; ++i)
@@ -722,8 +722,8 @@ void TestFMain::connectionEditorWrites() {
     f.command("sbOtelBaglanti")->trigger();
     QVERIFY(openedEmpty);
     const QString ini = f.store.iniPath();
-    QCOMPARE(ReadSetting(ini, "Veritabani", "ConnectionStr", "?"), stored);
-    QCOMPARE(ReadSetting(ini, "Guncelleme", "Tablolar Yaratıldı", "?"),
+    QCOMPARE(readSetting(ini, "Veritabani", "ConnectionStr", "?"), stored);
+    QCOMPARE(readSetting(ini, "Guncelleme", "Tablolar Yaratıldı", "?"),
              stored.contains("otel.db") ? "0" : "1");
     QVERIFY(f.fdm->DB.isOpen());  // the open connection is left alone
 }

@@ -94,10 +94,10 @@ namespace {
 void writeDispatcherSettings(StoreFixture& f, const ProviderSim& sim,
                              const QString& interval = "30") {
     writeBytes(f.iniPath(), sim.servisAdresleriSection().toUtf8());
-    WriteSetting(f.iniPath(), "SMS", "SMS Username", "otel");
-    WriteSetting(f.iniPath(), "SMS", "SMS Password", "Gizli99");
-    WriteSetting(f.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");
-    WriteSetting(f.iniPath(), "Tarama", "Veritabanı Kontral Aralığı (Sn)", interval);
+    writeSetting(f.iniPath(), "SMS", "SMS Username", "otel");
+    writeSetting(f.iniPath(), "SMS", "SMS Password", "Gizli99");
+    writeSetting(f.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");
+    writeSetting(f.iniPath(), "Tarama", "Veritabanı Kontral Aralığı (Sn)", interval);
 }
 }  // namespace
 
@@ -145,7 +145,7 @@ void TestHeadless::windowStopsOnSigtermDuringASlowSend() {
     StoreFixture f;
     ProviderSim sim;
     writeDispatcherSettings(f, sim, "1");
-    WriteSetting(f.iniPath(), "Acilis", "Tarama Otomatik Aktif", "1");
+    writeSetting(f.iniPath(), "Acilis", "Tarama Otomatik Aktif", "1");
     QCOMPARE(telvora({"--headless", "--once", "--settings", f.iniPath()}).status, 0);
     f.exec(
         "INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Bir', 0), ('5552', 'İki', 0), "
@@ -241,8 +241,9 @@ void TestHeadless::unitCommandLineNotifiesSystemd() {
     // An outage before the request leaves (a refused row would wait its
     // backoff, an answer after the request its delay): nothing listens yet.
     const int later = freeLocalPort();
-    writeBytes(f.iniPath(), readBytes(f.iniPath()).replace(
-                                QByteArray::number(sim.port()), QByteArray::number(later)));
+    writeBytes(
+        f.iniPath(),
+        readBytes(f.iniPath()).replace(QByteArray::number(sim.port()), QByteArray::number(later)));
     NotifySocket notify;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -323,8 +324,8 @@ void TestHeadless::journalLinesCarryPriorities() {
     StoreFixture f;
     ProviderSim sim;
     writeDispatcherSettings(f, sim);
-    WriteSetting(f.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", selector);
-    WriteSetting(f.iniPath(), "SMS", "SMS Password", password);
+    writeSetting(f.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", selector);
+    writeSetting(f.iniPath(), "SMS", "SMS Password", password);
     f.start();
     f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'Bir', 0)");
     const QString script = QStringLiteral(
@@ -463,7 +464,7 @@ void TestHeadless::silentServerGivesUp() {
     StoreFixture f;
     ProviderSim sim;
     writeDispatcherSettings(f, sim);
-    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr", connectionString.arg(silent.port()));
+    writeSetting(f.iniPath(), "Veritabani", "ConnectionStr", connectionString.arg(silent.port()));
     QProcess p;
     p.start(QStringLiteral(TELVORA_BINARY), {"--headless", "--settings", f.iniPath()});
     QVERIFY(p.waitForStarted());
@@ -501,7 +502,7 @@ void TestHeadless::odbcStatementsCarryTheQueryTimeout() {
                               "[SQLite3]\nDriver=libsqlite3odbc.so\n")
                    .arg(trace)
                    .toUtf8());
-    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr",
+    writeSetting(f.iniPath(), "Veritabani", "ConnectionStr",
                  QStringLiteral("Driver={SQLite3};Database=") + f.dbPath());
     const QStringList args{"--headless", "--once", "--settings", f.iniPath()};
     const QStringList env{QStringLiteral("ODBCSYSINI=") + f.dirPath()};
@@ -546,7 +547,7 @@ void TestHeadless::secondDispatcherStandsByAndTakesOver() {
                             .arg(f.dbPath())
                             .toUtf8());
         qputenv("ODBCINI", ini.toUtf8());
-        WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr", "DSN=TelvoraHeadless");
+        writeSetting(f.iniPath(), "Veritabani", "ConnectionStr", "DSN=TelvoraHeadless");
     }
     const QStringList args{"--headless", "--settings", f.iniPath()};
     QCOMPARE(telvora(args + QStringList{"--once"}).status, 0);

@@ -33,8 +33,9 @@ namespace {
 // database that is not SQLite.
 struct Holder {
     explicit Holder(const StoreFixture& f)
-        : db([s = f.standin() ? f.standin()->connectionString()
-                              : QStringLiteral("Provider=SQLite;Data Source=Telvora.db")] { return s; },
+        : db([s = f.standin()
+                      ? f.standin()->connectionString()
+                      : QStringLiteral("Provider=SQLite;Data Source=Telvora.db")] { return s; },
              f.iniPath()),
           lease(db) {}
     Database db;
@@ -43,8 +44,9 @@ struct Holder {
 
 // The database's clock `seconds` from now, as the lease reads it.
 QString dbNow(const StoreFixture& f, int seconds) {
-    return f.sql(QStringLiteral("datetime('now', '%1 seconds')"),
-                 QStringLiteral("DATEADD(second, %1, GETDATE())"))
+    return f
+        .sql(QStringLiteral("datetime('now', '%1 seconds')"),
+             QStringLiteral("DATEADD(second, %1, GETDATE())"))
         .arg(seconds);
 }
 
@@ -78,8 +80,8 @@ void TestLeaseLock::expiredLeaseIsTakenOver() {
     f.exec("UPDATE TELVORA_LEASE SET EXPIRES=" + dbNow(f, -1));
     QVERIFY(b.lease.acquire("SMS", &holder));
     QVERIFY(!a.lease.acquire("SMS", &holder));
-    QCOMPARE(f.scalar("SELECT count(*) FROM TELVORA_LEASE WHERE EXPIRES > " + dbNow(f, 500)).toInt(),
-             1);
+    QCOMPARE(
+        f.scalar("SELECT count(*) FROM TELVORA_LEASE WHERE EXPIRES > " + dbNow(f, 500)).toInt(), 1);
 }
 
 // Checked before each row: renewed while it holds; once a frozen holder's
@@ -91,9 +93,10 @@ void TestLeaseLock::holderFrozenPastItsTermLearnsItBeforeTheNextRow() {
     QVERIFY(a.lease.acquire("SMS", &holder));
     f.exec("UPDATE TELVORA_LEASE SET EXPIRES=" + dbNow(f, 2));
     QVERIFY(a.lease.stillHeld());
-    QVERIFY2(f.scalar("SELECT count(*) FROM TELVORA_LEASE WHERE EXPIRES > " + dbNow(f, 500))
-                     .toInt() == 1,
-             "not renewed before the row");
+    QVERIFY2(
+        f.scalar("SELECT count(*) FROM TELVORA_LEASE WHERE EXPIRES > " + dbNow(f, 500)).toInt() ==
+            1,
+        "not renewed before the row");
     f.exec("UPDATE TELVORA_LEASE SET EXPIRES=" + dbNow(f, -1));
     QVERIFY(b.lease.acquire("SMS", &holder));
     QVERIFY(!a.lease.stillHeld());
@@ -164,10 +167,11 @@ struct Dispatcher {
 void TestLeaseLock::twoDispatchersSendEveryRowOnce() {
     StoreFixture f;
     ProviderSim sim;
-    WriteSetting(f.iniPath(), "SMS", "SMS Username", "otel");
-    WriteSetting(f.iniPath(), "SMS", "SMS Password", "gizli");
-    WriteSetting(f.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "3");
-    WriteSetting(f.iniPath(), "SMS", "SMS Post URL", sim.baseUrl() + QString::fromLatin1(ProviderSim::kBulkPost));
+    writeSetting(f.iniPath(), "SMS", "SMS Username", "otel");
+    writeSetting(f.iniPath(), "SMS", "SMS Password", "gizli");
+    writeSetting(f.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "3");
+    writeSetting(f.iniPath(), "SMS", "SMS Post URL",
+                 sim.baseUrl() + QString::fromLatin1(ProviderSim::kBulkPost));
     f.start();
     for (int i = 1; i <= kRows; ++i)
         f.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('555000%1', "

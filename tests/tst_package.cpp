@@ -125,9 +125,9 @@ void TestPackage::unpackedProgramRuns() {
     writeBytes(ini,
                QByteArray(templ).replace("/var/lib/telvora", (root + "/var/lib/telvora").toUtf8()) +
                    sim.servisAdresleriSection().toUtf8());
-    WriteSetting(ini, "SMS", "SMS Username", "otel");
-    WriteSetting(ini, "SMS", "SMS Password", "Gizli99");
-    WriteSetting(ini, "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");
+    writeSetting(ini, "SMS", "SMS Username", "otel");
+    writeSetting(ini, "SMS", "SMS Password", "Gizli99");
+    writeSetting(ini, "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");
     const QString telvora = root + "/usr/bin/telvora";
 
     ProcessRun r = runProcess(telvora, {"--check", "--settings", ini});

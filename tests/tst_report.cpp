@@ -31,8 +31,8 @@ struct Seeded {
     std::unique_ptr<FDM> fdm;
 
     explicit Seeded(const QString& turkishShift = QStringLiteral("0")) {
-        WriteSetting(f.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");
-        WriteSetting(f.iniPath(), "SMS", "Turkce Tek Kaydirma Tablosu", turkishShift);
+        writeSetting(f.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");
+        writeSetting(f.iniPath(), "SMS", "Turkce Tek Kaydirma Tablosu", turkishShift);
         fdm = f.start();
     }
 

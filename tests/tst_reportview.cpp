@@ -38,7 +38,7 @@ struct Seeded {
     std::unique_ptr<FDM> fdm;
 
     Seeded() {
-        WriteSetting(store.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)",
+        writeSetting(store.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)",
                      "TTMesaj");
         fdm = store.start();
         const char* rows[] = {

@@ -110,10 +110,10 @@ void TestRunControl::autoStartToggleWritesAtOnce() {
     EngineFixture f;
     f.start();
     f.engine->setAutoStart(false);
-    QCOMPARE(ReadSetting(f.store.iniPath(), "Acilis", "Tarama Otomatik Aktif", "?"),
+    QCOMPARE(readSetting(f.store.iniPath(), "Acilis", "Tarama Otomatik Aktif", "?"),
              QStringLiteral("0"));
     f.engine->setAutoStart(true);
-    QCOMPARE(ReadSetting(f.store.iniPath(), "Acilis", "Tarama Otomatik Aktif", "?"),
+    QCOMPARE(readSetting(f.store.iniPath(), "Acilis", "Tarama Otomatik Aktif", "?"),
              QStringLiteral("1"));
 }
 

@@ -35,7 +35,7 @@ private slots:
 
 private:
     QString flag(const StoreFixture& f) {
-        return ReadSetting(f.iniPath(), QStringLiteral("Guncelleme"),
+        return readSetting(f.iniPath(), QStringLiteral("Guncelleme"),
                            QStringLiteral("Tablolar Yaratıldı"), QStringLiteral("?"));
     }
 };
@@ -57,8 +57,9 @@ void TestSchema::firstStartCreatesEverything() {
     // (The stand-in's string was there before the start, and stays where it was.)
     const QString connection =
         f.standin() ? QStringLiteral("ConnectionStr=%1\n").arg(f.standin()->connectionString())
-                    : QStringLiteral("SMS Table Durum Update Table Name=SMS\n"
-                                     "ConnectionStr=Provider=SQLite;Data Source=Telvora.db;\n[SMS]");
+                    : QStringLiteral(
+                          "SMS Table Durum Update Table Name=SMS\n"
+                          "ConnectionStr=Provider=SQLite;Data Source=Telvora.db;\n[SMS]");
     QVERIFY(QString::fromUtf8(readBytes(f.iniPath())).contains(connection));
     // GTARIH defaults to local now.
     f.exec("INSERT INTO SMS (TEL) VALUES ('1')");
@@ -98,7 +99,7 @@ void TestSchema::existingJobsTableDoesNotBlockMessageTable() {
 // fails is said, and the steps after it still run.
 void TestSchema::columnStepsFollowTheMessageTable() {
     StoreFixture f;
-    WriteSetting(f.iniPath(), "Veritabani", "SMS Table name", "MESAJLAR");
+    writeSetting(f.iniPath(), "Veritabani", "SMS Table name", "MESAJLAR");
     f.createMessageTable("MESAJLAR", "TEL text, MESAJ text, DURUM int, GTARIH datetime");
     f.start();
     QCOMPARE(f.columns("MESAJLAR"), (QStringList{"ID", "TEL", "MESAJ", "DURUM", "GTARIH", "SONUC",
@@ -107,20 +108,19 @@ void TestSchema::columnStepsFollowTheMessageTable() {
 
     // A message table not there yet is said; the start goes on.
     StoreFixture missing;
-    WriteSetting(missing.iniPath(), "Veritabani", "SMS Table name", "YOK");
+    writeSetting(missing.iniPath(), "Veritabani", "SMS Table name", "YOK");
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
     QString error;
     missing.start(&error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(panel.messages,
-             QStringList{"Şema: mesaj tablosu YOK yok; yanıt sütunları eklenmedi"});
+    QCOMPARE(panel.messages, QStringList{"Şema: mesaj tablosu YOK yok; yanıt sütunları eklenmedi"});
     QVERIFY(missing.objects().contains("TELVORA_DELIVERY"));
 }
 
 void TestSchema::foreignMessageTableGetsMissingColumns() {
     StoreFixture f;
-    WriteSetting(f.iniPath(), "Guncelleme", "Tablolar Yaratıldı", "1");
+    writeSetting(f.iniPath(), "Guncelleme", "Tablolar Yaratıldı", "1");
     f.createMessageTable("SMS", "TEL text, MESAJ text, GTARIH datetime");
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
@@ -147,7 +147,8 @@ void TestSchema::existingViewIsNeverReplaced() {
 
 void TestSchema::viewsReadFrontOfficeTables() {
     StoreFixture f;
-    f.exec("CREATE TABLE MISAFIR (MID int, ADI nvarchar(50), SOYAD nvarchar(50), TEL2 nvarchar(20))");
+    f.exec(
+        "CREATE TABLE MISAFIR (MID int, ADI nvarchar(50), SOYAD nvarchar(50), TEL2 nvarchar(20))");
     f.exec(
         "CREATE TABLE RES (KNO int, MID1 int, MADI1 nvarchar(50), DURUM nvarchar(1), GUCUSK "
         "nvarchar(10), GUCUSSAAT datetime, GUCUSTARIH datetime, SMSGONDERILDI int)");
@@ -162,12 +163,11 @@ void TestSchema::viewsReadFrontOfficeTables() {
                "INSERT INTO RES VALUES (71, 7, 'Ali', 'C', 'TK124', NULL, '%1 00:00:00', NULL)")
                .arg(today));
     QCOMPARE(f.scalar("SELECT count(*) FROM QFO_RES_SMS").toInt(), 1);
-    QCOMPARE(
-        f.scalar("SELECT " + f.concat({"TEL", "'|'", "MESAJ", "'|'", "SMSGONDERILDI"}) +
-                 " FROM QFO_RES_SMS")
-            .toString(),
-        QStringLiteral("5321112233|Syn. Yılmaz Ucus Kodu: TK123 Saati: 00:00. Bu bir "
-                       "hatırlatma mesajidir.|0"));
+    QCOMPARE(f.scalar("SELECT " + f.concat({"TEL", "'|'", "MESAJ", "'|'", "SMSGONDERILDI"}) +
+                      " FROM QFO_RES_SMS")
+                 .toString(),
+             QStringLiteral("5321112233|Syn. Yılmaz Ucus Kodu: TK123 Saati: 00:00. Bu bir "
+                            "hatırlatma mesajidir.|0"));
 
     f.exec(
         "INSERT INTO SMS (TEL, KAYITNO, SMSTUR, GTARIH, OPERATORSMSID, OPERATORSMSRESULT) VALUES "
@@ -176,21 +176,20 @@ void TestSchema::viewsReadFrontOfficeTables() {
         "('3', 70, 'COUT', '2026-03-03 10:20:30', 'c', NULL),"
         "('4', 70, 'DIGER', '2026-03-03 10:20:30', 'd', NULL)");
     const QString day = f.sql("GTARIH", "CONVERT(varchar(19), GTARIH, 120)");
-    QCOMPARE(
-        f.list("SELECT " +
-               f.concat({"SMSTUR", "','", "ADI", "','", "KNO", "','", day, "','", "SMSID", "','",
-                         "SMSDURUM"}) +
-               " FROM QFO_SMS_RAPOR ORDER BY SMSID")
-            .join(u';'),
-        QStringLiteral("DOGUM,Ayşe,7,2026-03-01 00:00:00,a,GONDERILDI;"
-                       "EVLILIK,Ayşe,7,2026-03-02 00:00:00,b,HATA:X;"
-                       "COUT,Ali,70,2026-03-03 00:00:00,c,GONDERILDI"));
+    QCOMPARE(f.list("SELECT " +
+                    f.concat({"SMSTUR", "','", "ADI", "','", "KNO", "','", day, "','", "SMSID",
+                              "','", "SMSDURUM"}) +
+                    " FROM QFO_SMS_RAPOR ORDER BY SMSID")
+                 .join(u';'),
+             QStringLiteral("DOGUM,Ayşe,7,2026-03-01 00:00:00,a,GONDERILDI;"
+                            "EVLILIK,Ayşe,7,2026-03-02 00:00:00,b,HATA:X;"
+                            "COUT,Ali,70,2026-03-03 00:00:00,c,GONDERILDI"));
 }
 
 void TestSchema::unreachableDatabaseRetriesWithCorrectedString() {
     if (onStandin()) QSKIP("SQLite paths; a server down at the start: tst_sqlserverfaults");
     StoreFixture f;
-    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr",
+    writeSetting(f.iniPath(), "Veritabani", "ConnectionStr",
                  "Provider=SQLite;Data Source=missing-folder/x.db");
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
@@ -203,7 +202,7 @@ void TestSchema::unreachableDatabaseRetriesWithCorrectedString() {
         "Şema: DTSMSJOBS ve SMS tabloları oluşturulamadı; sonraki açılışta yeniden denenecek"));
     QVERIFY(panel.messages.isEmpty());
 
-    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr",
+    writeSetting(f.iniPath(), "Veritabani", "ConnectionStr",
                  "Provider=SQLite;Data Source=Telvora.db");
     f.exec("CREATE TABLE SMS (ID INTEGER PRIMARY KEY, DURUM int)");
     fdm->tSMS.open();  // next attempt reads the corrected string
@@ -246,9 +245,9 @@ void TestSchema::unreachableDatabaseIsTriedOncePerSetup() {
 void TestSchema::odbcConnectionGetsTheStatementsOfItsServer() {
     if (onStandin()) QSKIP("the SQLite ODBC driver's database");
     StoreFixture f;
-    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr",
+    writeSetting(f.iniPath(), "Veritabani", "ConnectionStr",
                  QStringLiteral("Driver={SQLite3};Database=%1").arg(f.dbPath()));
-    WriteSetting(f.iniPath(), "Guncelleme", "Tablolar Yaratıldı", "1");
+    writeSetting(f.iniPath(), "Guncelleme", "Tablolar Yaratıldı", "1");
     f.exec("CREATE TABLE SMS (ID INTEGER PRIMARY KEY, TEL text, GTARIH datetime)");
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
@@ -278,7 +277,7 @@ void TestSchema::newDatabaseFileHasTheSettingsFilePermissions() {
     QFETCH(int, expected);
     if (onStandin()) QSKIP("a new SQLite file's permissions");
     StoreFixture f;
-    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr", "Provider=SQLite;Data Source=Yeni.db");
+    writeSetting(f.iniPath(), "Veritabani", "ConnectionStr", "Provider=SQLite;Data Source=Yeni.db");
     if (settingsMode)
         QVERIFY(::chmod(QFile::encodeName(f.iniPath()).constData(), settingsMode) == 0);
     f.start();
@@ -311,7 +310,7 @@ void TestSchema::lostConnectionIsOpenedAnew() {
     QVERIFY2(error.contains(u"disk I/O error"), qPrintable(error));
     QVERIFY(!fdm->DB.isOpen());
 
-    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr",
+    writeSetting(f.iniPath(), "Veritabani", "ConnectionStr",
                  "Provider=SQLite;Data Source=Ikinci.db");
     fdm->DB.execute("CREATE TABLE IKINCI (X int)");
     QVERIFY(QFile::exists(f.dirPath() + QStringLiteral("/Ikinci.db")));
@@ -330,7 +329,7 @@ void TestSchema::indexesAreMadeWhenMissing() {
     QVERIFY(f.objects().contains("IX_SMS_DURUM") && f.objects().contains("IX_SMS_DURUM_GTARIH"));
 
     StoreFixture foreign;
-    WriteSetting(foreign.iniPath(), "Guncelleme", "Tablolar Yaratıldı", "1");
+    writeSetting(foreign.iniPath(), "Guncelleme", "Tablolar Yaratıldı", "1");
     foreign.createMessageTable("SMS", "TEL text, MESAJ text");
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
@@ -348,8 +347,10 @@ void TestSchema::listCountAndPollUseTheIndexes_data() {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("index");
     const SqlDialect& d = SqlDialect::sqlite();
-    QTest::newRow("pending list") << "select * from SMS where DURUM=0" << "IX_SMS_DURUM";
-    QTest::newRow("pending count") << "SELECT COUNT(*) FROM SMS WHERE DURUM=0" << "IX_SMS_DURUM";
+    QTest::newRow("pending list") << "select * from SMS where DURUM=0"
+                                  << "IX_SMS_DURUM";
+    QTest::newRow("pending count") << "SELECT COUNT(*) FROM SMS WHERE DURUM=0"
+                                   << "IX_SMS_DURUM";
     QTest::newRow("poll") << d.pollStatement("SMS", "DURUM", "GTARIH") << "IX_SMS_DURUM_GTARIH";
     // Only a table without a date column is polled without a day limit; its
     // poll index cannot exist, so the status index serves.
@@ -363,9 +364,10 @@ void TestSchema::listCountAndPollUseTheIndexes() {
     if (onStandin()) QSKIP("SQLite's query plans");
     StoreFixture f;
     f.start();
-    f.exec("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n < 2000) "
-           "INSERT INTO SMS (TEL, DURUM, GTARIH, OPERATORSMSID, OPERATORSMSRESULT) "
-           "SELECT n, 1, '2020-01-01 10:00:00', 'ID-' || n, 'ILETILDI' FROM c");
+    f.exec(
+        "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n < 2000) "
+        "INSERT INTO SMS (TEL, DURUM, GTARIH, OPERATORSMSID, OPERATORSMSRESULT) "
+        "SELECT n, 1, '2020-01-01 10:00:00', 'ID-' || n, 'ILETILDI' FROM c");
     QSqlQuery plan(QSqlDatabase::database(f.connectionName()));
     QVERIFY(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + statement));
     QStringList steps;

@@ -68,7 +68,7 @@ void TestSettings::readWithDefault() {
         writeBytes(path(), before);
         makeStill(path());
     }
-    QCOMPARE(ReadSetting(path(), QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("def")),
+    QCOMPARE(readSetting(path(), QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("def")),
              expected);
     QCOMPARE(readBytes(path()), after);
     QVERIFY(panel_.messages.isEmpty());
@@ -80,7 +80,7 @@ void TestSettings::bareNameLivesBesideTheExecutable() {
         QDir(QCoreApplication::applicationDirPath()).filePath(name + QStringLiteral(".Ini"));
     QFile::remove(expected);
     QCOMPARE(resolveSettingsPath(name), expected);
-    QCOMPARE(ReadSetting(name, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")),
+    QCOMPARE(readSetting(name, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")),
              QStringLiteral("v"));
     QVERIFY(QFile::exists(expected));
     QFile::remove(expected);
@@ -91,14 +91,14 @@ void TestSettings::unwritablePlaceShowsErrorAndReturnsDefault() {
     const QString unwritable = dir_->filePath(QStringLiteral("no-such-folder/Telvora.Ini"));
     for (int attempt = 0; attempt < 2; ++attempt)
         QCOMPARE(
-            ReadSetting(unwritable, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")),
+            readSetting(unwritable, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")),
             QStringLiteral("d"));
     // The key stays missing, so every read shows the message again.
     QCOMPARE(panel_.messages.size(), 2);
     for (const QString& m : panel_.messages)
         QVERIFY2(m.startsWith(QStringLiteral("Unable to write to %1: ").arg(unwritable)),
                  qPrintable(m));
-    WriteSetting(unwritable, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("x"));
+    writeSetting(unwritable, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("x"));
     QCOMPARE(panel_.messages.size(), 3);  // a write that was not kept is said too
 }
 
@@ -150,12 +150,12 @@ void TestSettings::overlayLeavesTheFileAsItIs() {
     {
         SettingsOverlay overlay;
         overlay.set(QStringLiteral("S"), QStringLiteral("Preset"), QStringLiteral("p"));
-        QCOMPARE(ReadSetting(path(), "S", "K", "d"), QStringLiteral("v"));
-        QCOMPARE(ReadSetting(path(), "S", "New", "d"), QStringLiteral("d"));
-        QCOMPARE(ReadSetting(path(), "s", "new", "other"), QStringLiteral("d"));  // kept
-        QCOMPARE(ReadSetting(path(), "S", "Preset", "d"), QStringLiteral("p"));
-        WriteSetting(path(), "S", "K", "w");
-        QCOMPARE(ReadSetting(path(), "S", "K", "d"), QStringLiteral("w"));
+        QCOMPARE(readSetting(path(), "S", "K", "d"), QStringLiteral("v"));
+        QCOMPARE(readSetting(path(), "S", "New", "d"), QStringLiteral("d"));
+        QCOMPARE(readSetting(path(), "s", "new", "other"), QStringLiteral("d"));  // kept
+        QCOMPARE(readSetting(path(), "S", "Preset", "d"), QStringLiteral("p"));
+        writeSetting(path(), "S", "K", "w");
+        QCOMPARE(readSetting(path(), "S", "K", "d"), QStringLiteral("w"));
         QCOMPARE(peekSetting(path(), "S", "K"), QStringLiteral("w"));
         AppSettings s;
         QCOMPARE(loadStartupSettings(s, missing), QStringLiteral("0"));
@@ -165,7 +165,7 @@ void TestSettings::overlayLeavesTheFileAsItIs() {
     QVERIFY(!QFile::exists(missing));
     // Without the overlay, defaults are written again (into a still file).
     makeStill(path());
-    QCOMPARE(ReadSetting(path(), "S", "New", "d"), QStringLiteral("d"));
+    QCOMPARE(readSetting(path(), "S", "New", "d"), QStringLiteral("d"));
     QCOMPARE(readBytes(path()), QByteArray("[S]\nK=v\nNew=d\n"));
 }
 
@@ -214,7 +214,7 @@ void TestSettings::editWhileRunningIsSeen() {
     QFETCH(bool, stillFirst);
     QFETCH(bool, timeRestored);
     const auto read = [&] {
-        return ReadSetting(path(), QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d"));
+        return readSetting(path(), QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d"));
     };
     writeBytes(path(), "[S]\nK=1\n");
     if (stillFirst) QTest::qWait(1200);
@@ -236,7 +236,7 @@ void TestSettings::editWhileRunningIsSeen() {
 void TestSettings::halfWrittenFileIsNotWrittenOver() {
     ScopedOperatorPanel scope(panel_);
     const auto read = [&](const char* key) {
-        return ReadSetting(path(), QStringLiteral("S"), QString::fromLatin1(key),
+        return readSetting(path(), QStringLiteral("S"), QString::fromLatin1(key),
                            QStringLiteral("d"));
     };
     const QByteArray whole = "[S]\nA=1\nB=2\nC=3\n";
@@ -303,12 +303,12 @@ void TestSettings::failingWriteLeavesTheOldFileWhole() {
     FullFileSystem fs(dir_->filePath(QStringLiteral("full")));
     if (!fs.mounted()) qInfo("no tmpfs here: the write failure is injected");
     const QString ini = dir_->filePath(QStringLiteral("full/Telvora.Ini"));
-    WriteSetting(ini, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("eski"));
+    writeSetting(ini, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("eski"));
     const QByteArray before = readBytes(ini);
     QCOMPARE(before, QByteArray("[S]\nK=eski\n"));
     QCOMPARE(fileMode(ini), 0600);
     fs.fill();
-    WriteSetting(ini, QStringLiteral("S"), QStringLiteral("K"), QString(8000, u'y'));
+    writeSetting(ini, QStringLiteral("S"), QStringLiteral("K"), QString(8000, u'y'));
     QCOMPARE(readBytes(ini), before);
     QCOMPARE(panel_.messages.size(), 1);
     QVERIFY2(panel_.messages.first().startsWith(QStringLiteral("Unable to write to ") + ini),

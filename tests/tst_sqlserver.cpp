@@ -150,7 +150,7 @@ void TestSqlServer::dialectOfTheReportedDbms() {
 void TestSqlServer::closedPortFailsWithDriverError() {
     QTemporaryDir dir;
     const QString ini = dir.filePath("Telvora.Ini");
-    WriteSetting(ini, "Veritabani", "ConnectionStr",
+    writeSetting(ini, "Veritabani", "ConnectionStr",
                  "Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;Initial Catalog=OTEL;User ID=sa;"
                  "Password=Gizli99");
     RecordingPanel panel;
@@ -164,7 +164,7 @@ void TestSqlServer::closedPortFailsWithDriverError() {
         QVERIFY(!e.message().contains(u"Gizli99"));
     }
     // The tables were not made on the server: the next start tries again.
-    QCOMPARE(ReadSetting(ini, "Guncelleme", "Tablolar Yaratıldı", "?"), QStringLiteral("0"));
+    QCOMPARE(readSetting(ini, "Guncelleme", "Tablolar Yaratıldı", "?"), QStringLiteral("0"));
     // No dialect while closed: asking for one makes a new attempt.
     QVERIFY_THROWS_EXCEPTION(EException, fdm.DB.dialect());
 }
@@ -181,7 +181,7 @@ void TestSqlServer::silentServerEndsWithLoginTimeout() {
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     QTemporaryDir dir;
     const QString ini = dir.filePath("Telvora.Ini");
-    WriteSetting(
+    writeSetting(
         ini, "Veritabani", "ConnectionStr",
         QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;User ID=sa;Password=Gizli99")
             .arg(ntohs(address.sin_port)));
@@ -198,7 +198,7 @@ void TestSqlServer::realServer() {
     if (odbc.isEmpty()) QSKIP("TELVORA_TEST_MSSQL is not set: no SQL Server to test against");
     QTemporaryDir dir;
     const QString ini = dir.filePath("Telvora.Ini");
-    WriteSetting(ini, "Veritabani", "ConnectionStr", odbc);
+    writeSetting(ini, "Veritabani", "ConnectionStr", odbc);
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
     FDM fdm(ini);

@@ -263,7 +263,7 @@ void TestSqlServerFaults::schemaOnAnExistingDatabase() {
     QFETCH(QStringList, objects);
     StoreFixture f(kStandin);
     for (const QString& sql : before) f.exec(sql);
-    WriteSetting(f.iniPath(), "Veritabani", "SMS Table name", table);
+    writeSetting(f.iniPath(), "Veritabani", "SMS Table name", table);
     QString error;
     f.start(&error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -294,7 +294,7 @@ void TestSqlServerFaults::newRowGetsItsOwnKeyUnderATrigger() {
 // An installer's Encrypt=yes against a server that requires encryption.
 void TestSqlServerFaults::encryptionTheServerRequires() {
     StoreFixture f(kStandin, {"--encryption", "required"});
-    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr",
+    writeSetting(f.iniPath(), "Veritabani", "ConnectionStr",
                  f.standin()->connectionString() +
                      QStringLiteral(";Encrypt=yes;TrustServerCertificate=yes"));
     QString error;
@@ -385,7 +385,7 @@ void TestSqlServerFaults::startWithoutTheServer() {
     StoreFixture f(kStandin);
     if (!offline.isEmpty())
         f.exec(QStringLiteral("EXEC standin_offline @db = N'%1', @on = 1").arg(offline));
-    WriteSetting(f.iniPath(), "Veritabani", "ConnectionStr",
+    writeSetting(f.iniPath(), "Veritabani", "ConnectionStr",
                  f.standin()->connectionString(password));
     QString error;
     f.start(&error);
@@ -398,9 +398,9 @@ void TestSqlServerFaults::startWithoutTheServer() {
 void TestSqlServerFaults::stopWhileTheServerIsFrozen() {
     Wire f;
     f.addPending(2);
-    WriteSetting(f.store.iniPath(), "Servis Adresleri", "TTMesaj Adres",
+    writeSetting(f.store.iniPath(), "Servis Adresleri", "TTMesaj Adres",
                  f.sim.url(ProviderSim::kTTMesaj));
-    WriteSetting(f.store.iniPath(), "Tarama", "Veritabanı Kontral Aralığı (Sn)", "1");
+    writeSetting(f.store.iniPath(), "Tarama", "Veritabanı Kontral Aralığı (Sn)", "1");
     f.sim.sim.always(ProviderSim::kTTMesaj, SimAnswer::delayed(1500));
     QProcess p;
     p.start(QStringLiteral(TELVORA_BINARY), {"--headless", "--settings", f.store.iniPath()});

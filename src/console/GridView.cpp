@@ -437,7 +437,7 @@ void GridView::saveLayoutNow() {
     if (!saveTimer_.isActive()) return;
     saveTimer_.stop();
     const QString key = shownKey_.key.toString();
-    WriteSetting(iniPath_, shownKey_.section.toString(), key, layouts_.value(key));
+    writeSetting(iniPath_, shownKey_.section.toString(), key, layouts_.value(key));
 }
 
 void GridView::resizeEvent(QResizeEvent* event) {

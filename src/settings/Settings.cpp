@@ -41,7 +41,7 @@ QString resolveSettingsPath(const QString& fileName) {
     return QDir(QCoreApplication::applicationDirPath()).filePath(fileName + QStringLiteral(".Ini"));
 }
 
-QString ReadSetting(const QString& fileName, const QString& section, const QString& key,
+QString readSetting(const QString& fileName, const QString& section, const QString& key,
                     const QString& defaultValue) {
     if (activeOverlay)
         if (const QString* kept = activeOverlay->find(section, key)) return *kept;
@@ -68,7 +68,7 @@ QString ReadSetting(const QString& fileName, const QString& section, const QStri
     return defaultValue;
 }
 
-void WriteSetting(const QString& fileName, const QString& section, const QString& key,
+void writeSetting(const QString& fileName, const QString& section, const QString& key,
                   const QString& value) {
     if (activeOverlay) {
         activeOverlay->set(section, key, value);
@@ -92,11 +92,11 @@ QString readSetting(const QString& fileName, const SettingKey& key) {
 }
 
 QString readSetting(const QString& fileName, const SettingKey& key, const QString& defaultValue) {
-    return ReadSetting(fileName, key.section.toString(), key.key.toString(), defaultValue);
+    return readSetting(fileName, key.section.toString(), key.key.toString(), defaultValue);
 }
 
 void writeSetting(const QString& fileName, const SettingKey& key, const QString& value) {
-    WriteSetting(fileName, key.section.toString(), key.key.toString(), value);
+    writeSetting(fileName, key.section.toString(), key.key.toString(), value);
 }
 
 QString peekSetting(const QString& fileName, const QString& section, const QString& key) {

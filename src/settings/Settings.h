@@ -11,12 +11,12 @@ QString resolveSettingsPath(const QString& fileName);
 // Reads one key. A missing key (or one holding the marker "xyz123") is written
 // with the default and the default returned. When the file cannot be used the
 // operator sees the error text and the default is returned.
-QString ReadSetting(const QString& fileName, const QString& section, const QString& key,
+QString readSetting(const QString& fileName, const QString& section, const QString& key,
                     const QString& defaultValue);
 
 // Writes one key into the file as it is now; a failure is shown to the
 // operator and leaves the file as it was.
-void WriteSetting(const QString& fileName, const QString& section, const QString& key,
+void writeSetting(const QString& fileName, const QString& section, const QString& key,
                   const QString& value);
 
 // The same through the key table.
