@@ -19,12 +19,16 @@ StoreFixture::StoreFixture(Backend backend, const QStringList& standinOptions)
         standin_ ? QStringLiteral("QODBC") : QStringLiteral("QSQLITE"), connection_);
     db.setDatabaseName(standin_ ? standin_->odbcString() : dbPath());
     if (!db.open()) qFatal("cannot open test database: %s", qPrintable(db.lastError().text()));
-    // A hotel's SQL Server database has the front office's LOG already; on
-    // SQLite the start makes it. Tests that bring their own server keep theirs.
-    if (standin_ && backend == Backend::Default)
-        exec(QStringLiteral("CREATE TABLE LOG (TARIH datetime, SAAT nvarchar(20), [TABLE] "
-                            "nvarchar(20), [USER] nvarchar(20), ISLEM nvarchar(20), KAYITNO "
-                            "nvarchar(50), DEGISIKLIK nvarchar(50))"));
+    // A hotel's SQL Server database has the front office's LOG already, with
+    // the index the report needs; on SQLite the start makes both. Tests that
+    // bring their own server keep theirs.
+    if (standin_ && backend == Backend::Default) {
+        exec(
+            QStringLiteral("CREATE TABLE LOG (TARIH datetime, SAAT nvarchar(20), [TABLE] "
+                           "nvarchar(20), [USER] nvarchar(20), ISLEM nvarchar(20), KAYITNO "
+                           "nvarchar(50), DEGISIKLIK nvarchar(50))"));
+        exec(SqlDialect::logIndexStatement());
+    }
 }
 
 // Forward only: a scrollable one would be a server cursor on SQL Server.
@@ -123,7 +127,8 @@ void StoreFixture::addColumn(const QString& table, const QString& column) {
 }
 
 void StoreFixture::dropIndex(const QString& table, const QString& index) {
-    exec(sql(QStringLiteral("DROP INDEX %1"), QStringLiteral("DROP INDEX %1 ON %2")).arg(index, table));
+    exec(sql(QStringLiteral("DROP INDEX %1"), QStringLiteral("DROP INDEX %1 ON %2"))
+             .arg(index, table));
 }
 
 bool StoreFixture::hasTable(const QString& name) {
@@ -157,7 +162,9 @@ QStringList StoreFixture::list(const QString& sql) {
 }
 
 QString StoreFixture::schemaText() {
-    if (!standin_) return scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).toString();
+    if (!standin_)
+        return scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master"))
+            .toString();
     QStringList parts = list(QStringLiteral("SELECT name FROM sysobjects ORDER BY name"));
     for (const QString& name : objects()) parts << name + u'(' + columns(name).join(u',') + u')';
     return parts.join(u';');

@@ -32,6 +32,8 @@ private slots:
     void indexesAreMadeWhenMissing();
     void listCountAndPollUseTheIndexes_data();
     void listCountAndPollUseTheIndexes();
+    void logIndexIsMadeOrTold_data();
+    void logIndexIsMadeOrTold();
 
 private:
     QString flag(const StoreFixture& f) {
@@ -45,8 +47,9 @@ void TestSchema::firstStartCreatesEverything() {
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
     f.start();
-    QCOMPARE(f.objects(), (QStringList{"DTSMSJOBS", "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH", "LOG",
-                                       "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
+    QCOMPARE(f.objects(),
+             (QStringList{"DTSMSJOBS", "IX_LOG_KAYITNO", "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH",
+                          "LOG", "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
     QCOMPARE(f.columns("SMS"),
              (QStringList{"ID", "TEL", "MESAJ", "DURUM", "TABLENAME", "KAYITNO", "GTARIH", "SMSTUR",
                           "KULLANICI", "SONUC", "OPERATORSMSID", "OPERATORSMSRESULT"}));
@@ -57,8 +60,9 @@ void TestSchema::firstStartCreatesEverything() {
     // (The stand-in's string was there before the start, and stays where it was.)
     const QString connection =
         f.standin() ? QStringLiteral("ConnectionStr=%1\n").arg(f.standin()->connectionString())
-                    : QStringLiteral("SMS Table Durum Update Table Name=SMS\n"
-                                     "ConnectionStr=Provider=SQLite;Data Source=Telvora.db;\n[SMS]");
+                    : QStringLiteral(
+                          "SMS Table Durum Update Table Name=SMS\n"
+                          "ConnectionStr=Provider=SQLite;Data Source=Telvora.db;\n[SMS]");
     QVERIFY(QString::fromUtf8(readBytes(f.iniPath())).contains(connection));
     // GTARIH defaults to local now.
     f.exec("INSERT INTO SMS (TEL) VALUES ('1')");
@@ -113,8 +117,7 @@ void TestSchema::columnStepsFollowTheMessageTable() {
     QString error;
     missing.start(&error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(panel.messages,
-             QStringList{"Şema: mesaj tablosu YOK yok; yanıt sütunları eklenmedi"});
+    QCOMPARE(panel.messages, QStringList{"Şema: mesaj tablosu YOK yok; yanıt sütunları eklenmedi"});
     QVERIFY(missing.objects().contains("TELVORA_DELIVERY"));
 }
 
@@ -147,7 +150,8 @@ void TestSchema::existingViewIsNeverReplaced() {
 
 void TestSchema::viewsReadFrontOfficeTables() {
     StoreFixture f;
-    f.exec("CREATE TABLE MISAFIR (MID int, ADI nvarchar(50), SOYAD nvarchar(50), TEL2 nvarchar(20))");
+    f.exec(
+        "CREATE TABLE MISAFIR (MID int, ADI nvarchar(50), SOYAD nvarchar(50), TEL2 nvarchar(20))");
     f.exec(
         "CREATE TABLE RES (KNO int, MID1 int, MADI1 nvarchar(50), DURUM nvarchar(1), GUCUSK "
         "nvarchar(10), GUCUSSAAT datetime, GUCUSTARIH datetime, SMSGONDERILDI int)");
@@ -162,12 +166,11 @@ void TestSchema::viewsReadFrontOfficeTables() {
                "INSERT INTO RES VALUES (71, 7, 'Ali', 'C', 'TK124', NULL, '%1 00:00:00', NULL)")
                .arg(today));
     QCOMPARE(f.scalar("SELECT count(*) FROM QFO_RES_SMS").toInt(), 1);
-    QCOMPARE(
-        f.scalar("SELECT " + f.concat({"TEL", "'|'", "MESAJ", "'|'", "SMSGONDERILDI"}) +
-                 " FROM QFO_RES_SMS")
-            .toString(),
-        QStringLiteral("5321112233|Syn. Yılmaz Ucus Kodu: TK123 Saati: 00:00. Bu bir "
-                       "hatırlatma mesajidir.|0"));
+    QCOMPARE(f.scalar("SELECT " + f.concat({"TEL", "'|'", "MESAJ", "'|'", "SMSGONDERILDI"}) +
+                      " FROM QFO_RES_SMS")
+                 .toString(),
+             QStringLiteral("5321112233|Syn. Yılmaz Ucus Kodu: TK123 Saati: 00:00. Bu bir "
+                            "hatırlatma mesajidir.|0"));
 
     f.exec(
         "INSERT INTO SMS (TEL, KAYITNO, SMSTUR, GTARIH, OPERATORSMSID, OPERATORSMSRESULT) VALUES "
@@ -176,15 +179,14 @@ void TestSchema::viewsReadFrontOfficeTables() {
         "('3', 70, 'COUT', '2026-03-03 10:20:30', 'c', NULL),"
         "('4', 70, 'DIGER', '2026-03-03 10:20:30', 'd', NULL)");
     const QString day = f.sql("GTARIH", "CONVERT(varchar(19), GTARIH, 120)");
-    QCOMPARE(
-        f.list("SELECT " +
-               f.concat({"SMSTUR", "','", "ADI", "','", "KNO", "','", day, "','", "SMSID", "','",
-                         "SMSDURUM"}) +
-               " FROM QFO_SMS_RAPOR ORDER BY SMSID")
-            .join(u';'),
-        QStringLiteral("DOGUM,Ayşe,7,2026-03-01 00:00:00,a,GONDERILDI;"
-                       "EVLILIK,Ayşe,7,2026-03-02 00:00:00,b,HATA:X;"
-                       "COUT,Ali,70,2026-03-03 00:00:00,c,GONDERILDI"));
+    QCOMPARE(f.list("SELECT " +
+                    f.concat({"SMSTUR", "','", "ADI", "','", "KNO", "','", day, "','", "SMSID",
+                              "','", "SMSDURUM"}) +
+                    " FROM QFO_SMS_RAPOR ORDER BY SMSID")
+                 .join(u';'),
+             QStringLiteral("DOGUM,Ayşe,7,2026-03-01 00:00:00,a,GONDERILDI;"
+                            "EVLILIK,Ayşe,7,2026-03-02 00:00:00,b,HATA:X;"
+                            "COUT,Ali,70,2026-03-03 00:00:00,c,GONDERILDI"));
 }
 
 void TestSchema::unreachableDatabaseRetriesWithCorrectedString() {
@@ -256,8 +258,9 @@ void TestSchema::odbcConnectionGetsTheStatementsOfItsServer() {
     auto fdm = f.start(&error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(panel.progressLines.contains(QStringLiteral("Şema: hazır (SQLite)")));
-    QCOMPARE(f.objects(), (QStringList{"IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH", "LOG", "QFO_RES_SMS",
-                                       "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
+    QCOMPARE(f.objects(),
+             (QStringList{"IX_LOG_KAYITNO", "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH", "LOG",
+                          "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
     for (SchemaView view : {SchemaView::ResSms, SchemaView::SmsRapor})
         QCOMPARE(f.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='%1'")
                               .arg(viewName(view)))
@@ -348,8 +351,10 @@ void TestSchema::listCountAndPollUseTheIndexes_data() {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("index");
     const SqlDialect& d = SqlDialect::sqlite();
-    QTest::newRow("pending list") << "select * from SMS where DURUM=0" << "IX_SMS_DURUM";
-    QTest::newRow("pending count") << "SELECT COUNT(*) FROM SMS WHERE DURUM=0" << "IX_SMS_DURUM";
+    QTest::newRow("pending list") << "select * from SMS where DURUM=0"
+                                  << "IX_SMS_DURUM";
+    QTest::newRow("pending count") << "SELECT COUNT(*) FROM SMS WHERE DURUM=0"
+                                   << "IX_SMS_DURUM";
     QTest::newRow("poll") << d.pollStatement("SMS", "DURUM", "GTARIH") << "IX_SMS_DURUM_GTARIH";
     // Only a table without a date column is polled without a day limit; its
     // poll index cannot exist, so the status index serves.
@@ -363,15 +368,66 @@ void TestSchema::listCountAndPollUseTheIndexes() {
     if (onStandin()) QSKIP("SQLite's query plans");
     StoreFixture f;
     f.start();
-    f.exec("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n < 2000) "
-           "INSERT INTO SMS (TEL, DURUM, GTARIH, OPERATORSMSID, OPERATORSMSRESULT) "
-           "SELECT n, 1, '2020-01-01 10:00:00', 'ID-' || n, 'ILETILDI' FROM c");
+    f.exec(
+        "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n < 2000) "
+        "INSERT INTO SMS (TEL, DURUM, GTARIH, OPERATORSMSID, OPERATORSMSRESULT) "
+        "SELECT n, 1, '2020-01-01 10:00:00', 'ID-' || n, 'ILETILDI' FROM c");
     QSqlQuery plan(QSqlDatabase::database(f.connectionName()));
     QVERIFY(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + statement));
     QStringList steps;
     while (plan.next()) steps << plan.value(3).toString();
     QVERIFY2(steps.join(u'\n').contains(QStringLiteral("INDEX %1 (").arg(index)),
              qPrintable(steps.join(u'\n')));
+}
+
+// The report finds a sent row's LOG row by KAYITNO. The embedded LOG gets
+// its index back at every start; a front-office LOG (SQL Server) is not
+// changed, and a start without a usable index says so once, with the
+// statement to run.
+void TestSchema::logIndexIsMadeOrTold_data() {
+    QTest::addColumn<QString>("frontOffice");  // what the LOG has instead of the index
+    QTest::addColumn<QString>("updateTable");
+    QTest::addColumn<bool>("told");  // on SQL Server
+    QTest::newRow("no index") << ""
+                              << "SMS" << true;
+    QTest::newRow("one of its own name") << "CREATE INDEX IX_FO_LOG ON LOG (KAYITNO)"
+                                         << "SMS" << false;
+    QTest::newRow("KAYITNO second") << "CREATE INDEX IX_FO_LOG ON LOG (ISLEM, KAYITNO)"
+                                    << "SMS" << true;
+    QTest::newRow("marked in place, LOG not read") << ""
+                                                   << "" << false;
+}
+
+void TestSchema::logIndexIsMadeOrTold() {
+    QFETCH(QString, frontOffice);
+    QFETCH(QString, updateTable);
+    QFETCH(bool, told);
+    StoreFixture f;
+    f.start();
+    f.dropIndex("LOG", "IX_LOG_KAYITNO");
+    if (!frontOffice.isEmpty()) f.exec(frontOffice);
+    WriteSetting(f.iniPath(), "Veritabani", "SMS Table Durum Update Table Name", updateTable);
+    RecordingPanel panel;
+    ScopedOperatorPanel scope(panel);
+    f.start();
+    f.start();
+    if (!f.standin()) {
+        QVERIFY(f.objects().contains("IX_LOG_KAYITNO"));
+        QVERIFY2(panel.messages.isEmpty(), qPrintable(panel.messages.join(u'\n')));
+        return;
+    }
+    QVERIFY(!f.objects().contains("IX_LOG_KAYITNO"));
+    // Once a start.
+    QCOMPARE(panel.messages.filter(SqlDialect::logIndexStatement()).size(), told ? 2 : 0);
+    QCOMPARE(panel.messages.size(), told ? 2 : 0);
+    if (!told) return;
+    QVERIFY2(panel.messages.first().startsWith(u"Şema: LOG tablosunda KAYITNO"),
+             qPrintable(panel.messages.first()));
+    // The statement it gives is one the server takes, and it quiets the start.
+    f.exec(SqlDialect::logIndexStatement());
+    panel.messages.clear();
+    f.start();
+    QVERIFY2(panel.messages.isEmpty(), qPrintable(panel.messages.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)
