@@ -7,6 +7,7 @@
 
 #include "core/Errors.h"
 #include "core/SmsParts.h"
+#include "core/TextCatalog.h"
 #include "engine/DeliveryResults.h"
 #include "gateways/ProviderCredit.h"
 #include "settings/Settings.h"
@@ -133,6 +134,23 @@ struct Tally {
 
 QString number(int n) { return QString::number(n); }
 
+constexpr TextDef kCaptions[] = {
+    {u"Text.ReportDay", u"Gün"},
+    {u"Text.ReportSent", u"Gönderilen"},
+    {u"Text.ReportDelivered", u"İletildi"},
+    {u"Text.ReportNotDelivered", u"İletilmedi"},
+    {u"Text.ReportWaiting", u"Sonuç Bekleniyor"},
+    {u"Text.ReportUnknown", u"Sonucu Belirsiz"},
+    {u"Text.ReportRefusedOrHeld", u"Reddedildi / Bekletiliyor"},
+    {u"Text.ReportRequests", u"İstek"},
+    {u"Text.ReportParts", u"Parça"},
+};
+constexpr TextDef kTotal{u"Text.ReportTotal", u"Toplam"};
+
+QString in(ReportLanguage language, const TextDef& text) {
+    return language == ReportLanguage::Turkish ? text.turkishText() : text.text();
+}
+
 QStringList rowOf(const QString& label, const ReportDay& d) {
     return {label,
             number(d.sent),
@@ -203,23 +221,22 @@ DeliveryReport buildDeliveryReport(FDM& fdm, const QDate& from, const QDate& to)
     return report;
 }
 
-QStringList reportCaptions() {
-    return {QStringLiteral("Gün"),
-            QStringLiteral("Gönderilen"),
-            QStringLiteral("İletildi"),
-            QStringLiteral("İletilmedi"),
-            QStringLiteral("Sonuç Bekleniyor"),
-            QStringLiteral("Sonucu Belirsiz"),
-            QStringLiteral("Reddedildi / Bekletiliyor"),
-            QStringLiteral("İstek"),
-            QStringLiteral("Parça")};
+QStringList reportCaptions(ReportLanguage language) {
+    QStringList captions;
+    for (const TextDef& c : kCaptions) captions << in(language, c);
+    return captions;
 }
 
-QList<QStringList> reportRows(const DeliveryReport& report) {
+QStringList reportRow(const ReportDay& day, ReportLanguage language) {
+    return rowOf(
+        day.day.isValid() ? day.day.toString(QStringLiteral("dd.MM.yyyy")) : in(language, kTotal),
+        day);
+}
+
+QList<QStringList> reportRows(const DeliveryReport& report, ReportLanguage language) {
     QList<QStringList> rows;
-    for (const ReportDay& d : report.days)
-        rows << rowOf(d.day.toString(QStringLiteral("dd.MM.yyyy")), d);
-    rows << rowOf(QStringLiteral("Toplam"), report.total);
+    for (const ReportDay& d : report.days) rows << reportRow(d, language);
+    rows << reportRow(report.total, language);
     return rows;
 }
 
