@@ -19,13 +19,16 @@ StoreFixture::StoreFixture(Backend backend, const QStringList& standinOptions)
         standin_ ? QStringLiteral("QODBC") : QStringLiteral("QSQLITE"), connection_);
     db.setDatabaseName(standin_ ? standin_->odbcString() : dbPath());
     if (!db.open()) qFatal("cannot open test database: %s", qPrintable(db.lastError().text()));
-    // A hotel's SQL Server database has the front office's LOG already; on
-    // SQLite the start makes it. Tests that bring their own server keep theirs.
-    if (standin_ && backend == Backend::Default)
+    // A hotel's SQL Server database has the front office's LOG already, with
+    // the index the report needs; on SQLite the start makes both. Tests that
+    // bring their own server keep theirs.
+    if (standin_ && backend == Backend::Default) {
         exec(
             QStringLiteral("CREATE TABLE LOG (TARIH datetime, SAAT nvarchar(20), [TABLE] "
                            "nvarchar(20), [USER] nvarchar(20), ISLEM nvarchar(20), KAYITNO "
                            "nvarchar(50), DEGISIKLIK nvarchar(50))"));
+        exec(SqlDialect::logIndexStatement());
+    }
 }
 
 // Forward only: a scrollable one would be a server cursor on SQL Server.

@@ -313,6 +313,14 @@ void TestCommands::report() {
              qPrintable(r.out));
     QCOMPARE(r.out.count(u'\n'), 6);  // title, captions, three days, total
     QCOMPARE(readBytes(s.f.iniPath()), before);
+    QVERIFY2(!r.err.contains(u"IX_LOG_KAYITNO"), qPrintable(r.err));
+
+    // A LOG without the index: the same table, and once the statement that makes it.
+    s.f.dropIndex("LOG", "IX_LOG_KAYITNO");
+    const ProcessRun slow = s.run({"--report", "--days", "3"});
+    QVERIFY2(slow.status == 0, qPrintable(slow.out + slow.err));
+    QCOMPARE(slow.out, r.out);
+    QCOMPARE(slow.err.count(SqlDialect::logIndexStatement()), 1);
 }
 
 void TestCommands::commandLine_data() {

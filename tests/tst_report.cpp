@@ -18,6 +18,8 @@ private slots:
     void countsPerDay();
     void partsFollowTheShiftSetting_data();
     void partsFollowTheShiftSetting();
+    void logRowsWithOrWithoutTheIndex_data();
+    void logRowsWithOrWithoutTheIndex();
     void csvForTurkishSpreadsheets();
     void refusesAnEmptyRange();
 };
@@ -46,12 +48,17 @@ struct Seeded {
                    .arg(status)
                    .arg(date, result.isNull() ? QStringLiteral("NULL") : f.text(result)));
         QCOMPARE(f.scalar("SELECT MAX(ID) FROM SMS").toInt(), id);
-        if (!log.isEmpty())
-            f.exec(QStringLiteral("INSERT INTO LOG (TARIH, SAAT, [TABLE], [USER], ISLEM, KAYITNO, "
-                                  "DEGISIKLIK) VALUES ('%1', '10:00:00', 'RES', 'SMS', "
-                                  "'SMSGONDER', '%2', 'GONDERILDI')")
-                       .arg(log)
-                       .arg(id));
+        if (!log.isEmpty()) logRow(id, log);
+    }
+
+    // A LOG row under a record number: the mark's, or the front office's own.
+    void logRow(int id, const QString& day, const QString& action = QStringLiteral("SMSGONDER")) {
+        f.exec(QStringLiteral("INSERT INTO LOG (TARIH, SAAT, [TABLE], [USER], ISLEM, KAYITNO, "
+                              "DEGISIKLIK) VALUES ('%1', '10:00:00', 'RES', 'SMS', '%3', '%2', "
+                              "'GONDERILDI')")
+                   .arg(day)
+                   .arg(id)
+                   .arg(action));
     }
 
     void ledger(int id, const char* state, const QString& lastAttempt = {}, int attempts = 1) {
@@ -167,6 +174,30 @@ void TestReport::partsFollowTheShiftSetting() {
     Seeded s(shift);
     s.row(1, 1, "2026-03-02 10:00:00", QString(70, u'ş') + QString(10, u'a'), "ILETILDI");
     QCOMPARE(s.report().total.parts, parts);
+}
+
+void TestReport::logRowsWithOrWithoutTheIndex_data() {
+    QTest::addColumn<bool>("indexed");
+    QTest::newRow("LOG with its index") << true;
+    QTest::newRow("LOG without it") << false;
+}
+
+// A row's own SMSGONDER rows tell its day, the latest of them; the front
+// office's other rows under the same number do not. The same with a LOG
+// that lacks the index (a front office's), read in one pass then.
+void TestReport::logRowsWithOrWithoutTheIndex() {
+    QFETCH(bool, indexed);
+    Seeded s;
+    if (!indexed) s.f.dropIndex("LOG", "IX_LOG_KAYITNO");
+    s.row(1, 1, "2026-03-01 10:00:00", "Bir", "ILETILDI", "03.02.2026");
+    s.logRow(1, "03.03.2026");
+    s.logRow(1, "03.04.2026", "REZERVASYON");
+    s.row(2, 1, "2026-03-01 10:00:00", "İki", "ILETILMEDI");
+    s.logRow(2, "03.04.2026", "CHECKIN");
+    s.row(3, 1, "2026-03-04 10:00:00", "Üç", "ILETILDI", "03.04.2026");
+    QCOMPARE(figures(s.report()),
+             (QStringList{"1/0/1/0/0/0/1/1", "0/0/0/0/0/0/0/0", "1/1/0/0/0/0/1/1",
+                          "1/1/0/0/0/0/1/1", "3/2/1/0/0/0/3/3"}));
 }
 
 void TestReport::csvForTurkishSpreadsheets() {

@@ -5,17 +5,21 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedBarSeries>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "StoreFixture.h"
 #include "console/FMain.h"
 #include "console/GridView.h"
 #include "console/MessageBox.h"
 #include "console/ReportView.h"
+#include "core/TextCatalog.h"
 #include "engine/EngineThread.h"
+#include "engine/ReportReader.h"
 #include "settings/Settings.h"
 
 // The "Rapor" tab on the offscreen platform, over a seeded database.
@@ -23,8 +27,14 @@ class TestReportView : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { MessageBox::reset(); }
+    void cleanup() {
+        MessageBox::reset();
+        TextCatalog::clear();
+    }
     void chartTableAndUnknownTexts();
+    void newestFirstWithoutQuietDays();
+    void textsInTheChosenLanguage();
+    void slowReportLeavesTheWindowFreeAndStops();
     void exportsCsv();
     void tabTakesTheGridsPlace();
 };
@@ -58,6 +68,20 @@ struct Seeded {
     }
 };
 
+// Until the answer to the last request is on screen.
+bool answered(ReportView& view) {
+    QSignalSpy shown(&view, &ReportView::shown);
+    while (view.reading())
+        if (!shown.wait(30000)) return false;
+    return true;
+}
+
+QStringList column(QTableWidget* table, int c) {
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r) out << table->item(r, c)->text();
+    return out;
+}
+
 // Per stack, its value on each day.
 QList<QList<qreal>> stacks(QChartView* view) {
     QList<QList<qreal>> out;
@@ -78,12 +102,17 @@ void TestReportView::chartTableAndUnknownTexts() {
     view.resize(900, 600);
     view.show();
     view.setRange(kFrom, kTo);
+    QVERIFY(view.readingLabel()->isVisible());
+    QVERIFY(answered(view));
+    QVERIFY(!view.readingLabel()->isVisible());
     // Delivered, not delivered, waiting, unknown, refused or held.
     QCOMPARE(stacks(view.chartView()),
              (QList<QList<qreal>>{{1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 1}}));
     QTableWidget* table = view.table();
     QCOMPARE(table->rowCount(), 4);  // three days and the total
     QCOMPARE(table->horizontalHeaderItem(8)->text(), QStringLiteral("Parça"));
+    QCOMPARE(table->horizontalHeaderItem(6)->toolTip(),
+             QStringLiteral("Reddedildi / Bekletiliyor"));
     QCOMPARE(table->item(1, 0)->text(), QStringLiteral("02.03.2026"));
     QCOMPARE(table->item(3, 1)->text(), QStringLiteral("4"));
     QCOMPARE(table->item(3, 6)->text(), QStringLiteral("1"));
@@ -94,7 +123,73 @@ void TestReportView::chartTableAndUnknownTexts() {
 
     // A new range reads again, from the date boxes.
     view.findChild<QDateEdit*>("ReportFrom")->setDate(QDate(2026, 3, 3));
+    QVERIFY(answered(view));
     QCOMPARE(table->rowCount(), 2);
+}
+
+// The chart shows every day of the range; the table the days with rows,
+// newest first, then the total.
+void TestReportView::newestFirstWithoutQuietDays() {
+    Seeded s;
+    ReportView view(*s.fdm);
+    view.setRange(QDate(2026, 2, 27), QDate(2026, 3, 5));
+    QVERIFY(answered(view));
+    QCOMPARE(stacks(view.chartView()).value(0).size(), 7);
+    QCOMPARE(column(view.table(), 0),
+             (QStringList{"03.03.2026", "02.03.2026", "01.03.2026", "Toplam"}));
+    QCOMPARE(column(view.table(), 1), (QStringList{"1", "2", "1", "4"}));
+
+    // A range without a row: the total alone.
+    view.setRange(QDate(2026, 1, 1), QDate(2026, 1, 31));
+    QVERIFY(answered(view));
+    QCOMPARE(column(view.table(), 0), QStringList{"Toplam"});
+}
+
+// The window speaks the chosen language; the CSV keeps its Turkish captions.
+void TestReportView::textsInTheChosenLanguage() {
+    Seeded s;
+    ReportView view(*s.fdm);
+    TextCatalog::set({{"Text.ReportSent", "Sent"},
+                      {"Text.ReportTotal", "Total"},
+                      {"Text.ReportDelivered", "Delivered"},
+                      {"Text.ReportUnmapped", "Unknown results: %1"}});
+    view.setRange(kFrom, kTo);
+    QVERIFY(answered(view));
+    QCOMPARE(view.table()->horizontalHeaderItem(1)->text(), QStringLiteral("Sent"));
+    QCOMPARE(column(view.table(), 0).last(), QStringLiteral("Total"));
+    const auto sets =
+        static_cast<QStackedBarSeries*>(view.chartView()->chart()->series().first())->barSets();
+    QCOMPARE(sets.first()->label(), QStringLiteral("Delivered"));
+    QCOMPARE(view.unmappedLabel()->text(), QStringLiteral("Unknown results: \"KUYRUKTA\" (1)"));
+    const QString path = s.store.dirPath() + "/rapor.csv";
+    QVERIFY(view.exportCsv(path));
+    QVERIFY(readBytes(path).startsWith("\xEF\xBB\xBFGün;Gönderilen;"));
+}
+
+// A report that takes long (here a message table whose every read first
+// counts to four billion) runs beside the window: its event loop goes on,
+// a newer request supersedes it, and a stop cancels the query at once
+// instead of waiting for it.
+void TestReportView::slowReportLeavesTheWindowFreeAndStops() {
+    Seeded s;
+    s.store.exec(
+        "CREATE VIEW SLOW AS SELECT S.* FROM SMS S, (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL "
+        "SELECT n+1 FROM c WHERE n < 4000000000) SELECT count(*) AS k FROM c) W");
+    s.fdm->settings().tableName = QStringLiteral("SLOW");
+    ReportView view(*s.fdm);
+    view.show();
+    QSignalSpy shown(&view, &ReportView::shown);
+    view.findChild<QPushButton*>("ReportRefresh")->click();
+    QVERIFY(view.reading() && view.readingLabel()->isVisible());
+    bool ticked = false;
+    QTimer::singleShot(0, &view, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    view.findChild<QPushButton*>("ReportRefresh")->click();  // the first answer is dropped
+    QVERIFY(view.reading());
+    QVERIFY(view.reader()->stop(std::chrono::seconds(60)));
+    QVERIFY(!view.reading());
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.size(), 0);
 }
 
 void TestReportView::exportsCsv() {
@@ -107,6 +202,7 @@ void TestReportView::exportsCsv() {
         files.selectFile(path);
         return int(QDialog::Accepted);
     });
+    QVERIFY(answered(view));
     view.findChild<QPushButton*>("ReportExport")->click();
     const QByteArray csv = readBytes(path);
     QVERIFY(
@@ -137,6 +233,7 @@ void TestReportView::tabTakesTheGridsPlace() {
     tabs->setCurrentIndex(2);
     QVERIFY(view->isVisible());
     QVERIFY(!window.grid()->isVisible());
+    QVERIFY(answered(*view));
     QCOMPARE(view->report().days.size(), 30);
     tabs->setCurrentIndex(0);
     QVERIFY(!view->isVisible());

@@ -32,6 +32,8 @@ private slots:
     void indexesAreMadeWhenMissing();
     void listCountAndPollUseTheIndexes_data();
     void listCountAndPollUseTheIndexes();
+    void logIndexIsMadeOrTold_data();
+    void logIndexIsMadeOrTold();
 
 private:
     QString flag(const StoreFixture& f) {
@@ -45,8 +47,9 @@ void TestSchema::firstStartCreatesEverything() {
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
     f.start();
-    QCOMPARE(f.objects(), (QStringList{"DTSMSJOBS", "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH", "LOG",
-                                       "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
+    QCOMPARE(f.objects(),
+             (QStringList{"DTSMSJOBS", "IX_LOG_KAYITNO", "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH",
+                          "LOG", "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
     QCOMPARE(f.columns("SMS"),
              (QStringList{"ID", "TEL", "MESAJ", "DURUM", "TABLENAME", "KAYITNO", "GTARIH", "SMSTUR",
                           "KULLANICI", "SONUC", "OPERATORSMSID", "OPERATORSMSRESULT"}));
@@ -255,8 +258,9 @@ void TestSchema::odbcConnectionGetsTheStatementsOfItsServer() {
     auto fdm = f.start(&error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(panel.progressLines.contains(QStringLiteral("Şema: hazır (SQLite)")));
-    QCOMPARE(f.objects(), (QStringList{"IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH", "LOG", "QFO_RES_SMS",
-                                       "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
+    QCOMPARE(f.objects(),
+             (QStringList{"IX_LOG_KAYITNO", "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH", "LOG",
+                          "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
     for (SchemaView view : {SchemaView::ResSms, SchemaView::SmsRapor})
         QCOMPARE(f.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='%1'")
                               .arg(viewName(view)))
@@ -374,6 +378,56 @@ void TestSchema::listCountAndPollUseTheIndexes() {
     while (plan.next()) steps << plan.value(3).toString();
     QVERIFY2(steps.join(u'\n').contains(QStringLiteral("INDEX %1 (").arg(index)),
              qPrintable(steps.join(u'\n')));
+}
+
+// The report finds a sent row's LOG row by KAYITNO. The embedded LOG gets
+// its index back at every start; a front-office LOG (SQL Server) is not
+// changed, and a start without a usable index says so once, with the
+// statement to run.
+void TestSchema::logIndexIsMadeOrTold_data() {
+    QTest::addColumn<QString>("frontOffice");  // what the LOG has instead of the index
+    QTest::addColumn<QString>("updateTable");
+    QTest::addColumn<bool>("told");  // on SQL Server
+    QTest::newRow("no index") << ""
+                              << "SMS" << true;
+    QTest::newRow("one of its own name") << "CREATE INDEX IX_FO_LOG ON LOG (KAYITNO)"
+                                         << "SMS" << false;
+    QTest::newRow("KAYITNO second") << "CREATE INDEX IX_FO_LOG ON LOG (ISLEM, KAYITNO)"
+                                    << "SMS" << true;
+    QTest::newRow("marked in place, LOG not read") << ""
+                                                   << "" << false;
+}
+
+void TestSchema::logIndexIsMadeOrTold() {
+    QFETCH(QString, frontOffice);
+    QFETCH(QString, updateTable);
+    QFETCH(bool, told);
+    StoreFixture f;
+    f.start();
+    f.dropIndex("LOG", "IX_LOG_KAYITNO");
+    if (!frontOffice.isEmpty()) f.exec(frontOffice);
+    WriteSetting(f.iniPath(), "Veritabani", "SMS Table Durum Update Table Name", updateTable);
+    RecordingPanel panel;
+    ScopedOperatorPanel scope(panel);
+    f.start();
+    f.start();
+    if (!f.standin()) {
+        QVERIFY(f.objects().contains("IX_LOG_KAYITNO"));
+        QVERIFY2(panel.messages.isEmpty(), qPrintable(panel.messages.join(u'\n')));
+        return;
+    }
+    QVERIFY(!f.objects().contains("IX_LOG_KAYITNO"));
+    // Once a start.
+    QCOMPARE(panel.messages.filter(SqlDialect::logIndexStatement()).size(), told ? 2 : 0);
+    QCOMPARE(panel.messages.size(), told ? 2 : 0);
+    if (!told) return;
+    QVERIFY2(panel.messages.first().startsWith(u"Şema: LOG tablosunda KAYITNO"),
+             qPrintable(panel.messages.first()));
+    // The statement it gives is one the server takes, and it quiets the start.
+    f.exec(SqlDialect::logIndexStatement());
+    panel.messages.clear();
+    f.start();
+    QVERIFY2(panel.messages.isEmpty(), qPrintable(panel.messages.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

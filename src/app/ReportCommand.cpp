@@ -2,6 +2,7 @@
 #include "core/Errors.h"
 #include "engine/DeliveryReport.h"
 #include "store/FDM.h"
+#include "store/SchemaSetup.h"
 
 // `telvora --report [--days N]`: the delivery report up to today, for
 // servers without a window. Reads only.
@@ -15,6 +16,10 @@ int runReport(const Options& options) {
         const DeliveryReport report =
             buildDeliveryReport(fdm, today.addDays(1 - options.reportDays), today);
         std::fputs(reportText(report).toUtf8().constData(), stdout);
+        // Said after the table, so a slow first answer is explained, not hidden.
+        const bool marksWithLog = !fdm.settings().updateTableName.isEmpty();
+        if (const QString note = missingLogIndexNote(fdm.DB, marksWithLog); !note.isEmpty())
+            writeLine(stderr, note);
         return 0;
     } catch (const std::exception& e) {
         writeLine(stderr, QStringLiteral("✘ the report could not be made: %1").arg(errorText(e)));

@@ -4,7 +4,9 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCursor>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +16,7 @@
 #include <QStackedBarSeries>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QValueAxis>
 #include <array>
 
@@ -22,28 +25,34 @@
 #include "console/MessageBox.h"
 #include "core/Errors.h"
 #include "core/FileWriter.h"
+#include "core/TextCatalog.h"
+#include "engine/ReportReader.h"
+#include "store/FDM.h"
 
 namespace {
 const QString kTabName = QStringLiteral("TabRapor");
 const QString kTitle = QStringLiteral("Telvora");
 
-// The chart's stacks: what became of the rows of a day, sent or not.
+// The chart's stacks: what became of the rows of a day, sent or not. Each
+// takes its caption from the table's column of the same figure.
 struct Stack {
-    const char16_t* caption;
+    int column;
     int ReportDay::*count;
     QColor color;
 };
 
 const std::array<Stack, 5>& stacks() {
     static const std::array<Stack, 5> s = {{
-        {u"İletildi", &ReportDay::delivered, QColor(0x3c, 0x9a, 0x5f)},
-        {u"İletilmedi", &ReportDay::notDelivered, QColor(0xc8, 0x45, 0x3c)},
-        {u"Sonuç Bekleniyor", &ReportDay::waiting, QColor(0xe0, 0xa4, 0x2e)},
-        {u"Sonucu Belirsiz", &ReportDay::unknown, QColor(0x8e, 0x5a, 0xb8)},
-        {u"Reddedildi / Bekletiliyor", &ReportDay::refusedOrHeld, QColor(0x80, 0x80, 0x88)},
+        {2, &ReportDay::delivered, QColor(0x3c, 0x9a, 0x5f)},
+        {3, &ReportDay::notDelivered, QColor(0xc8, 0x45, 0x3c)},
+        {4, &ReportDay::waiting, QColor(0xe0, 0xa4, 0x2e)},
+        {5, &ReportDay::unknown, QColor(0x8e, 0x5a, 0xb8)},
+        {6, &ReportDay::refusedOrHeld, QColor(0x80, 0x80, 0x88)},
     }};
     return s;
 }
+
+bool active(const ReportDay& d) { return d.sent + d.unknown + d.refusedOrHeld > 0; }
 
 QDateEdit* dateEdit(const QString& name, QWidget* parent) {
     auto* edit = new QDateEdit(parent);
@@ -67,8 +76,8 @@ ReportView::ReportView(FDM& fdm, QWidget* parent) : QWidget(parent), fdm_(fdm) {
     fromLabel->setObjectName(QStringLiteral("ReportRangeLabel"));
     from_ = dateEdit(QStringLiteral("ReportFrom"), this);
     to_ = dateEdit(QStringLiteral("ReportTo"), this);
-    from_->setAccessibleName(QStringLiteral("Başlangıç günü"));
-    to_->setAccessibleName(QStringLiteral("Bitiş günü"));
+    from_->setAccessibleName(tx(u"Text.ReportFromDay", u"Başlangıç günü"));
+    to_->setAccessibleName(tx(u"Text.ReportToDay", u"Bitiş günü"));
     auto* refreshButton = button(QStringLiteral("ReportRefresh"), QStringLiteral("Yenile"), this);
     auto* exportButton =
         button(QStringLiteral("ReportExport"), QStringLiteral("CSV Olarak Kaydet"), this);
@@ -77,12 +86,13 @@ ReportView::ReportView(FDM& fdm, QWidget* parent) : QWidget(parent), fdm_(fdm) {
     range->addWidget(new QLabel(QStringLiteral("-"), this));
     range->addWidget(to_);
     range->addWidget(refreshButton);
+    range->addWidget(reading_);
     range->addStretch(1);
     range->addWidget(exportButton);
 
     chart_ = new QChartView(new QChart, this);
     chart_->setObjectName(QStringLiteral("ReportChart"));
-    chart_->setAccessibleName(QStringLiteral("Teslim grafiği"));
+    chart_->setAccessibleName(tx(u"Text.ReportChart", u"Teslim grafiği"));
     chart_->setRenderHint(QPainter::Antialiasing);
     chart_->setMinimumHeight(160);
     unmapped_ = new QLabel(this);
@@ -93,9 +103,13 @@ ReportView::ReportView(FDM& fdm, QWidget* parent) : QWidget(parent), fdm_(fdm) {
     error_->setObjectName(QStringLiteral("ReportError"));
     error_->setWordWrap(true);
     error_->setStyleSheet(QStringLiteral("color: #b00020;"));
+    error_->hide();
+    reading_ = new QLabel(this);
+    reading_->setObjectName(QStringLiteral("ReportReading"));
+    reading_->hide();
     table_ = new QTableWidget(this);
     table_->setObjectName(QStringLiteral("ReportTable"));
-    table_->setAccessibleName(QStringLiteral("Teslim raporu"));
+    table_->setAccessibleName(tx(u"Text.ReportTable", u"Teslim raporu"));
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
     // Each column as wide as its caption, the last one taking the rest: equal
@@ -114,6 +128,9 @@ ReportView::ReportView(FDM& fdm, QWidget* parent) : QWidget(parent), fdm_(fdm) {
     const QDate today = QDate::currentDate();
     from_->setDate(today.addDays(-29));
     to_->setDate(today);
+    reader_ = new ReportReader(fdm.settings().iniPath, this);
+    connect(reader_, &ReportReader::answered, this, &ReportView::answered);
+    connect(reader_, &ReportReader::failed, this, &ReportView::failed);
     connect(refreshButton, &QPushButton::clicked, this, &ReportView::refresh);
     connect(exportButton, &QPushButton::clicked, this, &ReportView::exportCsvClicked);
     connect(from_, &QDateEdit::dateChanged, this, &ReportView::refresh);
@@ -128,17 +145,47 @@ void ReportView::setRange(const QDate& from, const QDate& to) {
 }
 
 void ReportView::refresh() {
-    try {
-        report_ = buildDeliveryReport(fdm_, from_->date(), to_->date());
-        error_->clear();
-    } catch (const std::exception& e) {
-        report_ = DeliveryReport{from_->date(), to_->date(), {}, {}, {}, {}, {}};
-        error_->setText(QStringLiteral("Rapor okunamadı: %1").arg(errorText(e)));
-    }
-    error_->setVisible(!error_->text().isEmpty());
+    reader_->read(fdm_.settings(), from_->date(), to_->date());
+    reading_->setText(tx(u"Text.ReportReading", u"Rapor okunuyor…"));
+    reading_->show();
+}
+
+bool ReportView::reading() const { return reader_->reading(); }
+
+void ReportView::answered(const DeliveryReport& report) {
+    report_ = report;
+    failure_.clear();
+    render();
+}
+
+void ReportView::failed(const QString& error) {
+    report_ = DeliveryReport{from_->date(), to_->date(), {}, {}, {}, {}, {}};
+    failure_ = error;
+    render();
+}
+
+void ReportView::render() {
+    reading_->setVisible(reader_->reading());
+    error_->setText(failure_.isEmpty()
+                        ? QString()
+                        : tx(u"Text.ReportFailed", u"Rapor okunamadı: %1").arg(failure_));
+    error_->setVisible(!failure_.isEmpty());
     buildChart();
     showUnmapped();
     fillTable();
+    emit shown();
+}
+
+// The chart, table and notes are built from texts of the language shown.
+void ReportView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange) return;
+    from_->setAccessibleName(tx(u"Text.ReportFromDay", u"Başlangıç günü"));
+    to_->setAccessibleName(tx(u"Text.ReportToDay", u"Bitiş günü"));
+    chart_->setAccessibleName(tx(u"Text.ReportChart", u"Teslim grafiği"));
+    table_->setAccessibleName(tx(u"Text.ReportTable", u"Teslim raporu"));
+    reading_->setText(tx(u"Text.ReportReading", u"Rapor okunuyor…"));
+    if (!report_.days.isEmpty() || !failure_.isEmpty()) render();
 }
 
 void ReportView::buildChart() {
@@ -149,12 +196,22 @@ void ReportView::buildChart() {
         days << d.day.toString(QStringLiteral("dd.MM"));
         highest = std::max(highest, d.sent + d.unknown + d.refusedOrHeld);
     }
+    const QStringList captions = reportCaptions(ReportLanguage::Chosen);
     for (const Stack& s : stacks()) {
-        auto* set = new QBarSet(QString::fromUtf16(s.caption));
+        auto* set = new QBarSet(captions[s.column]);
         set->setColor(s.color);
         for (const ReportDay& d : report_.days) set->append(d.*(s.count));
         series->append(set);
     }
+    // Day labels are short on purpose; a bar tells its full day and figure.
+    connect(series, &QStackedBarSeries::hovered, this, [this](bool on, int index, QBarSet* set) {
+        if (!on || index < 0 || index >= report_.days.size()) return QToolTip::hideText();
+        QToolTip::showText(
+            QCursor::pos(),
+            QStringLiteral("%1 · %2: %3")
+                .arg(report_.days[index].day.toString(QStringLiteral("dd.MM.yyyy")), set->label())
+                .arg(set->at(index)));
+    });
     auto* chart = new QChart;
     chart->addSeries(series);
     auto* x = new QBarCategoryAxis;
@@ -183,20 +240,28 @@ void ReportView::showUnmapped() {
     QStringList texts;
     for (auto it = report_.unmapped.cbegin(); it != report_.unmapped.cend(); ++it)
         texts << QStringLiteral("\"%1\" (%2)").arg(it.key()).arg(it.value());
-    unmapped_->setText(
-        texts.isEmpty()
-            ? QString()
-            : QStringLiteral("Tanınmayan sonuç metinleri (sonuç bekleniyor sayıldı): %1")
-                  .arg(texts.join(QStringLiteral(", "))));
+    unmapped_->setText(texts.isEmpty()
+                           ? QString()
+                           : tx(u"Text.ReportUnmapped",
+                                u"Tanınmayan sonuç metinleri (sonuç bekleniyor sayıldı): %1")
+                                 .arg(texts.join(QStringLiteral(", "))));
     unmapped_->setVisible(!texts.isEmpty());
 }
 
+// Days with activity, newest first: the operator looks for what just went
+// out, and quiet days say nothing the chart above does not show. The total
+// stays last.
 void ReportView::fillTable() {
-    const QStringList captions = reportCaptions();
-    const QList<QStringList> rows = reportRows(report_);
+    const QStringList captions = reportCaptions(ReportLanguage::Chosen);
+    QList<QStringList> rows;
+    for (auto it = report_.days.crbegin(); it != report_.days.crend(); ++it)
+        if (active(*it)) rows << reportRow(*it, ReportLanguage::Chosen);
+    rows << reportRow(report_.total, ReportLanguage::Chosen);
     table_->clear();
     table_->setColumnCount(int(captions.size()));
     table_->setHorizontalHeaderLabels(captions);
+    for (int c = 0; c < captions.size(); ++c)
+        table_->horizontalHeaderItem(c)->setToolTip(captions[c]);
     table_->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows[r].size(); ++c) {
@@ -207,7 +272,7 @@ void ReportView::fillTable() {
 }
 
 void ReportView::exportCsvClicked() {
-    QFileDialog dialog(this, QStringLiteral("Raporu CSV olarak kaydet"));
+    QFileDialog dialog(this, tx(u"Text.ReportExportTitle", u"Raporu CSV olarak kaydet"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilter(QStringLiteral("CSV (*.csv)"));

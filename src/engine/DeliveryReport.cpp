@@ -1,18 +1,50 @@
 #include "engine/DeliveryReport.h"
 
+#include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include "core/Errors.h"
 #include "core/SmsParts.h"
+#include "core/TextCatalog.h"
 #include "engine/DeliveryResults.h"
 #include "gateways/ProviderCredit.h"
 #include "settings/Settings.h"
 #include "store/DispatcherLock.h"
 #include "store/FDM.h"
 #include "store/Identifiers.h"
+#include "store/SchemaSetup.h"
 
 namespace {
+// Digits at [at, at + n) as a number; -1 when one is not a digit.
+int digits(QStringView text, qsizetype at, qsizetype n) {
+    if (text.size() < at + n) return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The day of a date text in the forms below, read by position: a report
+// reads one or two for every row, and QDate::fromString costs more than the
+// rest of the row.
+QDate dayOfText(QStringView text) {
+    const auto day = [](int y, int m, int d) {
+        return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+    };
+    if (text.size() >= 10 && text[4] == u'-' && text[7] == u'-')  // yyyy-MM-dd...
+        return day(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+    if (text.size() >= 10 && text[2] == u'.' && text[5] == u'.')  // MM.dd.yyyy
+        return day(digits(text, 6, 4), digits(text, 0, 2), digits(text, 3, 2));
+    if (text.size() >= 8)  // yyyyMMdd
+        return day(digits(text, 0, 4), digits(text, 4, 2), digits(text, 6, 2));
+    return {};
+}
+
 // A date column read back: a date-time from SQL Server, ISO text from SQLite,
 // or the text a LOG row is written with ("MM.dd.yyyy", or "yyyyMMdd" on a
 // SQL Server LOG whose date column is text).
@@ -20,11 +52,8 @@ QDate dayOf(const QVariant& v) {
     if (v.isNull()) return {};
     if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().date();
     if (v.metaType().id() == QMetaType::QDate) return v.toDate();
-    const QString text = v.toString().trimmed();
-    for (const QString& format : {QStringLiteral("MM.dd.yyyy"), QStringLiteral("yyyyMMdd")})
-        if (const QDate d = QDate::fromString(text.left(format.size()), format); d.isValid())
-            return d;
-    return QDate::fromString(text.left(10), Qt::ISODate);
+    const QString text = v.toString();
+    return dayOfText(QStringView(text).trimmed());
 }
 
 // The date column the report groups by: the setting's, else GTARIH where the table has it.
@@ -47,12 +76,14 @@ ReportSource sourceOf(FDM& fdm) {
     r.messageField = requireIdentifier(s.messageField, QStringLiteral("mesaj alanı"));
     r.dateField = reportDateField(fdm, r.table);
     r.withLog = !s.updateTableName.isEmpty();
+    r.logIndexed = r.withLog && hasLogIndex(fdm.DB);
     return r;
 }
 
 struct Tally {
     DeliveryReport& report;
     bool turkishShift;
+    QHash<QString, std::optional<DeliveryOutcome>> outcomes;
 
     ReportDay* dayFor(const QDate& day) {
         if (!day.isValid() || day < report.from || day > report.to) return nullptr;
@@ -66,7 +97,8 @@ struct Tally {
         ++d->sent;
         d->requests += std::max(1, requests);
         d->parts += countSmsParts(text, turkishShift).parts;
-        switch (deliveryOutcome(report.service, result).value_or(DeliveryOutcome::Waiting)) {
+        const std::optional<DeliveryOutcome> outcome = outcomeOf(result);
+        switch (outcome.value_or(DeliveryOutcome::Waiting)) {
             case DeliveryOutcome::Delivered:
                 ++d->delivered;
                 break;
@@ -77,7 +109,15 @@ struct Tally {
                 ++d->waiting;
                 break;
         }
-        if (!deliveryOutcome(report.service, result)) ++report.unmapped[result.trimmed()];
+        if (!outcome) ++report.unmapped[result.trimmed()];
+    }
+
+    // A few result texts over many rows: each looked up once.
+    std::optional<DeliveryOutcome> outcomeOf(const QString& result) {
+        auto it = outcomes.constFind(result);
+        if (it == outcomes.cend())
+            it = outcomes.insert(result, deliveryOutcome(report.service, result));
+        return *it;
     }
 
     void notSent(const QDate& day) {
@@ -93,6 +133,23 @@ struct Tally {
 };
 
 QString number(int n) { return QString::number(n); }
+
+constexpr TextDef kCaptions[] = {
+    {u"Text.ReportDay", u"Gün"},
+    {u"Text.ReportSent", u"Gönderilen"},
+    {u"Text.ReportDelivered", u"İletildi"},
+    {u"Text.ReportNotDelivered", u"İletilmedi"},
+    {u"Text.ReportWaiting", u"Sonuç Bekleniyor"},
+    {u"Text.ReportUnknown", u"Sonucu Belirsiz"},
+    {u"Text.ReportRefusedOrHeld", u"Reddedildi / Bekletiliyor"},
+    {u"Text.ReportRequests", u"İstek"},
+    {u"Text.ReportParts", u"Parça"},
+};
+constexpr TextDef kTotal{u"Text.ReportTotal", u"Toplam"};
+
+QString in(ReportLanguage language, const TextDef& text) {
+    return language == ReportLanguage::Turkish ? text.turkishText() : text.text();
+}
 
 QStringList rowOf(const QString& label, const ReportDay& d) {
     return {label,
@@ -137,43 +194,49 @@ DeliveryReport buildDeliveryReport(FDM& fdm, const QDate& from, const QDate& to)
     QSqlQuery q =
         fdm.DB.select(dialect.reportStatement(source),
                       {tableIdentity(s.tableName), dialect.reportSince(from.addDays(-1))});
+    // Only the columns a row's kind needs are read: a value costs a copy.
     while (q.next()) {
-        const QDate rowDay = dayOf(q.value(0));
+        const int status = q.value(1).toInt();
         const QString state = q.value(4).toString().trimmed();
+        const auto rowDay = [&q] { return dayOf(q.value(0)); };
+        const auto attemptOr = [&] {
+            const QDate attempt = dayOf(q.value(5));
+            return attempt.isValid() ? attempt : rowDay();
+        };
         const int requests = q.value(7).toInt();  // the ledger's attempts; 0 without an entry
-        if (q.value(1).toInt() == 1 || state == u"sent-not-marked") {
+        if (status == 1 || state == u"sent-not-marked") {
             const QDate logDay = dayOf(q.value(6));
-            tally.sent(logDay.isValid() ? logDay : rowDay, q.value(2).toString(),
+            tally.sent(logDay.isValid() ? logDay : rowDay(), q.value(2).toString(),
                        q.value(3).toString(), requests);
         } else if (state == u"unknown" || state == u"sending") {
-            const QDate attempt = dayOf(q.value(5));
-            tally.unknown(attempt.isValid() ? attempt : rowDay, requests);
+            tally.unknown(attemptOr(), requests);
         } else if (state == u"refused" || state == u"held") {
-            const QDate attempt = dayOf(q.value(5));
-            tally.notSent(attempt.isValid() ? attempt : rowDay);
+            tally.notSent(attemptOr());
         }
     }
+    // A read cut short (interrupted, the connection lost) must not pass for the whole.
+    if (q.lastError().isValid()) RaiseError(driverErrorText(q.lastError()));
+    q.finish();  // no read stays open on the connection
     for (const ReportDay& d : report.days) report.total += d;
     return report;
 }
 
-QStringList reportCaptions() {
-    return {QStringLiteral("Gün"),
-            QStringLiteral("Gönderilen"),
-            QStringLiteral("İletildi"),
-            QStringLiteral("İletilmedi"),
-            QStringLiteral("Sonuç Bekleniyor"),
-            QStringLiteral("Sonucu Belirsiz"),
-            QStringLiteral("Reddedildi / Bekletiliyor"),
-            QStringLiteral("İstek"),
-            QStringLiteral("Parça")};
+QStringList reportCaptions(ReportLanguage language) {
+    QStringList captions;
+    for (const TextDef& c : kCaptions) captions << in(language, c);
+    return captions;
 }
 
-QList<QStringList> reportRows(const DeliveryReport& report) {
+QStringList reportRow(const ReportDay& day, ReportLanguage language) {
+    return rowOf(
+        day.day.isValid() ? day.day.toString(QStringLiteral("dd.MM.yyyy")) : in(language, kTotal),
+        day);
+}
+
+QList<QStringList> reportRows(const DeliveryReport& report, ReportLanguage language) {
     QList<QStringList> rows;
-    for (const ReportDay& d : report.days)
-        rows << rowOf(d.day.toString(QStringLiteral("dd.MM.yyyy")), d);
-    rows << rowOf(QStringLiteral("Toplam"), report.total);
+    for (const ReportDay& d : report.days) rows << reportRow(d, language);
+    rows << reportRow(report.total, language);
     return rows;
 }
 

@@ -41,9 +41,15 @@ struct DeliveryReport {
 DeliveryReport buildDeliveryReport(FDM& fdm, const QDate& from, const QDate& to);
 
 // The table the window, the command and the export show: the column
-// captions, then a row per day and the total, as texts.
-QStringList reportCaptions();
-QList<QStringList> reportRows(const DeliveryReport& report);
+// captions, then a row per day and the total, as texts. The command and the
+// CSV keep the Turkish captions (files and peers read them); the window
+// shows the chosen language.
+enum class ReportLanguage { Turkish, Chosen };
+QStringList reportCaptions(ReportLanguage language = ReportLanguage::Turkish);
+QList<QStringList> reportRows(const DeliveryReport& report,
+                              ReportLanguage language = ReportLanguage::Turkish);
+// One day's row, or the total's (an invalid day).
+QStringList reportRow(const ReportDay& day, ReportLanguage language);
 // For a terminal: a title, the aligned table, the unmapped texts.
 QString reportText(const DeliveryReport& report);
 // For Turkish spreadsheets: UTF-8 with BOM, ";" between fields, CRLF.

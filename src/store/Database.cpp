@@ -33,6 +33,8 @@ QString timedOutText(const QString& driverText) {
         .arg(driverText);
 }
 
+QString cancelledText() { return tx(u"Text.QueryCancelled", u"Sorgu iptal edildi"); }
+
 QString uniqueConnectionName() {
     static QAtomicInt counter;
     return QStringLiteral("telvora-db-%1").arg(counter.fetchAndAddRelaxed(1));
@@ -75,6 +77,7 @@ bool Database::sqliteFileReplaced() const {
 
 void Database::close() {
     // Prepared statements and results belong to the connection that goes.
+    if (cancel_) cancel_->unwatch();
     reading_ = QSqlQuery();
     statements_.clear();
     if (QSqlDatabase::contains(name_)) {
@@ -189,6 +192,7 @@ void Database::ensureOpen() {
 // FreeTDS without MARS allows one active statement per connection: a result
 // not read to its end would make the next statement fail, so it is closed.
 void Database::finishReading() {
+    if (cancel_) cancel_->unwatch();
     if (reading_.isActive()) reading_.finish();
     reading_ = QSqlQuery();
 }
@@ -207,6 +211,10 @@ QSqlQuery Database::run(const QString& text, const QVariantList& bound, bool can
     // transaction or a SET in it lasts beyond the statement on SQL Server.
     bool ok = false;
     bool timedOut = false;
+    if (cancel_) {
+        if (cancel_->cancelled()) RaiseError(cancelledText());
+        cancel_->watch(connection(), query);
+    }
     const bool odbc = connection().driverName() == u"QODBC";
     if (odbc && (cancelOnStop || values.isEmpty())) {
         // Qt runs it directly: its handle takes no time-out beforehand.
@@ -224,9 +232,12 @@ QSqlQuery Database::run(const QString& text, const QVariantList& bound, bool can
         ok = query.exec();
     }
     if (!ok) {
+        if (cancel_) cancel_->unwatch();
         QString text = driverErrorText(query.lastError());
         if (timedOut)
             text = timedOutText(text);
+        else if (cancel_ && cancel_->cancelled())
+            text = cancelledText() + QStringLiteral(" (%1)").arg(text);
         else if (cancelOnStop && processStopRequested())
             text = stoppedText(text);
         if (connectionLost(connection(), query)) {
@@ -235,7 +246,10 @@ QSqlQuery Database::run(const QString& text, const QVariantList& bound, bool can
         }
         RaiseError(text);
     }
-    if (query.isSelect()) reading_ = query;
+    if (query.isSelect())
+        reading_ = query;
+    else if (cancel_)
+        cancel_->unwatch();
     return query;
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "store/ConnectionString.h"
+#include "store/DriverDetails.h"
 #include "store/SqlDialect.h"
 #include "store/StatementCache.h"
 
@@ -68,6 +69,11 @@ public:
 
     QSqlDatabase connection() const;
 
+    // Statements on this connection may be cancelled from another thread
+    // through `cancel` (kept by the caller); one cancelled, or begun after
+    // the cancel, raises. nullptr: none.
+    void setCancel(StatementCancel* cancel) { cancel_ = cancel; }
+
 private:
     QSqlQuery run(const QString& sql, const QVariantList& values, bool cancelOnStop = false);
     void finishReading();
@@ -91,6 +97,7 @@ private:
 
     StatementCache statements_;
     QSqlQuery reading_;  // the last select's result, closed before the next statement
+    StatementCancel* cancel_ = nullptr;
 };
 
 // The driver's own text for a failed operation; Qt's text where the driver's

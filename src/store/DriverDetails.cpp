@@ -188,3 +188,28 @@ CancelOnStop::~CancelOnStop() {
     for (int fd : wake_)
         if (fd >= 0) ::close(fd);
 }
+
+void StatementCancel::watch(const QSqlDatabase& db, const QSqlQuery& query) {
+    const std::lock_guard lock(mutex_);
+    sqlite_ = isOdbc(db) ? nullptr : driverHandle<sqlite3*>(db.driver()->handle());
+    odbcResult_ = isOdbc(db) ? query.result() : nullptr;
+}
+
+void StatementCancel::unwatch() {
+    const std::lock_guard lock(mutex_);
+    sqlite_ = nullptr;
+    odbcResult_ = nullptr;
+}
+
+void StatementCancel::reset() { cancelled_.store(false); }
+
+// Under the lock, so the connection or statement cannot go while it is told.
+void StatementCancel::cancel() {
+    const std::lock_guard lock(mutex_);
+    cancelled_.store(true);
+    if (sqlite_) {
+        sqlite3_interrupt(static_cast<sqlite3*>(sqlite_));
+    } else if (odbcResult_) {
+        if (SQLHANDLE stmt = driverHandle<SQLHANDLE>(odbcResult_->handle())) SQLCancel(stmt);
+    }
+}

@@ -6,6 +6,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 class QSqlResult;
@@ -56,6 +57,28 @@ private:
     std::thread watcher_;
     int wake_[2] = {-1, -1};
     std::atomic<bool> timedOut_{false};
+};
+
+// Lets another thread cancel what runs on one connection: SQLite's interrupt
+// on the connection, ODBC's SQLCancel on the statement (FreeTDS sends the
+// server an attention). The connection's thread says which statement runs
+// and when it is done with it; cancel() may come from any thread, and holds
+// for every later statement until reset().
+class StatementCancel {
+public:
+    // On the connection's thread: `query` (prepared or about to run) is the
+    // one to cancel, and stays alive until unwatch().
+    void watch(const QSqlDatabase& db, const QSqlQuery& query);
+    void unwatch();
+    void reset();
+    void cancel();
+    bool cancelled() const { return cancelled_.load(); }
+
+private:
+    std::mutex mutex_;
+    void* sqlite_ = nullptr;                  // the connection's sqlite3 handle
+    const QSqlResult* odbcResult_ = nullptr;  // its statement handle is read at cancel time
+    std::atomic<bool> cancelled_{false};
 };
 
 // A prepared statement on an ODBC connection gives up after `seconds`

@@ -152,6 +152,19 @@ void createIndexes(SetupConnection& c, const QString& table) {
                        .arg(table, index.sql));
 }
 
+// The embedded LOG gets the report's index; a front-office LOG without one
+// is only told about, once a start: its table is not ours to change.
+void prepareLogIndex(SetupConnection& c, const QString& iniPath, const QString& messageTable) {
+    std::optional<SchemaStatement> index;
+    if (!guarded([&] { index = c.dialect().createLogIndex(); })) return;
+    if (index && !guarded([&] { apply(c.db, *index); }))
+        report(tx(u"Text.SchemaIndexFailed", u"Şema: %1 dizini kurulamadı: %2")
+                   .arg(QStringLiteral("LOG"), index->sql));
+    const bool marksWithLog = !readSetting(iniPath, Keys::UpdateTableName, messageTable).isEmpty();
+    if (const QString note = missingLogIndexNote(c.db, marksWithLog); !note.isEmpty())
+        OperatorPanel::current().showMessage(tx(u"Text.SchemaPrefix", u"Şema: ") + note);
+}
+
 // The answer columns and indexes go to the table the cycle writes to. One
 // that is not there (yet) is said; the tick says it again when it reads it.
 void upgradeMessageTable(SetupConnection& c, const QString& table, Failures& failures) {
@@ -214,6 +227,7 @@ void runSchemaSetup(Database& db, const QString& iniPath, const QString& tablesC
             report(tx(u"Text.SchemaLogReady", u"Şema: LOG tablosu hazır"));
         }
     });
+    prepareLogIndex(c, iniPath, messageTable);
     // Without it nothing is sent (each row's first write goes there), so a
     // failure here is said and the start goes on.
     const bool ledger = guarded([&] {
@@ -241,4 +255,24 @@ void addAnswerColumns(Database& db, const QString& messageTable) {
     Failures failures;
     addAnswerColumns(c, requireIdentifier(messageTable, QStringLiteral("mesaj tablosu")), failures);
     failures.raise();
+}
+
+bool hasLogIndex(Database& db) {
+    try {
+        return db.select(db.dialect().logIndexProbe()).next();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QString missingLogIndexNote(Database& db, bool marksWithLog) {
+    if (!marksWithLog || hasLogIndex(db)) return {};
+    // Without a LOG the report's own error tells what is wrong.
+    if (!guarded([&] { db.select(QStringLiteral("SELECT KAYITNO FROM LOG WHERE 1=0")); }))
+        return {};
+    return tx(u"Text.LogIndexMissing",
+              u"LOG tablosunda KAYITNO ile başlayan bir dizin yok: teslim raporu LOG tablosunu "
+              u"her seferinde baştan sona okur. Dizini kurmak için veritabanında şunu "
+              u"çalıştırın: %1")
+        .arg(SqlDialect::logIndexStatement());
 }

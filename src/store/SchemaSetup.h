@@ -20,3 +20,11 @@ QStringList answerColumnNames();
 // The answer columns step alone, for a column dropped while the program runs.
 // Raises what failed.
 void addAnswerColumns(Database& db, const QString& messageTable);
+
+// True when LOG has an index led by KAYITNO, which the delivery report finds
+// a sent row's LOG row by; a probe that fails says no.
+bool hasLogIndex(Database& db);
+
+// For a LOG without that index, read by the report (`marksWithLog`): what is
+// missing and the statement to run; empty otherwise, and when there is no LOG.
+QString missingLogIndexNote(Database& db, bool marksWithLog);

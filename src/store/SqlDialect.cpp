@@ -225,6 +225,14 @@ public:
 
     // LOG belongs to the front-office database there.
     std::optional<SchemaStatement> createLogTable() const override { return std::nullopt; }
+    std::optional<SchemaStatement> createLogIndex() const override { return std::nullopt; }
+
+    // Any index led by KAYITNO serves, whatever the front office named it.
+    QString logIndexProbe() const override {
+        return QStringLiteral(
+            "SELECT 1 FROM sys.indexes WHERE object_id = OBJECT_ID(N'LOG') AND "
+            "INDEX_COL(N'LOG', index_id, 1) = N'KAYITNO'");
+    }
 
     SchemaStatement createDeliveryLedger() const override {
         return {{}, QString::fromUtf16(kMssqlDeliveryLedger)};
@@ -237,8 +245,7 @@ public:
                 {},
                 QStringLiteral("IF NOT EXISTS (SELECT name FROM sys.indexes WHERE name = N'%1' "
                                "AND object_id = OBJECT_ID(%2)) CREATE INDEX [%1] ON %3 (%4)")
-                    .arg(indexName(table, suffix), nLiteral(table), table,
-                         QLatin1String(columns))};
+                    .arg(indexName(table, suffix), nLiteral(table), table, QLatin1String(columns))};
         };
         return {index("DURUM", "DURUM"), index("DURUM_GTARIH", "DURUM, GTARIH")};
     }
@@ -277,20 +284,26 @@ public:
         return texts;
     }
 
-    // LOG is the front office's: its day may be a date or text, and KAYITNO a number or text.
+    // LOG is the front office's: its day may be a date or text, and KAYITNO a
+    // number or text. Grouped before the join, so the server seeks it by an
+    // index or hashes it once without one.
     QString reportStatement(const ReportSource& r) const override {
-        const QString log =
-            r.withLog ? QStringLiteral(
-                            "(SELECT MAX(L.TARIH) FROM LOG L WITH (NOLOCK) WHERE L.KAYITNO="
-                            "CONVERT(nvarchar(50),S.%1) AND L.ISLEM='SMSGONDER')")
-                            .arg(r.keyField)
-                      : QStringLiteral("NULL");
+        const QString logJoin =
+            r.withLog
+                ? QStringLiteral(
+                      " LEFT JOIN (SELECT KAYITNO, MAX(TARIH) AS TARIH FROM LOG WITH (NOLOCK) "
+                      "WHERE ISLEM='SMSGONDER' GROUP BY KAYITNO) L ON "
+                      "L.KAYITNO=CONVERT(nvarchar(50),S.%1)")
+                      .arg(r.keyField)
+                : QString();
         return QStringLiteral(
                    "SELECT S.%1, S.%2, S.OPERATORSMSRESULT, S.%3, D.STATE, D.LASTATTEMPT, %4, "
                    "D.ATTEMPTS "
                    "FROM %5 S WITH (NOLOCK) LEFT JOIN TELVORA_DELIVERY D WITH (NOLOCK) ON "
-                   "D.MSGTABLE=? AND D.MSGKEY=CONVERT(nvarchar(100),S.%6) WHERE S.%1>=?")
-            .arg(r.dateField, r.statusField, r.messageField, log, r.table, r.keyField);
+                   "D.MSGTABLE=? AND D.MSGKEY=CONVERT(nvarchar(100),S.%6)%7 WHERE S.%1>=?")
+            .arg(r.dateField, r.statusField, r.messageField,
+                 r.withLog ? QStringLiteral("L.TARIH") : QStringLiteral("NULL"), r.table,
+                 r.keyField, logJoin);
     }
 
     // yyyyMMdd reads the same whatever the login's language and date format.
@@ -318,7 +331,6 @@ public:
         return {QString::fromUtf16(kSqliteJobsTable), QString::fromUtf16(kSqliteSmsTable)};
     }
 
-
     SchemaStatement createView(SchemaView view) const override {
         return {QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = '%1'").arg(viewName(view)),
                 QString::fromUtf16(view == SchemaView::ResSms ? kSqliteResSms : kSqliteSmsRapor)};
@@ -341,6 +353,18 @@ public:
             {},
             QStringLiteral("CREATE TABLE IF NOT EXISTS LOG (TARIH text, SAAT text, [TABLE] text, "
                            "[USER] text, ISLEM text, KAYITNO text, DEGISIKLIK text)")};
+    }
+
+    std::optional<SchemaStatement> createLogIndex() const override {
+        return SchemaStatement{{},
+                               QStringLiteral("CREATE INDEX IF NOT EXISTS IX_LOG_KAYITNO ON LOG "
+                                              "(KAYITNO, ISLEM)")};
+    }
+
+    QString logIndexProbe() const override {
+        return QStringLiteral(
+            "SELECT 1 FROM pragma_index_list('LOG') l, pragma_index_info(l.name) i WHERE "
+            "i.seqno = 0 AND lower(i.name) = 'kayitno'");
     }
 
     SchemaStatement createDeliveryLedger() const override {
@@ -385,18 +409,28 @@ public:
         return texts;
     }
 
+    // SQLite joins by nested loops: with the index, one seek a row; without
+    // it, LOG grouped once and looked up through an automatic index.
     QString reportStatement(const ReportSource& r) const override {
-        const QString log = r.withLog ? QStringLiteral(
-                                            "(SELECT MAX(L.TARIH) FROM LOG L WHERE L.KAYITNO="
-                                            "CAST(S.%1 AS TEXT) AND L.ISLEM='SMSGONDER')")
-                                            .arg(r.keyField)
-                                      : QStringLiteral("NULL");
+        QString log = QStringLiteral("NULL"), logJoin;
+        if (r.withLog && r.logIndexed) {
+            log = QStringLiteral(
+                      "(SELECT MAX(L.TARIH) FROM LOG L WHERE L.KAYITNO=CAST(S.%1 AS TEXT) AND "
+                      "L.ISLEM='SMSGONDER')")
+                      .arg(r.keyField);
+        } else if (r.withLog) {
+            log = QStringLiteral("L.TARIH");
+            logJoin = QStringLiteral(
+                          " LEFT JOIN (SELECT KAYITNO, MAX(TARIH) AS TARIH FROM LOG WHERE "
+                          "ISLEM='SMSGONDER' GROUP BY KAYITNO) L ON L.KAYITNO=CAST(S.%1 AS TEXT)")
+                          .arg(r.keyField);
+        }
         return QStringLiteral(
                    "SELECT S.%1, S.%2, S.OPERATORSMSRESULT, S.%3, D.STATE, D.LASTATTEMPT, %4, "
                    "D.ATTEMPTS "
                    "FROM %5 S LEFT JOIN TELVORA_DELIVERY D ON D.MSGTABLE=? AND "
-                   "D.MSGKEY=CAST(S.%6 AS TEXT) WHERE S.%1>=?")
-            .arg(r.dateField, r.statusField, r.messageField, log, r.table, r.keyField);
+                   "D.MSGKEY=CAST(S.%6 AS TEXT)%7 WHERE S.%1>=?")
+            .arg(r.dateField, r.statusField, r.messageField, log, r.table, r.keyField, logJoin);
     }
 
     // Dates are ISO text here ("yyyy-MM-dd HH:mm:ss" or with a T): the day
@@ -415,12 +449,12 @@ public:
     // The rows come in the order they were added, as a scan of the table gave them.
     QString pollStatement(const QString& table, const QString& statusField,
                           const QString& dateField) const override {
-        const QString lastDay =
-            dateField.isEmpty()
-                ? QString()
-                : QStringLiteral("%1>=date('now','localtime','-1 day') AND "
-                                 "datetime(%1)>datetime('now','localtime','-1 day') AND ")
-                      .arg(dateField);
+        const QString lastDay = dateField.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral(
+                                          "%1>=date('now','localtime','-1 day') AND "
+                                          "datetime(%1)>datetime('now','localtime','-1 day') AND ")
+                                          .arg(dateField);
         return QStringLiteral(
                    "Select * from %1 where %2=1 AND %3OPERATORSMSID<>'' AND %4 ORDER BY rowid")
             .arg(table, statusField, lastDay, kAwaitingResult);
@@ -435,6 +469,10 @@ private:
 QString viewName(SchemaView view) {
     return view == SchemaView::ResSms ? QStringLiteral("QFO_RES_SMS")
                                       : QStringLiteral("QFO_SMS_RAPOR");
+}
+
+QString SqlDialect::logIndexStatement() {
+    return QStringLiteral("CREATE INDEX IX_LOG_KAYITNO ON LOG (KAYITNO, ISLEM)");
 }
 
 const SqlDialect& SqlDialect::sqlServer() {

@@ -23,7 +23,8 @@ struct ReportSource {
     QString statusField;
     QString dateField;
     QString messageField;
-    bool withLog = false;  // marked by statement: the LOG row tells the day it went out
+    bool withLog = false;     // marked by statement: the LOG row tells the day it went out
+    bool logIndexed = false;  // LOG has an index led by KAYITNO (logIndexProbe)
 };
 
 // How one transaction, and a savepoint inside it, are written; "%1" in the
@@ -52,6 +53,13 @@ public:
     // SMS's GTARIH default, unless that column has a default of any name.
     virtual std::optional<SchemaStatement> addDateDefault() const = 0;
     virtual std::optional<SchemaStatement> createLogTable() const = 0;
+    // The index the delivery report finds a row's LOG row by, on the LOG the
+    // set-up makes; none where LOG is the front office's.
+    virtual std::optional<SchemaStatement> createLogIndex() const = 0;
+    // A row when LOG has an index whose first column is KAYITNO.
+    virtual QString logIndexProbe() const = 0;
+    // What an administrator runs on a front-office LOG without one.
+    static QString logIndexStatement();
     // The delivery ledger TELVORA_DELIVERY (store/DeliveryLedger.h).
     virtual SchemaStatement createDeliveryLedger() const = 0;
     // The message table's indexes: the status column (list and counts), and
@@ -69,6 +77,8 @@ public:
     // date, status, result, text, ledger state and last attempt, the day of
     // its LOG row where asked (NULL otherwise), and the ledger's attempts. Values to bind: the
     // ledger's name of the table (tableIdentity), then reportSince(first day).
+    // LOG is joined once, so a LOG without the index costs one pass over it,
+    // never one per row.
     virtual QString reportStatement(const ReportSource& source) const = 0;
     virtual QVariant reportSince(const QDate& day) const = 0;
     // The day a LOG row is written with: on SQL Server a text every login's

@@ -27,7 +27,7 @@ SIMPLE_FUNCS = {
     "SUSER_NAME": "ms_login_name", "ORIGINAL_LOGIN": "ms_login_name", "HOST_NAME": "ms_host_name",
     "APP_NAME": "ms_app_name", "ERROR_MESSAGE": "ms_error_message", "ERROR_NUMBER": "ms_error_number",
     "ERROR_SEVERITY": "ms_error_severity", "ERROR_STATE": "ms_error_state", "XACT_STATE": "ms_xact_state",
-    "OBJECT_NAME": "ms_object_name", "FORMATMESSAGE": "printf",
+    "OBJECT_NAME": "ms_object_name", "FORMATMESSAGE": "printf", "INDEX_COL": "ms_index_col",
 }
 NO_PAREN_FUNCS = {"CURRENT_TIMESTAMP": "ms_getdate()", "SYSTEM_USER": "ms_login_name()",
                   "CURRENT_USER": "ms_user_name()", "SESSION_USER": "ms_user_name()", "USER": "ms_user_name()"}

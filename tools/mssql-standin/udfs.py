@@ -4,6 +4,7 @@ import datetime
 import math
 import re
 
+import catalog
 import sqlfuncs as sf
 from errors import SqlError
 
@@ -111,6 +112,7 @@ class Functions:
             "ms_dupkey": (-1, self.dupkey),
             "ms_note_identity": (1, self.note_identity),
             "ms_col_length": (2, self.col_length),
+            "ms_index_col": (3, self.index_col),
             # session
             "ms_db_name": (-1, lambda *a: self.s.database if not a or a[0] is None else self.s.server.db_name(a[0])),
             "ms_db_id": (-1, lambda *a: self.s.server.db_id(a[0] if a else self.s.database)),
@@ -269,6 +271,21 @@ class Functions:
 
     def col_length(self, table, column):
         return self.s.col_length(table, column)
+
+    def index_col(self, table, index_id, key_id):
+        """INDEX_COL: the key_id-th key column of a table's index; NULL for no such index or key.
+        Index ids are those sys.indexes shows (1 for the primary key)."""
+        if table is None or index_id is None or key_id is None:
+            return None
+        obj = catalog.find_object(self.s.conn, obj_name(table), ("U",))
+        if obj is None:
+            return None
+        for c in catalog.children(self.s.conn, obj["id"], ("PK", "UQ", "IX")):
+            if (1 if c["xtype"] == "PK" else c["id"] % 1000 + 2) == int(index_id):
+                names = (c["col"] or "").split(",")
+                k = int(key_id)
+                return names[k - 1] if 1 <= k <= len(names) else None
+        return None
 
     def applock_mode(self, principal, resource, owner):
         return self.s.server.locks.applock_mode(self.s, self.s.database, resource, _owner(owner))
