@@ -106,7 +106,7 @@ double best(F&& run) {
 void benchSize(int rows, int spreadDays, bool process) {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("Telvora.Ini"));
-    WriteSetting(ini, "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");
+    writeSetting(ini, "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");
     FDM fdm(ini);
     fdm.DataModuleCreate();
     QElapsedTimer t;

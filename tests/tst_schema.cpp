@@ -406,7 +406,7 @@ void TestSchema::logIndexIsMadeOrTold() {
     f.start();
     f.dropIndex("LOG", "IX_LOG_KAYITNO");
     if (!frontOffice.isEmpty()) f.exec(frontOffice);
-    WriteSetting(f.iniPath(), "Veritabani", "SMS Table Durum Update Table Name", updateTable);
+    writeSetting(f.iniPath(), "Veritabani", "SMS Table Durum Update Table Name", updateTable);
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
     f.start();
