@@ -106,7 +106,10 @@ Typed typeFilter(FMain& window, QLineEdit* edit, const QString& text) {
     QElapsedTimer t;
     t.start();
     // The pause in typing, then the read; the list's reset ends it.
-    waitFor([&] { return !window.grid()->fieldFilters().isEmpty(); });
+    waitFor([&] {
+        const auto filters = window.grid()->fieldFilters();
+        return !filters.isEmpty() && filters.first().text == text;
+    });
     settle(window);
     typed.shown = t.nsecsElapsed() / 1e6;
     typed.rows = window.grid()->model()->rowCount();

@@ -662,7 +662,7 @@ void TestFMain::waitingRowsShowWhy() {
     f.command("btnYenidenGonder")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(f.ledgerState("2"), QString(), 10000);
     QTRY_COMPARE(w.statusText(), Texts::kReleased.turkishText().arg(1));
-    QVERIFY(!f.command("btnYenidenGonder")->isEnabled());
+    QTRY_VERIFY(!f.command("btnYenidenGonder")->isEnabled());
     f.engine->runTick();
     QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1"), 2, 10000);
     QCOMPARE(f.sim.sim.requestsFor(">5550<"), 0);  // refused: waits its hour
@@ -685,8 +685,9 @@ void TestFMain::partsPerRowInBothTabs() {
     for (int tab : {0, 1}) {
         w.tabDurum()->setCurrentIndex(tab);
         f.idle();
+        // The sent rows come newest first.
         const auto cell = [&](int row, int role) {
-            return w.listModel()->index(row, column).data(role).toString();
+            return w.listModel()->index(tab == 0 ? row : 2 - row, column).data(role).toString();
         };
         QCOMPARE(QStringList({cell(0, Qt::DisplayRole), cell(1, Qt::DisplayRole),
                               cell(2, Qt::DisplayRole)}),
@@ -707,7 +708,9 @@ void TestFMain::nonMobileNumberFlaggedInBothTabs() {
     for (int tab : {0, 1}) {
         w.tabDurum()->setCurrentIndex(tab);
         f.idle();
-        const QModelIndex landLine = f.cell(0, "TEL"), mobile = f.cell(1, "TEL");
+        // The sent rows come newest first.
+        const QModelIndex landLine = f.cell(tab == 0 ? 0 : 1, "TEL"),
+                          mobile = f.cell(tab == 0 ? 1 : 0, "TEL");
         QVERIFY(!landLine.data(Qt::DecorationRole).value<QIcon>().isNull());
         QCOMPARE(landLine.data(Qt::ToolTipRole).toString(),
                  "02121234567 cep telefonu numarası olamaz: sabit hat numarası");
@@ -790,7 +793,7 @@ void TestFMain::filterRow() {
     QTRY_COMPARE(grid->model()->rowCount(), 1);  // after a pause in typing
     f.command("btnfilitre")->trigger();
     QVERIFY(!grid->filterEdit(tel)->isVisible());
-    QCOMPARE(grid->model()->rowCount(), 3);
+    QTRY_COMPARE(grid->model()->rowCount(), 3);
 }
 
 void TestFMain::closeConfirmation_data() {
@@ -1060,6 +1063,7 @@ void TestFMain::columnLayoutKeptPerTab() {
         h->resizeSection(tel, 230);
 
         w.tabDurum()->setCurrentIndex(1);  // the sent list has its own layout
+        f.idle();
         QVERIFY(!h->isSectionHidden(durum));
         QCOMPARE(h->visualIndex(tel), tel);
         w.tabDurum()->setCurrentIndex(0);

@@ -41,8 +41,11 @@ void ListLoader::reload(bool clear) {
     Dataset& list = fdm_.tSMS;
     deferred_.reset();
     hasMore_ = false;
-    if (clear && list.isOpen() && list.state() == Dataset::State::Browse)
+    // The other tab's columns go too: each tab lays its columns out anew.
+    if (clear && list.isOpen() && list.state() == Dataset::State::Browse) {
         reader_.discard(list.takeRows());
+        list.close();
+    }
     const ListReader::ListRead read = request();
     paged_ = read.limit > 0;
     reader_.readList(fdm_.settings(), read,

@@ -1,5 +1,7 @@
 #include "console/ListReader.h"
 
+#include <malloc.h>
+
 #include <QEventLoop>
 #include <QSqlQuery>
 #include <QThread>
@@ -199,5 +201,13 @@ void ListReader::readToday(const AppSettings& settings, bool turkishShift,
 void ListReader::discard(std::vector<QVariantList> rows) {
     if (rows.empty()) return;
     auto held = std::make_shared<std::vector<QVariantList>>(std::move(rows));
-    QMetaObject::invokeMethod(worker_, [held]() mutable { held.reset(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_,
+        [held]() mutable {
+            const bool many = held->size() >= kManyRows;
+            held.reset();
+            // A long list's memory goes back to the system, not only to the allocator.
+            if (many) malloc_trim(0);
+        },
+        Qt::QueuedConnection);
 }

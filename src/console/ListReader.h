@@ -63,6 +63,7 @@ public:
                    std::function<void(TodayResult)> done);
     // Rows the window no longer shows are freed here, not on the window's thread.
     void discard(std::vector<QVariantList> rows);
+    static constexpr size_t kManyRows = 10000;
 
     bool isReading(Slot slot) const { return busy_[size_t(slot)]; }
     bool isReading() const;
