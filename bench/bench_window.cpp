@@ -74,7 +74,7 @@ double waitFor(const std::function<bool()>& done) {
 }
 
 void settle(FMain& window) {
-    waitFor([&] { return !window.listLoader()->reader().isReading(); });
+    waitFor([&] { return !window.listLoader()->isReading(); });
     window.grid()->viewport()->repaint();
 }
 
@@ -162,7 +162,9 @@ void run(int pending, int sent) {
         const Typed typed = typeFilter(window, tel, text);
         phase(qPrintable(QStringLiteral("pending, TEL filter \"%1\": slowest key").arg(text)),
               typed.key,
-              QStringLiteral("   list shown %1 ms later, %2 rows").arg(typed.shown, 0, 'f', 0).arg(typed.rows));
+              QStringLiteral("   list shown %1 ms later, %2 rows")
+                  .arg(typed.shown, 0, 'f', 0)
+                  .arg(typed.rows));
     }
     tel->clear();
     window.grid()->applyFilter();
@@ -191,13 +193,17 @@ void run(int pending, int sent) {
     QLineEdit* sentTel = window.grid()->filterEdit(telColumn);
     for (const QString& text : {QStringLiteral("5"), QStringLiteral("53210000003")}) {
         const Typed typed = typeFilter(window, sentTel, text);
-        phase(qPrintable(QStringLiteral("sent, TEL filter \"%1\": slowest key").arg(text)), typed.key,
-              QStringLiteral("   list shown %1 ms later, %2 rows").arg(typed.shown, 0, 'f', 0).arg(typed.rows));
+        phase(qPrintable(QStringLiteral("sent, TEL filter \"%1\": slowest key").arg(text)),
+              typed.key,
+              QStringLiteral("   list shown %1 ms later, %2 rows")
+                  .arg(typed.shown, 0, 'f', 0)
+                  .arg(typed.rows));
     }
     const auto [rss, peak] = memoryMiB();
-    std::printf("RSS: window shown %.1f MiB, pending tab %.1f MiB, sent tab %.1f MiB, at the end "
-                "%.1f MiB (peak %.1f MiB)\n",
-                startRss, pendingRss, sentRss, rss, peak);
+    std::printf(
+        "RSS: window shown %.1f MiB, pending tab %.1f MiB, sent tab %.1f MiB, at the end "
+        "%.1f MiB (peak %.1f MiB)\n",
+        startRss, pendingRss, sentRss, rss, peak);
     std::printf("longest stall of the window's event loop over the run: %.1f ms\n", worst);
 }
 }  // namespace

@@ -39,15 +39,24 @@ void TestListQuery::filterSearchesTheList_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QList<int>>("rows");        // indexes of the rows found, on SQLite
     QTest::addColumn<QList<int>>("serverRows");  // on SQL Server, whose collation decides case
-    QTest::newRow("part of a number") << "TEL" << "5553" << QList<int>{2} << QList<int>{2};
-    QTest::newRow("letter case") << "MESAJ" << "ISPARTA" << QList<int>{2} << QList<int>{2};
-    QTest::newRow("Turkish i's") << "MESAJ" << "istanbul" << QList<int>{0, 1} << QList<int>{1};
-    QTest::newRow("dotless i") << "MESAJ" << "ıspar" << QList<int>{2} << QList<int>{};
-    QTest::newRow("percent is a letter") << "MESAJ" << "100%" << QList<int>{3} << QList<int>{3};
-    QTest::newRow("underscore is a letter") << "MESAJ" << "a_b" << QList<int>{4} << QList<int>{4};
-    QTest::newRow("wildcards are letters") << "MESAJ" << "*?[" << QList<int>{5} << QList<int>{5};
-    QTest::newRow("blanks around") << "TEL" << " 5551 " << QList<int>{0} << QList<int>{0};
-    QTest::newRow("a number column") << "ID" << "99999" << QList<int>{} << QList<int>{};
+    QTest::newRow("part of a number") << "TEL"
+                                      << "5553" << QList<int>{2} << QList<int>{2};
+    QTest::newRow("letter case") << "MESAJ"
+                                 << "ISPARTA" << QList<int>{2} << QList<int>{2};
+    QTest::newRow("Turkish i's") << "MESAJ"
+                                 << "istanbul" << QList<int>{0, 1} << QList<int>{1};
+    QTest::newRow("dotless i") << "MESAJ"
+                               << "ıspar" << QList<int>{2} << QList<int>{};
+    QTest::newRow("percent is a letter") << "MESAJ"
+                                         << "100%" << QList<int>{3} << QList<int>{3};
+    QTest::newRow("underscore is a letter") << "MESAJ"
+                                            << "a_b" << QList<int>{4} << QList<int>{4};
+    QTest::newRow("wildcards are letters") << "MESAJ"
+                                           << "*?[" << QList<int>{5} << QList<int>{5};
+    QTest::newRow("blanks around") << "TEL"
+                                   << " 5551 " << QList<int>{0} << QList<int>{0};
+    QTest::newRow("a number column") << "ID"
+                                     << "99999" << QList<int>{} << QList<int>{};
 }
 
 void TestListQuery::filterSearchesTheList() {
@@ -80,7 +89,8 @@ void TestListQuery::sentPagesNewestFirst() {
     StoreFixture f;
     auto fdm = f.start();
     QList<std::pair<QString, QString>> rows;
-    for (int i = 0; i < 7; ++i) rows.append({QStringLiteral("55%1").arg(i), QStringLiteral("m%1").arg(i)});
+    for (int i = 0; i < 7; ++i)
+        rows.append({QStringLiteral("55%1").arg(i), QStringLiteral("m%1").arg(i)});
     const QStringList keys = addRows(f, rows, 1);
     addRows(f, {{"5599", "pending"}}, 0);
     const SqlDialect& d = fdm->DB.dialect();
@@ -100,7 +110,8 @@ void TestListQuery::sentPagesNewestFirst() {
     const QStringList found = keysOf(
         *fdm, ListQuery::rows(d, fdm->settings(), ListQuery::Kind::Sent, {{"TEL", "550"}}, {}, 3));
     QCOMPARE(found, QStringList{keys.first()});
-    QSqlQuery count = fdm->DB.select(ListQuery::count(d, fdm->settings(), ListQuery::Kind::Pending).sql);
+    QSqlQuery count =
+        fdm->DB.select(ListQuery::count(d, fdm->settings(), ListQuery::Kind::Pending).sql);
     QVERIFY(count.next());
     QCOMPARE(count.value(0).toInt(), 1);
 }
@@ -121,12 +132,13 @@ void TestListQuery::todaysSendsFromLog() {
     log(today, keys[0], "SMSGONDER");
     log(today, keys[1], "SMSGONDER");
     log(today, QStringLiteral("424242"), "SMSGONDER");  // its row is gone: one part
-    log(today, keys[0], "BASKA");                         // not a send
+    log(today, keys[0], "BASKA");                       // not a send
     log(today.addDays(-1), keys[2], "SMSGONDER");
     const ListQuery::Statement st = ListQuery::sendsOn(d, fdm->settings(), today);
     QSqlQuery q = fdm->DB.select(st.sql, st.values);
     QStringList texts;
-    while (q.next()) texts << (q.value(0).isNull() ? QStringLiteral("<none>") : q.value(0).toString().left(4));
+    while (q.next())
+        texts << (q.value(0).isNull() ? QStringLiteral("<none>") : q.value(0).toString().left(4));
     texts.sort();
     QCOMPARE(texts, (QStringList{"<none>", "kısa", "xxxx"}));
 }

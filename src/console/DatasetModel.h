@@ -45,7 +45,7 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
     struct Pages {
-        std::function<bool()> more;  // is there a page not read yet (and not being read)?
+        std::function<bool()> more;   // is there a page not read yet (and not being read)?
         std::function<void()> fetch;  // read it; it arrives as appended rows
     };
     void setPages(Pages pages) { pages_ = std::move(pages); }

@@ -55,8 +55,7 @@ QString stateText(State state, bool word) {
 }
 }  // namespace
 
-LedgerColumn::LedgerColumn(DatasetModel& model, QObject* parent)
-    : QObject(parent), model_(model) {
+LedgerColumn::LedgerColumn(DatasetModel& model, QObject* parent) : QObject(parent), model_(model) {
     model_.addDerivedColumn({QStringLiteral("Bekleme"),
                              [this](int row, int role) { return value(row, role); },
                              QStringLiteral("Text.ColumnHold")});

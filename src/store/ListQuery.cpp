@@ -53,8 +53,9 @@ QString likePattern(const QString& typed) {
 
 QString condition(const SqlDialect& d, const QString& field) {
     const QString column = d.quoteIdentifier(field);
-    return isSqlServer(d) ? QStringLiteral("CONVERT(nvarchar(max), %1) LIKE ? ESCAPE '!'").arg(column)
-                          : QStringLiteral("CAST(%1 AS TEXT) GLOB ?").arg(column);
+    return isSqlServer(d)
+               ? QStringLiteral("CONVERT(nvarchar(max), %1) LIKE ? ESCAPE '!'").arg(column)
+               : QStringLiteral("CAST(%1 AS TEXT) GLOB ?").arg(column);
 }
 }  // namespace
 
