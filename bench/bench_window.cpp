@@ -1,36 +1,122 @@
-// Window figures on the offscreen platform: opening a message list of N rows
-// into the grid and showing it, scrolling to its end, and memory after it.
+// Window figures on the offscreen platform over a temporary SQLite database
+// of 100,000 pending and 1,000,000 sent rows (by default): how long each
+// list tab takes to show its first rows, memory after the sent tab, what a
+// keystroke in the filter row costs the window, how far back a filter finds
+// a row, and the longest the window's event loop was held meanwhile (a
+// watchdog timer every 2 ms notes the largest gap between its ticks).
 //
-//   build/bench_window [ROWS ...]      (default: 100000)
+//   build/bench_window [PENDING SENT]
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
-#include <vector>
+#include <functional>
 
 #include "BenchMemory.h"
 #include "console/DatasetModel.h"
 #include "console/FMain.h"
 #include "console/GridView.h"
+#include "console/ListLoader.h"
 #include "console/MessageBox.h"
 #include "engine/EngineThread.h"
 #include "settings/Settings.h"
 #include "store/FDM.h"
 
 namespace {
-void fill(FDM& fdm, int rows) {
-    fdm.DB.execute(QStringLiteral("BEGIN"));
-    for (int i = 0; i < rows; ++i)
-        fdm.DB.execute(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES (?, ?, 0)"),
-                       {QStringLiteral("5321%1").arg(i, 6, 10, QLatin1Char('0')),
-                        QStringLiteral("Sayın misafirimiz, rezervasyonunuz %1 onaylandı").arg(i)});
-    fdm.DB.execute(QStringLiteral("COMMIT"));
+// Rows numbered from `first`, status `status`, in one statement.
+void fill(FDM& fdm, int first, int rows, int status) {
+    fdm.DB.execute(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            "INSERT INTO SMS (TEL, MESAJ, DURUM) SELECT '5321' || printf('%07d', i), "
+            "'Sayın misafirimiz, rezervasyonunuz ' || i || ' onaylandı', ? FROM n"),
+        {first, first + rows - 1, status});
 }
 
-void benchList(int rows) {
+// The largest gap between two ticks of a 2 ms timer on the window's thread.
+class Watchdog {
+public:
+    Watchdog() {
+        timer_.setInterval(2);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            worst_ = std::max(worst_, clock_.nsecsElapsed() / 1e6);
+            clock_.restart();
+        });
+    }
+    void start() {
+        worst_ = 0;
+        clock_.start();
+        timer_.start();
+    }
+    double worst() const { return worst_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    double worst_ = 0;
+};
+
+// Runs the event loop until `done` holds (or 120 s); returns the milliseconds taken.
+double waitFor(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return t.nsecsElapsed() / 1e6;
+}
+
+void settle(FMain& window) {
+    waitFor([&] { return !window.listLoader()->isReading(); });
+    window.grid()->viewport()->repaint();
+}
+
+// One key typed into an edit as the keyboard types it: the time its events take.
+double typeKey(QLineEdit* edit, QChar key) {
+    QElapsedTimer t;
+    t.start();
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(key));
+    QApplication::sendEvent(edit, &press);
+    QApplication::sendEvent(edit, &release);
+    return t.nsecsElapsed() / 1e6;
+}
+
+struct Typed {
+    double key = 0;    // the slowest keystroke's own events
+    double shown = 0;  // from the last key to the filtered list on screen
+    int rows = 0;
+};
+
+Typed typeFilter(FMain& window, QLineEdit* edit, const QString& text) {
+    Typed typed;
+    edit->clear();
+    settle(window);
+    for (QChar c : text) {
+        typed.key = std::max(typed.key, typeKey(edit, c));
+        QApplication::processEvents();
+    }
+    QElapsedTimer t;
+    t.start();
+    // The pause in typing, then the read; the list's reset ends it.
+    waitFor([&] {
+        const auto filters = window.grid()->fieldFilters();
+        return !filters.isEmpty() && filters.first().text == text;
+    });
+    settle(window);
+    typed.shown = t.nsecsElapsed() / 1e6;
+    typed.rows = window.grid()->model()->rowCount();
+    return typed;
+}
+
+void run(int pending, int sent) {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("Telvora.Ini"));
     writeSetting(ini, "Acilis", "Tarama Otomatik Aktif", "0");
@@ -38,44 +124,87 @@ void benchList(int rows) {
     writeSetting(ini, "SMS", "SMS Password", "gizli");
     FDM fdm(ini);
     fdm.DataModuleCreate();
-    fill(fdm, rows);
-    EngineThread engine;  // not started: the list alone is measured
+    QElapsedTimer t;
+    t.start();
+    fill(fdm, 1, sent, 1);
+    fill(fdm, sent + 1, pending, 0);
+    std::printf("database: %d pending, %d sent rows, filled in %.1f s\n", pending, sent,
+                t.elapsed() / 1000.0);
+    EngineThread engine;  // not started: the window alone is measured
     FMain window(fdm, engine);
     window.show();
     QApplication::processEvents();
-    const double before = memoryMiB().first;
+    const double startRss = memoryMiB().first;
+    Watchdog watchdog;
+    watchdog.start();
+    double worst = 0;
+    const auto phase = [&](const char* what, double ms, const QString& more = {}) {
+        worst = std::max(worst, watchdog.worst());
+        std::printf("%-44s %9.1f ms   longest stall %6.1f ms%s\n", what, ms, watchdog.worst(),
+                    more.toUtf8().constData());
+        watchdog.start();
+    };
+    const auto rows = [&] { return window.grid()->model()->rowCount(); };
 
-    QElapsedTimer t;
-    t.start();
-    window.command(QStringLiteral("LBTemizle"))->trigger();
-    window.grid()->viewport()->repaint();
-    QApplication::processEvents();
-    const double openMs = t.nsecsElapsed() / 1e6;
-    const auto [rss, peak] = memoryMiB();
-
-    // Scrolling reads the snapshot in memory: the database is not asked again.
     t.restart();
-    window.grid()->scrollToBottom();
+    window.engineStarted();  // the window reads its list as at start-up
+    double ms = waitFor([&] { return rows() > 0; });
     window.grid()->viewport()->repaint();
-    QApplication::processEvents();
-    const double scrollMs = t.nsecsElapsed() / 1e6;
-    // A keystroke in the filter row: the pause in typing, then the filter and the repaint.
+    phase("pending tab: first rows shown", ms, QStringLiteral("   (%1 rows)").arg(rows()));
+    settle(window);
+    const double pendingRss = memoryMiB().first;
+
     window.command(QStringLiteral("btnfilitre"))->trigger();
-    QLineEdit* tel = window.grid()->filterEdit(window.listModel()->dataset().fieldIndex("TEL"));
-    double keyMs[2] = {0, 0};
-    int shown = 0;
-    for (const char* typed : {"5", "53212"}) {
-        tel->setText(QString::fromLatin1(typed));
-        t.restart();
-        window.grid()->applyFilter();
-        window.grid()->viewport()->repaint();
-        QApplication::processEvents();
-        keyMs[typed[1] ? 1 : 0] = t.nsecsElapsed() / 1e6;
-        shown = window.grid()->model()->rowCount();
+    const int telColumn = window.listModel()->dataset().fieldIndex(QStringLiteral("TEL"));
+    QLineEdit* tel = window.grid()->filterEdit(telColumn);
+    for (const QString& text : {QStringLiteral("5"), QStringLiteral("53210"),
+                                QStringLiteral("%1").arg(5321'0000000LL + sent + pending / 2)}) {
+        const Typed typed = typeFilter(window, tel, text);
+        phase(qPrintable(QStringLiteral("pending, TEL filter \"%1\": slowest key").arg(text)),
+              typed.key,
+              QStringLiteral("   list shown %1 ms later, %2 rows")
+                  .arg(typed.shown, 0, 'f', 0)
+                  .arg(typed.rows));
     }
-    std::printf("%9d  %9d  %12.1f  %12.1f  %9.1f  %9.1f  %9.1f  %9.1f  %9.1f  %7d\n", rows,
-                window.listModel()->rowCount(), openMs, scrollMs, rss, rss - before, peak,
-                keyMs[0], keyMs[1], shown);
+    tel->clear();
+    window.grid()->applyFilter();
+    settle(window);
+    watchdog.start();
+
+    t.restart();
+    window.tabDurum()->setCurrentIndex(1);
+    ms = waitFor([&] { return rows() > 0; });
+    window.grid()->viewport()->repaint();
+    phase("sent tab: first rows shown", ms, QStringLiteral("   (%1 rows)").arg(rows()));
+    settle(window);
+    QApplication::processEvents();
+    const double sentRss = memoryMiB().first;
+
+    t.restart();
+    for (int page = 0; page < 10; ++page) {
+        const int before = rows();
+        window.grid()->scrollToBottom();
+        waitFor([&] { return rows() > before; });
+    }
+    window.grid()->viewport()->repaint();
+    phase("sent tab: 10 more pages by scrolling", t.nsecsElapsed() / 1e6,
+          QStringLiteral("   (%1 rows)").arg(rows()));
+
+    QLineEdit* sentTel = window.grid()->filterEdit(telColumn);
+    for (const QString& text : {QStringLiteral("5"), QStringLiteral("53210000003")}) {
+        const Typed typed = typeFilter(window, sentTel, text);
+        phase(qPrintable(QStringLiteral("sent, TEL filter \"%1\": slowest key").arg(text)),
+              typed.key,
+              QStringLiteral("   list shown %1 ms later, %2 rows")
+                  .arg(typed.shown, 0, 'f', 0)
+                  .arg(typed.rows));
+    }
+    const auto [rss, peak] = memoryMiB();
+    std::printf(
+        "RSS: window shown %.1f MiB, pending tab %.1f MiB, sent tab %.1f MiB, at the end "
+        "%.1f MiB (peak %.1f MiB)\n",
+        startRss, pendingRss, sentRss, rss, peak);
+    std::printf("longest stall of the window's event loop over the run: %.1f ms\n", worst);
 }
 }  // namespace
 
@@ -83,14 +212,8 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     MessageBox::setAutoAnswer(MessageBox::Ok);
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty()) sizes = {100000};
-    std::printf(
-        "     rows  in grid  open+show ms  scroll end ms    RSS MiB  list MiB   peak MiB"
-        "   key1 ms   key2 ms  matched\n");
-    std::printf("(key ms: from the end of the pause in typing (%d ms) to the repainted list; "
-                "key1 folds the column once, key2 uses what was folded)\n", 200);
-    for (int rows : sizes) benchList(rows);
+    const int pending = argc > 2 ? std::atoi(argv[1]) : 100000;
+    const int sent = argc > 2 ? std::atoi(argv[2]) : 1000000;
+    run(pending, sent);
     return 0;
 }

@@ -10,7 +10,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QMutex>
 #include <QScopeGuard>
+#include <QSemaphore>
+#include <QSet>
+#include <QThread>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -36,6 +40,8 @@
 #include "console/LanguageFile.h"
 #include "console/LedgerColumn.h"
 #include "console/ListEdits.h"
+#include "console/ListLoader.h"
+#include "console/ListReader.h"
 #include "console/MessageBox.h"
 #include "console/MessagePane.h"
 #include "console/Ribbon.h"
@@ -61,6 +67,9 @@ private slots:
     void showStep();
     void listPerTabAndF5();
     void tabGuardWhileSending();
+    void sentListNewestFirstReadOnScroll();
+    void readsRunOffTheWindowThread();
+    void todaysSendsCountedFromLog();
     void newRowIsPending();
     void refusalGoesToThePane();
     void repeatedErrorsFold();
@@ -118,6 +127,19 @@ struct Window {
     void set(const char* section, const QString& key, const QString& value) {
         writeSetting(store.iniPath(), QString::fromLatin1(section), key, value);
     }
+    // Many rows at once: `sent` sent ones (TEL 7000000 on) and then `pending` ones.
+    void addMany(int sent, int pending = 0) {
+        for (const auto& [first, rows, status] :
+             {std::tuple{1, sent, 1}, std::tuple{sent + 1, pending, 0}}) {
+            if (rows == 0) continue;
+            store.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 "
+                                      "FROM n WHERE i < %2) INSERT INTO SMS (TEL, MESAJ, DURUM) "
+                                      "SELECT 7000000 + i, 'Mesaj ' || i, %3 FROM n")
+                           .arg(first)
+                           .arg(first + rows - 1)
+                           .arg(status));
+        }
+    }
     void addRows(int pending, int sent = 0) {
         for (int i = 0; i < pending + sent; ++i)
             store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES "
@@ -143,8 +165,12 @@ struct Window {
         QDeadlineTimer deadline(10000);
         while (!started && !deadline.hasExpired()) QTest::qWait(10);
         if (!started) qFatal("the engine did not start");
+        while (reading() && !deadline.hasExpired()) QTest::qWait(5);
         return *window;
     }
+    // The window's reads run on its reader thread; tests wait for their results.
+    bool reading() const { return window->listLoader()->reader().isReading(); }
+    void idle() { QTRY_VERIFY_WITH_TIMEOUT(!reading(), 10000); }
     const EngineState& state() const { return engine->state(); }
     // The pane's lines, newest first.
     QStringList paneLines(MessageLog::Level level) {
@@ -249,14 +275,18 @@ void TestFMain::listPerTabAndF5() {
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(&w, Qt::Key_F5);
+    f.idle();
     QCOMPARE(w.listModel()->rowCount(), 3);
     w.tabDurum()->setCurrentIndex(1);
+    f.idle();
     QCOMPARE(w.statusText(), "Arşiv Açılıyor ...");
     QCOMPARE(w.listModel()->rowCount(), 1);
     f.store.exec("INSERT INTO SMS (TEL, DURUM) VALUES ('5559', 1)");
     QTest::keyClick(&w, Qt::Key_F5);
+    f.idle();
     QCOMPARE(w.listModel()->rowCount(), 2);  // the sent rows again, not the pending ones
     w.tabDurum()->setCurrentIndex(0);
+    f.idle();
     QCOMPARE(w.statusText(), "Yeni Eklenen SMS Listesi Açıldı ...");
     QCOMPARE(w.listModel()->rowCount(), 3);
 }
@@ -266,9 +296,126 @@ void TestFMain::tabGuardWhileSending() {
     f.addRows(1, 1);
     FMain& w = f.show();
     w.tabDurum()->setCurrentIndex(1);
+    f.idle();
     QCOMPARE(w.tabDurum()->currentIndex(), 0);
     QCOMPARE(w.statusText(), Texts::kStopFirst.turkishText());
     QCOMPARE(f.fdm->listPage(), FDM::ListPage::Pending);
+}
+
+// The archive opens at its newest rows and reads more as the grid scrolls;
+// a filter searches the whole archive, not only the rows read so far.
+void TestFMain::sentListNewestFirstReadOnScroll() {
+    Window f;
+    const int sent = 2 * ListLoader::kPageRows + 7;
+    f.addMany(sent, 1);
+    FMain& w = f.show();
+    w.tabDurum()->setCurrentIndex(1);
+    f.idle();
+    DatasetModel* model = w.listModel();
+    QCOMPARE(model->rowCount(), ListLoader::kPageRows);
+    const auto tel = [&](int row) { return f.cell(row, "TEL").data().toString(); };
+    QCOMPARE(tel(0), QString::number(7000000 + sent));
+    QCOMPARE(tel(ListLoader::kPageRows - 1), QString::number(7000000 + sent - ListLoader::kPageRows + 1));
+    for (int rows : {2 * ListLoader::kPageRows, sent}) {
+        w.grid()->scrollToBottom();
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), rows, 10000);
+        f.idle();
+    }
+    QCOMPARE(tel(sent - 1), "7000001");
+    QVERIFY(!model->canFetchMore({}));
+    QApplication::processEvents();
+    QCOMPARE(model->rowCount(), sent);  // nothing read twice
+
+    // From the first page again, a filter finds the oldest row.
+    f.command("LBTemizle")->trigger();
+    f.idle();
+    QCOMPARE(model->rowCount(), ListLoader::kPageRows);
+    f.command("btnfilitre")->trigger();
+    w.grid()->filterEdit(f.fdm->tSMS.fieldIndex("TEL"))->setText("7000001");
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 10000);
+    QCOMPARE(tel(0), "7000001");
+    QCOMPARE(f.fdm->tSMS.asString("MESAJ"), "Mesaj 1");
+    // The filter is the list's: it stays across a reload and goes with the filter row.
+    f.command("LBTemizle")->trigger();
+    f.idle();
+    QCOMPARE(model->rowCount(), 1);
+    f.command("btnfilitre")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), ListLoader::kPageRows, 10000);
+}
+
+// Every read runs on the reader thread: while the database holds a read, the
+// window's event loop runs, the list shown stays, and the grid says it is
+// reading; a read overtaken by a newer one leaves no trace.
+void TestFMain::readsRunOffTheWindowThread() {
+    Window f;
+    f.addRows(2, 3);
+    QMutex mutex;
+    QSet<QThread*> readers;
+    QSemaphore hold, entered;
+    bool holding = false;
+    ListReader::setReadHook([&] {
+        bool wait = false;
+        {
+            QMutexLocker lock(&mutex);
+            readers.insert(QThread::currentThread());
+            wait = holding;
+        }
+        if (!wait) return;
+        entered.release();
+        hold.acquire();
+    });
+    const auto unhook = qScopeGuard([] { ListReader::setReadHook({}); });
+    FMain& w = f.show();
+    QCOMPARE(w.listModel()->rowCount(), 2);
+    {
+        QMutexLocker lock(&mutex);
+        QVERIFY(!readers.isEmpty());
+        QVERIFY(!readers.contains(QThread::currentThread()));
+        holding = true;
+    }
+    f.command("LBTemizle")->trigger();
+    QVERIFY(entered.tryAcquire(1, 10000));  // the read waits for the database
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(5);
+    QTRY_VERIFY(ticks >= 5);  // the window's loop runs meanwhile
+    QVERIFY(w.grid()->isReading());
+    QCOMPARE(w.listModel()->rowCount(), 2);  // the rows shown stay usable
+    w.grid()->setCurrentIndex(f.cell(1, "TEL"));
+    QCOMPARE(f.fdm->tSMS.recNo(), 1);
+    // The sent tab's read overtakes the held one, whose result is dropped.
+    {
+        QMutexLocker lock(&mutex);
+        holding = false;
+    }
+    w.tabDurum()->setCurrentIndex(1);
+    hold.release();
+    f.idle();
+    QVERIFY(!w.grid()->isReading());
+    QCOMPARE(w.listModel()->rowCount(), 3);
+    QCOMPARE(f.fdm->listPage(), FDM::ListPage::Sent);
+    QApplication::processEvents();
+    QCOMPARE(w.listModel()->rowCount(), 3);
+}
+
+// "Bugün" counts today's LOG rows, so a restart shows what was sent before it.
+void TestFMain::todaysSendsCountedFromLog() {
+    Window f(true, "1");
+    f.addRows(2);
+    f.show();
+    f.engine->runTick();
+    QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1"), 2, 10000);
+    // A row sent yesterday and one logged by another program do not count.
+    f.store.exec(QStringLiteral("INSERT INTO LOG (TARIH, ISLEM, KAYITNO) VALUES ('%1', "
+                                "'SMSGONDER', '1'), ('%2', 'BASKA', '2')")
+                     .arg(QDate::currentDate().addDays(-1).toString("MM.dd.yyyy"),
+                          QDate::currentDate().toString("MM.dd.yyyy")));
+    const QString today = QStringLiteral("Bugün: 2 (2 parça)");
+    QTRY_VERIFY(f.window->figuresText().contains(today));
+    f.restartEngine();
+    f.idle();
+    QVERIFY2(f.window->figuresText().contains(today), qPrintable(f.window->figuresText()));
 }
 
 // "Yeni" stops sending and the new row is pending, so it goes out once
@@ -544,7 +691,7 @@ void TestFMain::waitingRowsShowWhy() {
     f.command("btnYenidenGonder")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(f.ledgerState("2"), QString(), 10000);
     QTRY_COMPARE(w.statusText(), Texts::kReleased.turkishText().arg(1));
-    QVERIFY(!f.command("btnYenidenGonder")->isEnabled());
+    QTRY_VERIFY(!f.command("btnYenidenGonder")->isEnabled());
     f.engine->runTick();
     QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1"), 2, 10000);
     QCOMPARE(f.sim.sim.requestsFor(">5550<"), 0);  // refused: waits its hour
@@ -566,8 +713,10 @@ void TestFMain::partsPerRowInBothTabs() {
     QVERIFY(column >= 0);
     for (int tab : {0, 1}) {
         w.tabDurum()->setCurrentIndex(tab);
+        f.idle();
+        // The sent rows come newest first.
         const auto cell = [&](int row, int role) {
-            return w.listModel()->index(row, column).data(role).toString();
+            return w.listModel()->index(tab == 0 ? row : 2 - row, column).data(role).toString();
         };
         QCOMPARE(QStringList({cell(0, Qt::DisplayRole), cell(1, Qt::DisplayRole),
                               cell(2, Qt::DisplayRole)}),
@@ -587,7 +736,10 @@ void TestFMain::nonMobileNumberFlaggedInBothTabs() {
     FMain& w = f.show();
     for (int tab : {0, 1}) {
         w.tabDurum()->setCurrentIndex(tab);
-        const QModelIndex landLine = f.cell(0, "TEL"), mobile = f.cell(1, "TEL");
+        f.idle();
+        // The sent rows come newest first.
+        const QModelIndex landLine = f.cell(tab == 0 ? 0 : 1, "TEL"),
+                          mobile = f.cell(tab == 0 ? 1 : 0, "TEL");
         QVERIFY(!landLine.data(Qt::DecorationRole).value<QIcon>().isNull());
         QCOMPARE(landLine.data(Qt::ToolTipRole).toString(),
                  "02121234567 cep telefonu numarası olamaz: sabit hat numarası");
@@ -612,6 +764,7 @@ void TestFMain::replacedDatabaseIsPickedUp() {
     f.engine->runTick();
     QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1"), 1, 10000);
     f.command("LBTemizle")->trigger();  // the window's list reads the new file too
+    f.idle();
     QCOMPARE(f.window->listModel()->rowCount(), 0);
 }
 
@@ -627,6 +780,7 @@ void TestFMain::editedCellReachesDatabase() {
     f.addRows(2);
     FMain& w = f.show();
     f.command("LBTemizle")->trigger();
+    f.idle();
     GridView* grid = w.grid();
     grid->setCurrentIndex(f.cell(0, "MESAJ"));
     QVERIFY(grid->model()->setData(f.cell(0, "MESAJ"), "Yeni metin"));
@@ -645,6 +799,7 @@ void TestFMain::saveWithNothingPendingDoesNothing() {
     f.show();
     f.command("SBKaydet")->trigger();  // list not even open
     f.command("LBTemizle")->trigger();
+    f.idle();
     f.command("SBKaydet")->trigger();
     QCOMPARE(f.fdm->tSMS.state(), Dataset::State::Browse);
     QCOMPARE(f.count("1=1"), 1);
@@ -656,6 +811,7 @@ void TestFMain::filterRow() {
     f.addRows(3);
     FMain& w = f.show();
     f.command("LBTemizle")->trigger();
+    f.idle();
     GridView* grid = w.grid();
     const int tel = f.fdm->tSMS.fieldIndex("TEL");
     QVERIFY(!grid->isFilterRowVisible());
@@ -666,7 +822,7 @@ void TestFMain::filterRow() {
     QTRY_COMPARE(grid->model()->rowCount(), 1);  // after a pause in typing
     f.command("btnfilitre")->trigger();
     QVERIFY(!grid->filterEdit(tel)->isVisible());
-    QCOMPARE(grid->model()->rowCount(), 3);
+    QTRY_COMPARE(grid->model()->rowCount(), 3);
 }
 
 void TestFMain::closeConfirmation_data() {
@@ -790,6 +946,7 @@ void TestFMain::everyControlHasAName() {
     f.addRows(2);
     FMain& w = f.show();
     f.command("LBTemizle")->trigger();
+    f.idle();
     f.command("btnfilitre")->toggle();
     for (int page = 0; page < 3; ++page) {
         w.ribbon()->setCurrentIndex(page);
@@ -874,6 +1031,7 @@ void TestFMain::columnsFitTheirTexts() {
     w.resize(1366, 768);
     QCoreApplication::processEvents();
     f.command("LBTemizle")->trigger();
+    f.idle();
     GridView* grid = w.grid();
     QHeaderView* h = grid->horizontalHeader();
     const Dataset& sms = f.fdm->tSMS;
@@ -916,6 +1074,7 @@ void TestFMain::columnLayoutKeptPerTab() {
     {
         FMain& w = f.show();
         f.command("LBTemizle")->trigger();
+        f.idle();
         tel = sms.fieldIndex("TEL");
         durum = sms.fieldIndex("DURUM");
         QHeaderView* h = w.grid()->horizontalHeader();
@@ -924,6 +1083,7 @@ void TestFMain::columnLayoutKeptPerTab() {
         h->moveSection(h->visualIndex(tel), 0);
         h->resizeSection(durum, 3);  // hidden: nothing to cut
         f.command("LBTemizle")->trigger();
+        f.idle();
         QCOMPARE(h->sectionSize(tel), 230);
         QVERIFY(h->isSectionHidden(durum));
         QCOMPARE(h->visualIndex(tel), 0);
@@ -932,15 +1092,18 @@ void TestFMain::columnLayoutKeptPerTab() {
         h->resizeSection(tel, 230);
 
         w.tabDurum()->setCurrentIndex(1);  // the sent list has its own layout
+        f.idle();
         QVERIFY(!h->isSectionHidden(durum));
         QCOMPARE(h->visualIndex(tel), tel);
         w.tabDurum()->setCurrentIndex(0);
+        f.idle();
         QVERIFY(h->isSectionHidden(durum));
         QCOMPARE(h->sectionSize(tel), 230);
     }
     f.window.reset();  // a restart
     FMain& w = f.show();
     f.command("LBTemizle")->trigger();
+    f.idle();
     QHeaderView* h = w.grid()->horizontalHeader();
     QVERIFY(h->isSectionHidden(durum));
     QCOMPARE(h->sectionSize(tel), 230);
@@ -955,6 +1118,7 @@ void TestFMain::filterRowKeepsPlaceAndText() {
     w.resize(1024, 768);
     QCoreApplication::processEvents();
     f.command("LBTemizle")->trigger();
+    f.idle();
     f.command("btnfilitre")->toggle();
     GridView* grid = w.grid();
     const int tel = f.fdm->tSMS.fieldIndex("TEL");
@@ -968,12 +1132,15 @@ void TestFMain::filterRowKeepsPlaceAndText() {
     };
     QVERIFY(inPlace());
     f.command("LBTemizle")->trigger();
+    f.idle();
     QVERIFY(inPlace());
     QCOMPARE(grid->model()->rowCount(), 1);
     w.tabDurum()->setCurrentIndex(1);
+    f.idle();
     QVERIFY(inPlace());
     QCOMPARE(grid->model()->rowCount(), 0);  // sent rows are 5553 and 5554
     w.tabDurum()->setCurrentIndex(0);
+    f.idle();
     QVERIFY(inPlace());
     QCOMPARE(grid->model()->rowCount(), 1);
 }
@@ -1209,10 +1376,12 @@ void TestFMain::englishStaysEnglish() {
     QTRY_COMPARE(tarama->text(), "Stop Sending");  // the engine answers from its thread
     QCOMPARE(w.progressText(), "Sending on ...");
     w.tabDurum()->setCurrentIndex(1);
+    f.idle();
     QCOMPARE(w.statusText(), "Stop sending first !");
     tarama->toggle();
     QTRY_VERIFY(!f.state().sendingOn);  // the stop reaches the engine on its thread
     w.tabDurum()->setCurrentIndex(1);
+    f.idle();
     QCOMPARE(w.statusText(), "Opening the archive ...");
     MessageBox::takeShown();
     MessageBox::setNextAnswer(MessageBox::No);

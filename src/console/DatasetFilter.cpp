@@ -3,7 +3,11 @@
 #include "console/DatasetModel.h"
 #include "settings/IniFile.h"
 
-DatasetFilter::DatasetFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
+DatasetFilter::DatasetFilter(QObject* parent) : QSortFilterProxyModel(parent) {
+    // Filtered when a pattern changes, not again at every changed cell: a
+    // column read anew for 100,000 rows would otherwise test every row.
+    setDynamicSortFilter(false);
+}
 
 void DatasetFilter::setSourceModel(QAbstractItemModel* model) {
     if (sourceModel()) disconnect(sourceModel(), nullptr, this, nullptr);

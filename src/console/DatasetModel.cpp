@@ -40,6 +40,14 @@ void DatasetModel::refreshDerivedColumns(int row) {
     emit dataChanged(index(row, fieldCount_), index(row, columns_ - 1));
 }
 
+bool DatasetModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && pages_.more && pages_.more();
+}
+
+void DatasetModel::fetchMore(const QModelIndex& parent) {
+    if (canFetchMore(parent)) pages_.fetch();
+}
+
 int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 int DatasetModel::columnCount(const QModelIndex& parent) const {
@@ -156,6 +164,12 @@ void DatasetModel::onChange(Dataset::Change change, int row) {
             break;
         case C::RowInserted:
             beginInsertRows({}, row, row);
+            rows_ = dataset_.recordCount();
+            endInsertRows();
+            break;
+        case C::RowsAppended:
+            if (dataset_.recordCount() <= rows_) break;
+            beginInsertRows({}, rows_, dataset_.recordCount() - 1);
             rows_ = dataset_.recordCount();
             endInsertRows();
             break;

@@ -42,6 +42,14 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // A list read a page at a time: views ask for the next page as they scroll.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    struct Pages {
+        std::function<bool()> more;   // is there a page not read yet (and not being read)?
+        std::function<void()> fetch;  // read it; it arrives as appended rows
+    };
+    void setPages(Pages pages) { pages_ = std::move(pages); }
 
     // Read-only while locked: no edits, and the grid's row changes do not move
     // the dataset (a send cycle walks it meanwhile).
@@ -92,6 +100,7 @@ private:
     int fieldCount_ = 0;
     std::vector<DerivedColumn> derived_;
     CellFlag cellFlag_;
+    Pages pages_;
     bool locked_ = false;
     bool editable_ = true;
     QSet<int> marked_;

@@ -27,6 +27,7 @@
 #include "console/LanguageFile.h"
 #include "console/LedgerColumn.h"
 #include "console/ListEdits.h"
+#include "console/ListLoader.h"
 #include "console/ListSetup.h"
 #include "console/MessageBox.h"
 #include "console/MessagePane.h"
@@ -261,11 +262,14 @@ void FMain::buildList() {
 
     listModel_ = new DatasetModel(fdm_.tSMS, this);
     parts_ = new PartsColumn(fdm_, *listModel_, this);
-    ledger_ = new LedgerColumn(fdm_, *listModel_, this);
+    ledger_ = new LedgerColumn(*listModel_, this);
     new NumberFlag(fdm_, *listModel_, this);
     grid_ = new GridView(centralWidget());
     grid_->setObjectName(QStringLiteral("dbg"));
     grid_->setDatasetModel(listModel_);
+    loader_ = new ListLoader(fdm_, *listModel_, *grid_, this);
+    connect(loader_, &ListLoader::loaded, this, &FMain::refreshLedger);
+    connect(loader_, &ListLoader::failed, this, &FMain::showError);
     splitter_ = new QSplitter(Qt::Vertical, centralWidget());
     splitter_->setObjectName(QStringLiteral("ListSplitter"));
     splitter_->setChildrenCollapsible(false);
@@ -462,6 +466,7 @@ void FMain::engineStarted() {
     setUpMessageList(*this, fdm_);  // the text and phone fields are the settings' now
     parts_->refresh();
     reopenList();
+    readTodaysSends();
 }
 
 void FMain::shutDown() {
@@ -472,25 +477,38 @@ void FMain::shutDown() {
 
 // --- commands ---
 
-void FMain::reopenList() {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    run([this] {
-        fdm_.tSMS.close();
-        if (fdm_.DB.sqliteFileReplaced()) fdm_.DB.close();
-        fdm_.tSMS.open();
-    });
-    QGuiApplication::restoreOverrideCursor();
-    refreshLedger();
+// Read on the reader thread; the list shown stays usable meanwhile, and the
+// ledger column follows once the rows are in place.
+void FMain::reopenList(bool clear) {
+    // Edits are written on the window's own connection: a replaced file is opened anew there too.
+    if (fdm_.DB.sqliteFileReplaced()) fdm_.DB.close();
+    loader_->reload(clear);
 }
 
 // Why rows wait, after anything that may have changed it; a ledger that
 // cannot be read leaves the column empty and says so in the pane.
 void FMain::refreshLedger() {
-    const QString error = fdm_.tSMS.isOpen() ? ledger_->refresh() : QString();
-    if (!error.isEmpty()) addLine(MessageLog::Level::Warning, error);
-    grid_->widenDerivedColumns();
-    command("btnYenidenGonder")->setEnabled(ledger_->heldCount() > 0);
-    updateFigures();
+    loader_->reader().readLedger(fdm_.settings(), [this](ListReader::LedgerResult read) {
+        if (!read.error.isEmpty()) addLine(MessageLog::Level::Warning, read.error);
+        ledger_->setEntries(std::move(read.entries));
+        grid_->widenDerivedColumns();
+        command("btnYenidenGonder")->setEnabled(ledger_->heldCount() > 0);
+        updateFigures();
+    });
+}
+
+// "Bugün" from the database (LOG rows of today), so a restart does not start it at 0.
+void FMain::readTodaysSends() {
+    loader_->reader().readToday(fdm_.settings(), parts_->turkishShift(),
+                                [this](ListReader::TodayResult read) {
+                                    if (!read.error.isEmpty())
+                                        addLine(MessageLog::Level::Warning, read.error);
+                                    if (!read.known) return;
+                                    sentDay_ = read.day;
+                                    sentToday_ = read.sends;
+                                    partsToday_ = read.parts;
+                                    updateFigures();
+                                });
 }
 
 void FMain::releaseHeldRows() {
@@ -614,9 +632,8 @@ void FMain::TabDurumChange(int index) {
         return;
     }
     setStatusText(index == 0 ? kPendingOpened : kArchiveOpening);
-    QWidget::repaint();
     fdm_.setListPage(index == 0 ? FDM::ListPage::Pending : FDM::ListPage::Sent);
-    reopenList();
+    reopenList(true);
 }
 
 // --- engine state on screen ---
@@ -670,6 +687,7 @@ void FMain::onTickFinished(bool ok, int pending) {
         notified_.clear();
     }
     refreshLedger();
+    readTodaysSends();
 }
 
 // The engine read the pending rows anew: the pending tab follows when it
@@ -677,7 +695,7 @@ void FMain::onTickFinished(bool ok, int pending) {
 void FMain::onListLoaded(int count) {
     if (fdm_.listPage() != FDM::ListPage::Pending) return;
     if (fdm_.tSMS.state() != Dataset::State::Browse && fdm_.tSMS.isOpen()) return;
-    if (fdm_.tSMS.isOpen() && fdm_.tSMS.recordCount() == count) return;
+    if (fdm_.tSMS.isOpen() && loader_->pendingTotal() == count) return;
     reopenList();
 }
 

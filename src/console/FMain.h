@@ -21,6 +21,7 @@ class QSplitter;
 class GridView;
 class HotKey;
 class LedgerColumn;
+class ListLoader;
 class PartsColumn;
 class QAction;
 class QLabel;
@@ -93,6 +94,8 @@ public:
     // Held rows go out again: the selected ones, or every held row once confirmed.
     void releaseHeldRows();
     LedgerColumn* ledgerColumn() const { return ledger_; }
+    // Every read the window makes runs on this loader's reader thread.
+    ListLoader* listLoader() const { return loader_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -104,7 +107,9 @@ private:
     void buildStatusBar();
     void buildMessagePane();
     void connectEngine();
-    void reopenList();
+    // `clear`: the rows shown are the other tab's and go at once.
+    void reopenList(bool clear = false);
+    void readTodaysSends();
     void showSendingState(const EngineState& state);
     void onEngineReport(ReportKind kind, const QString& text);
     void onTickStarted();
@@ -131,6 +136,7 @@ private:
     GridView* grid_ = nullptr;
     DatasetModel* listModel_ = nullptr;
     LedgerColumn* ledger_ = nullptr;
+    ListLoader* loader_ = nullptr;
     PartsColumn* parts_ = nullptr;
     StatusLabel* statusPanel_ = nullptr;
     QProgressBar* progBar_ = nullptr;

@@ -16,10 +16,12 @@
 #include "console/DatasetModel.h"
 #include "console/Skins.h"
 #include "console/UiTexts.h"
+#include "core/TextCatalog.h"
 #include "settings/Settings.h"
 
 namespace {
 const QString kNoRecords = QStringLiteral("Kayıt Yok");
+const TextDef kReading{u"Text.ListReading", u"Okunuyor…"};
 // A text column never takes more than this share of the width by itself.
 constexpr int kTextShare = 3;
 // Room the message column keeps however narrow the window.
@@ -254,7 +256,7 @@ void GridView::setFilterRowVisible(bool visible) {
     // A hidden filter row filters nothing.
     if (!visible) {
         for (QLineEdit* e : edits_) e->clear();
-        if (filter_) filter_->clearPatterns();
+        applyFilter();
     }
     header_->setExtra(visible ? QLineEdit().sizeHint().height() : 0);
     updateGeometries();
@@ -507,13 +509,31 @@ QMenu* GridView::columnMenu() {
     return columnMenu_;
 }
 
+void GridView::setReading(bool reading) {
+    if (reading_ == reading) return;
+    reading_ = reading;
+    setAccessibleDescription(reading ? kReading.text() : QString());
+    viewport()->update();
+}
+
 void GridView::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
-    if (model() && model()->rowCount() > 0) return;
+    const bool empty = !model() || model()->rowCount() == 0;
+    if (!empty && !reading_) return;
     QPainter p(viewport());
-    p.setPen(palette().color(QPalette::PlaceholderText));
-    p.drawText(viewport()->rect().adjusted(0, 12, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-               UiLanguage::localize(kNoRecords));
+    const QString text = reading_ ? kReading.text() : UiLanguage::localize(kNoRecords);
+    if (empty) {
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        p.drawText(viewport()->rect().adjusted(0, 12, 0, 0), Qt::AlignHCenter | Qt::AlignTop, text);
+        return;
+    }
+    // Over the rows, in a corner: the list stays readable and usable.
+    const QRect box = p.fontMetrics().boundingRect(text).adjusted(-8, -4, 8, 4);
+    const QRect at = box.translated(viewport()->rect().bottomRight() - box.bottomRight() -
+                                    QPoint(6, 6));
+    p.fillRect(at, palette().color(QPalette::ToolTipBase));
+    p.setPen(palette().color(QPalette::ToolTipText));
+    p.drawText(at, Qt::AlignCenter, text);
 }
 
 void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -539,7 +559,22 @@ void GridView::showDatasetRow(int row) {
 
 void GridView::applyFilter() {
     filterDelay_->stop();
-    for (size_t c = 0; c < edits_.size(); ++c) filter_->setColumnPattern(int(c), edits_[c]->text());
+    QList<ListQuery::Filter> fields;
+    for (size_t c = 0; c < edits_.size(); ++c) {
+        const int column = int(c);
+        const QString text = edits_[c]->text();
+        const bool derived = source_ && source_->isDerivedColumn(column);
+        // The list's own fields are searched where the rows are, not only among those read.
+        if (filter_) filter_->setColumnPattern(column, derived ? text : QString());
+        if (!derived && !text.trimmed().isEmpty())
+            fields.append({source_->dataset().fieldNames().value(column), text});
+    }
+    if (fields.size() == fieldFilters_.size() &&
+        std::equal(fields.begin(), fields.end(), fieldFilters_.begin(),
+                   [](const auto& a, const auto& b) { return a.field == b.field && a.text == b.text; }))
+        return;
+    fieldFilters_ = fields;
+    emit fieldFiltersChanged();
 }
 
 void GridView::showRow(int row) {

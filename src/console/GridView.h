@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/SettingsKeys.h"
+#include "store/ListQuery.h"
 
 class DatasetFilter;
 class DatasetModel;
@@ -40,8 +41,16 @@ public:
     bool isFilterRowVisible() const { return filterVisible_; }
     QLineEdit* filterEdit(int column) const;
 
-    // Applies what the filter row holds now (it applies itself after a pause in typing).
+    // Applies what the filter row holds now (it applies itself after a pause in
+    // typing): the computed columns' texts here, the list's own fields' texts
+    // by whoever reads the list (fieldFiltersChanged).
     void applyFilter();
+    // The filter row's texts for the list's own fields, by field name.
+    QList<ListQuery::Filter> fieldFilters() const { return fieldFilters_; }
+    // A read of the list is under way: the grid says so, over its rows or in
+    // place of "Kayıt Yok".
+    void setReading(bool reading);
+    bool isReading() const { return reading_; }
     // Scrolls a dataset row into view without making it current.
     void showRow(int row);
     // The dataset rows of the selected grid rows (the current one when none is selected).
@@ -79,6 +88,8 @@ public:
 signals:
     // The text in the message column's editor, at every change.
     void messageTyped(const QString& text);
+    // The filter row's texts for the list's own fields changed.
+    void fieldFiltersChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -120,6 +131,8 @@ private:
     SettingKey shownKey_{};
     QHash<QString, QString> layouts_;  // by key: what is (or will be) in the file
     QTimer saveTimer_;
+    QList<ListQuery::Filter> fieldFilters_;
+    bool reading_ = false;
     bool filterVisible_ = false;
     bool adjusting_ = false;  // the grid itself sizes the columns
     bool following_ = false;  // moving the selection to the dataset's row

@@ -7,11 +7,7 @@
 
 #include "console/DatasetModel.h"
 #include "console/UiTexts.h"
-#include "core/Errors.h"
 #include "engine/Texts.h"
-#include "settings/AppSettings.h"
-#include "store/DispatcherLock.h"
-#include "store/FDM.h"
 
 namespace {
 using State = DeliveryEntry::State;
@@ -59,26 +55,17 @@ QString stateText(State state, bool word) {
 }
 }  // namespace
 
-LedgerColumn::LedgerColumn(FDM& fdm, DatasetModel& model, QObject* parent)
-    : QObject(parent), fdm_(fdm), model_(model) {
+LedgerColumn::LedgerColumn(DatasetModel& model, QObject* parent) : QObject(parent), model_(model) {
     model_.addDerivedColumn({QStringLiteral("Bekleme"),
                              [this](int row, int role) { return value(row, role); },
                              QStringLiteral("Text.ColumnHold")});
 }
 
-QString LedgerColumn::refresh() {
-    QString error;
-    try {
-        DeliveryLedger ledger(fdm_.DB);
-        entries_ = ledger.entries(tableIdentity(fdm_.settings().tableName));
-    } catch (const std::exception& e) {
-        entries_.clear();
-        error = errorText(e);
-    }
+void LedgerColumn::setEntries(QHash<QString, DeliveryEntry> entries) {
+    entries_ = std::move(entries);
     held_ = 0;
     for (const DeliveryEntry& e : std::as_const(entries_)) held_ += e.state == State::Held;
     model_.refreshDerivedColumns();
-    return error;
 }
 
 QString LedgerColumn::keyAt(int row) const {

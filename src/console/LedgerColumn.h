@@ -8,20 +8,19 @@
 #include "store/DeliveryLedger.h"
 
 class DatasetModel;
-class FDM;
 
 // The message list's column "Bekleme": why a pending row waits (refused,
-// outcome unknown, held for the operator, ...), read from the delivery ledger
-// over the window's own connection. The ledger holds only rows in trouble, so
-// it is read whole when the list reopens and after every tick.
+// outcome unknown, held for the operator, ...), from the delivery ledger. The
+// ledger holds only rows in trouble, so the window's reader thread reads it
+// whole when the list reopens and after every tick.
 class LedgerColumn : public QObject {
     Q_OBJECT
 
 public:
-    LedgerColumn(FDM& fdm, DatasetModel& model, QObject* parent = nullptr);
+    LedgerColumn(DatasetModel& model, QObject* parent = nullptr);
 
-    // Reads the ledger anew; a failure shows as an empty column and is returned.
-    QString refresh();
+    // The ledger as read anew (empty when it could not be read).
+    void setEntries(QHash<QString, DeliveryEntry> entries);
     // The entry of a dataset row, when it has one.
     std::optional<DeliveryEntry> entryAt(int row) const;
     int heldCount() const { return held_; }
@@ -41,7 +40,6 @@ private:
     QVariant value(int row, int role) const;
     QString keyAt(int row) const;
 
-    FDM& fdm_;
     DatasetModel& model_;
     QHash<QString, DeliveryEntry> entries_;
     QString waitingKey_;

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <utility>
 
 #include "core/Errors.h"
 #include "core/TextCatalog.h"
@@ -32,12 +33,13 @@ void Dataset::setWriteTarget(const QString& table, const QString& keyField) {
 // Qt's ODBC driver reads FreeTDS's text in pieces its column size decides,
 // and a sizeless one (nvarchar(max)) came back empty past 255 bytes: on SQL
 // Server such columns are read again as ntext, whose size is known. A text
-// that orders its rows stays as it is (a derived table may not).
-QSqlQuery Dataset::selectWhole() {
-    QSqlQuery query = db_.select(commandText_);
-    const SqlDialect& d = db_.dialect();
+// that orders its rows without saying how stays as it is (a derived table may not).
+QSqlQuery selectReadable(Database& db, const QString& sql, const QVariantList& values,
+                         const QString& orderBy) {
+    QSqlQuery query = db.select(sql, values);
+    const SqlDialect& d = db.dialect();
     if (&d != &SqlDialect::sqlServer() ||
-        commandText_.contains(QStringLiteral("order by"), Qt::CaseInsensitive))
+        (orderBy.isEmpty() && sql.contains(QStringLiteral("order by"), Qt::CaseInsensitive)))
         return query;
     const QSqlRecord record = query.record();
     QStringList columns;
@@ -50,37 +52,64 @@ QSqlQuery Dataset::selectWhole() {
         sizeless = sizeless || whole;
     }
     if (!sizeless) return query;
-    return db_.select(
-        QStringLiteral("SELECT %1 FROM (%2) AS T").arg(columns.join(u','), commandText_));
+    QString wrapped = QStringLiteral("SELECT %1 FROM (%2) AS T").arg(columns.join(u','), sql);
+    if (!orderBy.isEmpty()) wrapped += QStringLiteral(" ORDER BY ") + orderBy;
+    return db.select(wrapped, values);
+}
+
+DatasetRows readRows(QSqlQuery& query) {
+    DatasetRows read;
+    const QSqlRecord record = query.record();
+    for (int c = 0; c < record.count(); ++c) {
+        read.fields << record.fieldName(c);
+        read.lengths << record.field(c).length();
+    }
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(record.count());
+        for (int c = 0; c < record.count(); ++c) row << query.value(c);
+        read.rows.push_back(std::move(row));
+    }
+    return read;
 }
 
 void Dataset::open() {
     if (isOpen()) return;
     if (beforeOpen_) beforeOpen_();
-    QSqlQuery query = selectWhole();
-    const QSqlRecord record = query.record();
-    if (record.isEmpty())
+    QSqlQuery query = selectReadable(db_, commandText_);
+    if (query.record().isEmpty())
         RaiseError(tx(u"Text.QueryNoRecord", u"%1: sorgu kayıt döndürmedi").arg(name_));
-    fields_.clear();
-    lengths_.clear();
+    adopt(readRows(query));  // a closed dataset holds no rows
+    if (afterOpen_) afterOpen_();
+}
+
+std::vector<QVariantList> Dataset::adopt(DatasetRows read) {
+    fields_ = std::move(read.fields);
+    lengths_ = std::move(read.lengths);
     index_.clear();
-    for (int c = 0; c < record.count(); ++c) {
-        fields_ << record.fieldName(c);
-        lengths_ << record.field(c).length();
-        index_.insert(fold(record.fieldName(c)), c);
-    }
-    rows_.clear();
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(record.count());
-        for (int c = 0; c < record.count(); ++c) row << query.value(c);
-        rows_.push_back(std::move(row));
-    }
+    for (int c = 0; c < fields_.size(); ++c) index_.insert(fold(fields_[c]), c);
+    std::vector<QVariantList> held = std::exchange(rows_, std::move(read.rows));
+    buffer_.clear();
     state_ = State::Browse;
     current_ = rows_.empty() ? -1 : 0;
     eof_ = rows_.empty();
     notify(Change::Reset);
-    if (afterOpen_) afterOpen_();
+    return held;
+}
+
+std::vector<QVariantList> Dataset::takeRows() {
+    DatasetRows kept{fields_, lengths_, {}};
+    return adopt(std::move(kept));
+}
+
+void Dataset::appendRows(std::vector<QVariantList> rows) {
+    if (state_ != State::Browse || rows.empty()) return;
+    const int first = recordCount();
+    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
+    if (current_ < 0) current_ = 0;
+    eof_ = false;
+    notify(Change::RowsAppended, first);
 }
 
 void Dataset::close() {

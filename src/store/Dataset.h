@@ -10,6 +10,22 @@
 class Database;
 class QSqlQuery;
 
+// A query's rows as read: the columns' names and declared lengths, and the values.
+struct DatasetRows {
+    QStringList fields;
+    QList<int> lengths;
+    std::vector<QVariantList> rows;
+};
+
+// Reads the rest of a forward-only result whole.
+DatasetRows readRows(QSqlQuery& query);
+
+// Runs a select for reading whole: on SQL Server, columns of unbounded text
+// are read as ntext (a derived table around the statement, ordered outside by
+// `orderBy`), since Qt's ODBC driver returns them empty past 255 bytes.
+QSqlQuery selectReadable(Database& db, const QString& sql, const QVariantList& values = {},
+                         const QString& orderBy = {});
+
 // A static snapshot of a query: opening reads every row into memory with a
 // forward-only query (FreeTDS need not support scrollable cursors). Edits and
 // appends are written back by key to the write target.
@@ -17,7 +33,16 @@ class Dataset {
 public:
     enum class State { Inactive, Browse, Edit, Insert };
     // What changed, told to listeners after the change (grids follow the list).
-    enum class Change { Reset, RowInserted, RowRemoved, RowChanged, CurrentChanged, Labels };
+    // RowsAppended: rows from `row` to the end came with a later page.
+    enum class Change {
+        Reset,
+        RowInserted,
+        RowRemoved,
+        RowChanged,
+        CurrentChanged,
+        Labels,
+        RowsAppended
+    };
     using Listener = std::function<void(Change, int row)>;
 
     Dataset(Database& db, QString name);
@@ -36,6 +61,13 @@ public:
     void setBeforePost(std::function<void()> hook) { beforePost_ = std::move(hook); }
 
     void open();
+    // Opens with rows another connection read (the window's reader thread);
+    // returns the rows it held, for the caller to free where it likes.
+    std::vector<QVariantList> adopt(DatasetRows rows);
+    // Empties the list, keeping its columns; returns the rows it held.
+    std::vector<QVariantList> takeRows();
+    // Adds rows read later (the next page) after the last one; in browse state only.
+    void appendRows(std::vector<QVariantList> rows);
     void close();
     bool isOpen() const { return state_ != State::Inactive; }
     State state() const { return state_; }
@@ -89,7 +121,6 @@ private:
     void postEdit();
     void postInsert();
     void refreshRow(const QVariant& key);
-    QSqlQuery selectWhole();
 
     Database& db_;
     QString name_;

@@ -1,0 +1,99 @@
+#include "console/ListLoader.h"
+
+#include <QTimer>
+
+#include "console/DatasetModel.h"
+#include "console/GridView.h"
+#include "store/FDM.h"
+
+namespace {
+int keyColumn(const QStringList& fields, const QString& key) {
+    for (int c = 0; c < fields.size(); ++c)
+        if (fields[c].compare(key, Qt::CaseInsensitive) == 0) return c;
+    return -1;
+}
+}  // namespace
+
+ListLoader::ListLoader(FDM& fdm, DatasetModel& model, GridView& grid, QObject* parent)
+    : QObject(parent), fdm_(fdm), model_(model), grid_(grid), reader_(fdm.settings().iniPath) {
+    model_.setPages({[this] { return morePages(); }, [this] { fetchPage(); }});
+    connect(&reader_, &ListReader::readingChanged, this,
+            [this] { grid_.setReading(reader_.isReading(ListReader::Slot::List)); });
+    connect(&grid_, &GridView::fieldFiltersChanged, this, [this] { reload(); });
+    listenerId_ = fdm_.tSMS.addListener([this](Dataset::Change, int) {
+        if (deferred_ && fdm_.tSMS.state() == Dataset::State::Browse)
+            QTimer::singleShot(0, this, &ListLoader::applyDeferred);
+    });
+}
+
+ListLoader::~ListLoader() { fdm_.tSMS.removeListener(listenerId_); }
+
+ListReader::ListRead ListLoader::request() const {
+    ListReader::ListRead read;
+    const bool sent = fdm_.listPage() == FDM::ListPage::Sent;
+    read.kind = sent ? ListQuery::Kind::Sent : ListQuery::Kind::Pending;
+    read.limit = sent ? kPageRows : 0;
+    read.filters = grid_.fieldFilters();
+    return read;
+}
+
+void ListLoader::reload(bool clear) {
+    Dataset& list = fdm_.tSMS;
+    deferred_.reset();
+    hasMore_ = false;
+    // The other tab's columns go too: each tab lays its columns out anew.
+    if (clear && list.isOpen() && list.state() == Dataset::State::Browse) {
+        reader_.discard(list.takeRows());
+        list.close();
+    }
+    const ListReader::ListRead read = request();
+    paged_ = read.limit > 0;
+    reader_.readList(fdm_.settings(), read,
+                     [this](ListReader::ListResult result) { take(std::move(result), false); });
+}
+
+bool ListLoader::morePages() const {
+    return paged_ && hasMore_ && !isReading() && fdm_.tSMS.isOpen() &&
+           fdm_.tSMS.state() == Dataset::State::Browse;
+}
+
+void ListLoader::fetchPage() {
+    ListReader::ListRead read = request();
+    read.afterKey = lastKey_;
+    reader_.readList(fdm_.settings(), read,
+                     [this](ListReader::ListResult result) { take(std::move(result), true); });
+}
+
+void ListLoader::take(ListReader::ListResult result, bool page) {
+    if (!result.error.isEmpty()) {
+        emit failed(result.error);
+        return;
+    }
+    Dataset& list = fdm_.tSMS;
+    if (list.isOpen() && list.state() != Dataset::State::Browse) {
+        if (!page) deferred_ = std::move(result);
+        return;
+    }
+    const int read = int(result.rows.rows.size());
+    hasMore_ = paged_ && read == kPageRows;
+    if (read > 0) {
+        const int key = keyColumn(result.rows.fields, fdm_.settings().keyField);
+        lastKey_ = key >= 0 ? result.rows.rows.back().value(key) : QVariant();
+        hasMore_ = hasMore_ && lastKey_.isValid() && !lastKey_.isNull();
+    }
+    if (page) {
+        list.appendRows(std::move(result.rows.rows));
+        return;
+    }
+    if (result.total >= 0) pendingTotal_ = result.total;
+    list.setWriteTarget(fdm_.settings().tableName, fdm_.settings().keyField);
+    reader_.discard(list.adopt(std::move(result.rows)));
+    emit loaded();
+}
+
+void ListLoader::applyDeferred() {
+    if (!deferred_ || fdm_.tSMS.state() != Dataset::State::Browse) return;
+    ListReader::ListResult result = std::move(*deferred_);
+    deferred_.reset();
+    take(std::move(result), false);
+}

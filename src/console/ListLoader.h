@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QVariant>
+#include <optional>
+
+#include "console/ListReader.h"
+
+class DatasetModel;
+class FDM;
+class GridView;
+
+// Puts what the reader thread reads into the message list: the pending rows
+// whole, the sent archive newest first a page at a time as the grid scrolls,
+// both narrowed in SQL by the filter row's texts. The list on screen stays
+// usable while a read runs, and the grid says it is reading.
+class ListLoader : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kPageRows = 500;
+
+    ListLoader(FDM& fdm, DatasetModel& model, GridView& grid, QObject* parent = nullptr);
+    ~ListLoader() override;
+
+    ListReader& reader() { return reader_; }
+    // Reads the chosen tab's list anew. `clear`: the rows shown belong to the
+    // other tab and go at once.
+    void reload(bool clear = false);
+    bool isReading() const { return reader_.isReading(ListReader::Slot::List); }
+    // The pending rows with no filter, as last read; -1 when not known.
+    int pendingTotal() const { return pendingTotal_; }
+
+signals:
+    // A list read anew is in place.
+    void loaded();
+    void failed(const QString& text);
+
+private:
+    ListReader::ListRead request() const;
+    bool morePages() const;
+    void fetchPage();
+    void take(ListReader::ListResult result, bool page);
+    void applyDeferred();
+
+    FDM& fdm_;
+    DatasetModel& model_;
+    GridView& grid_;
+    ListReader reader_;
+    bool paged_ = false;
+    bool hasMore_ = false;
+    QVariant lastKey_;
+    int pendingTotal_ = -1;
+    int listenerId_ = -1;
+    // A list read while a row was being edited waits for the edit to end.
+    std::optional<ListReader::ListResult> deferred_;
+};
