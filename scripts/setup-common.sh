@@ -8,7 +8,7 @@ PACKAGES=(build-essential cmake pkg-config ca-certificates qt6-base-dev libqt6sq
           libssl-dev openssl sqlite3 libsqlite3-dev libsqliteodbc xvfb xauth xdotool imagemagick
           libx11-dev libxcb1-dev dpkg-dev file lintian strace devscripts systemd
           libphonenumber-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n python3
-          python3-pyodbc)
+          python3-pyodbc clang-format git)
 
 install_missing_packages() {
     local missing=()

@@ -1313,6 +1313,7 @@ void TestFMain::unsavedEditBeforeReading() {
     f.addRows(2, 1);
     FMain& w = f.show();
     f.command("LBTemizle")->trigger();
+    f.idle();
     if (newRow) {
         f.command("sbYeni")->trigger();
         f.fdm->tSMS.setValue("TEL", "5557777");
@@ -1326,6 +1327,7 @@ void TestFMain::unsavedEditBeforeReading() {
         w.tabDurum()->setCurrentIndex(1);
     else
         f.command("LBTemizle")->trigger();
+    f.idle();  // the list read again, if it was
     const QList<MessageBox::Shown> asked = MessageBox::takeShown();
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].kind, MessageBox::Kind::Question);

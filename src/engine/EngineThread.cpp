@@ -51,14 +51,17 @@ public:
         std::lock_guard lock(mutex_);
         if (owner_) emit(owner_->*signal)(args...);
     }
-    void cut() {
-        std::lock_guard lock(mutex_);
-        owner_ = nullptr;
-    }
+    // The owner goes while the thread still runs: the worker is then the
+    // thread's to delete once its loop has ended.
+    void cut(Worker* orphan);
+    // Called by the thread as its loop returns.
+    void loopEnded();
 
 private:
     std::mutex mutex_;
     EngineThread* owner_;
+    Worker* orphan_ = nullptr;
+    bool loopEnded_ = false;
 };
 
 // Lives on the engine's thread and is that thread's operator panel: every
@@ -203,6 +206,27 @@ void EngineThread::Worker::finish() {
     tell(&EngineThread::finished);
 }
 
+void EngineThread::Outlet::cut(Worker* orphan) {
+    std::unique_lock lock(mutex_);
+    owner_ = nullptr;
+    if (!loopEnded_) {
+        orphan_ = orphan;
+        return;
+    }
+    lock.unlock();
+    delete orphan;  // its loop has just ended: nothing on the thread uses it any more
+}
+
+void EngineThread::Outlet::loopEnded() {
+    Worker* orphan = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        loopEnded_ = true;
+        orphan = std::exchange(orphan_, nullptr);
+    }
+    delete orphan;
+}
+
 EngineThread::EngineThread(QObject* parent) : QObject(parent) {
     qRegisterMetaType<EngineState>();
     qRegisterMetaType<ReportKind>();
@@ -211,9 +235,10 @@ EngineThread::EngineThread(QObject* parent) : QObject(parent) {
 }
 
 EngineThread::~EngineThread() {
-    // A thread that never ends is left to the process's exit, as is its worker.
+    // A thread still busy is left to end on its own, cut off from this object;
+    // it deletes its worker as it ends.
     if (shutdown(exitGrace_)) return;
-    outlet_->cut();
+    outlet_->cut(std::exchange(worker_, nullptr));
     thread_.detach();
 }
 
@@ -226,14 +251,16 @@ void EngineThread::start(Options options) {
     std::promise<void> ended;
     ended_ = ended.get_future();
     // The thread keeps both promises: nothing it still touches goes with this frame.
-    thread_ = std::thread([adopted = std::move(adopted), ended = std::move(ended)]() mutable {
-        QThread* self = QThread::currentThread();
-        self->setObjectName(QStringLiteral("engine"));
-        QEventLoop loop;  // made first: the thread's event dispatcher comes with it
-        adopted.set_value(self);
-        loop.exec();
-        ended.set_value();
-    });
+    thread_ = std::thread(
+        [adopted = std::move(adopted), ended = std::move(ended), outlet = outlet_]() mutable {
+            QThread* self = QThread::currentThread();
+            self->setObjectName(QStringLiteral("engine"));
+            QEventLoop loop;  // made first: the thread's event dispatcher comes with it
+            adopted.set_value(self);
+            loop.exec();
+            outlet->loopEnded();
+            ended.set_value();
+        });
     worker_->moveToThread(engineThread.get());
     queue([options = std::move(options)](Worker& w) { w.init(options); });
 }
