@@ -6,7 +6,6 @@
 // the same run with nothing queued. Afterwards the database must show every
 // row moved to `sentitems`, or the run fails.
 #include "GammuRun.h"
-#include "WakeCost.h"
 
 #include <signal.h>
 #include <sqlite3.h>
@@ -25,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "WakeCost.h"
 
 namespace bench {
 namespace {

@@ -1,8 +1,8 @@
 #include <QCryptographicHash>
-#include <algorithm>
 #include <QFile>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -250,7 +250,8 @@ void TestBadDays::answerAfterTheRequest_data() {
     for (const Kind& k : kinds)
         for (const auto& a : answers)
             if (k.soap || !a.soapOnly)
-                QTest::addRow("%s, %s", k.name, a.name) << k.selector << k.sms << k.row1 << a.answer;
+                QTest::addRow("%s, %s", k.name, a.name)
+                    << k.selector << k.sms << k.row1 << a.answer;
 }
 
 // Once the request was read, anything but the provider's own answer or its
@@ -275,8 +276,8 @@ void TestBadDays::answerAfterTheRequest() {
 }
 
 void TestBadDays::nextTriesFollowAMovedClock_data() {
-    QTest::addColumn<bool>("setWhileAhead");    // the retry was set while the clock was a day ahead
-    QTest::addColumn<QList<int>>("clock");      // the wall clock at the next ticks, s from now
+    QTest::addColumn<bool>("setWhileAhead");  // the retry was set while the clock was a day ahead
+    QTest::addColumn<QList<int>>("clock");    // the wall clock at the next ticks, s from now
     QTest::addColumn<bool>("saidBack");
     QTest::newRow("retry set while the clock was a day ahead")
         << true << QList<int>{0, 120} << false;

@@ -83,8 +83,9 @@ void TestConnectionString::translates_data() {
     // An installer's encryption keys reach FreeTDS instead of being dropped.
     for (const char* encrypt : {"Encrypt=yes", "Use Encryption for Data=True", "Encrypt=Mandatory"})
         QTest::addRow("%s, certificate trusted", encrypt)
-            << QStringLiteral("Provider=MSOLEDBSQL;Data Source=h,1;User ID=u;Password=p;%1;"
-                              "TrustServerCertificate=yes")
+            << QStringLiteral(
+                   "Provider=MSOLEDBSQL;Data Source=h,1;User ID=u;Password=p;%1;"
+                   "TrustServerCertificate=yes")
                    .arg(QLatin1String(encrypt))
             << true
             << "DRIVER={FreeTDS};SERVER=h;PORT=1;UID=u;PWD=p;TDS_Version=7.4;Timeout=60;"

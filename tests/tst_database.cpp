@@ -80,9 +80,10 @@ void TestDatabase::preparedStatementRunsAgain() {
     QCOMPARE(fdm->DB.execute(kSetText, {"y", 2}), 1);
     QCOMPARE(fdm->DB.execute(kSetText, {"z", 3}), 0);
     s.addColumn("SMS", "EK text");
-    s.exec(s.sql("CREATE TRIGGER dolu BEFORE UPDATE ON SMS WHEN NEW.MESAJ='!' BEGIN "
-                 "SELECT RAISE(FAIL, 'dolu'); END",
-                 "ALTER TABLE SMS ADD CONSTRAINT dolu CHECK (CAST(MESAJ AS nvarchar(10)) <> '!')"));
+    s.exec(
+        s.sql("CREATE TRIGGER dolu BEFORE UPDATE ON SMS WHEN NEW.MESAJ='!' BEGIN "
+              "SELECT RAISE(FAIL, 'dolu'); END",
+              "ALTER TABLE SMS ADD CONSTRAINT dolu CHECK (CAST(MESAJ AS nvarchar(10)) <> '!')"));
     QVERIFY_THROWS_EXCEPTION(EException, fdm->DB.execute(kSetText, {"!", 1}));
     QCOMPARE(fdm->DB.execute(kSetText, {"w", 1}), 1);
     QCOMPARE(texts(s), QStringLiteral("w,y"));

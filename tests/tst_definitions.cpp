@@ -1,13 +1,13 @@
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QAbstractItemView>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -18,15 +18,15 @@
 #include "console/AccessPassword.h"
 #include "console/BarCombo.h"
 #include "console/FMain.h"
-#include "console/JobsEditor.h"
 #include "console/GridView.h"
+#include "console/JobsEditor.h"
 #include "console/LanguageFile.h"
 #include "console/MessageBox.h"
 #include "console/MessagePane.h"
-#include "console/StatusAlerts.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
 #include "console/Skins.h"
+#include "console/StatusAlerts.h"
 #include "console/UiTexts.h"
 #include "engine/Engine.h"
 #include "engine/EngineThread.h"
@@ -202,7 +202,8 @@ void TestDefinitions::englishNamesOnlyExistingComponents() {
         const bool exists =
             texts.contains(key) || named.contains(key.toLower()) ||
             w.window.findChild<QObject*>(key) || tabNamed(key) ||
-            (key.startsWith(QStringLiteral("tSMSJOBS")) && w.fdm->tSMSJOBS.knowsField(key.mid(8))) ||
+            (key.startsWith(QStringLiteral("tSMSJOBS")) &&
+             w.fdm->tSMSJOBS.knowsField(key.mid(8))) ||
             (key.startsWith(QStringLiteral("tSMS")) && w.fdm->tSMS.knowsField(key.mid(4)));
         QVERIFY2(exists, qPrintable(key));
     }
@@ -353,9 +354,8 @@ void TestDefinitions::englishWindowAndDialogsShowNoTurkish() {
     // Everything the status bar can show, and the message pane with a line of
     // each level, one of them repeated.
     w.window.command(QStringLiteral("btnMesajlar"))->setChecked(true);
-    for (const auto level :
-         {MessageLog::Level::Error, MessageLog::Level::Warning, MessageLog::Level::Information,
-          MessageLog::Level::Error})
+    for (const auto level : {MessageLog::Level::Error, MessageLog::Level::Warning,
+                             MessageLog::Level::Information, MessageLog::Level::Error})
         w.window.messagePane()->add(level, QStringLiteral("Row %1").arg(int(level)));
     w.window.findChild<StatusAlerts*>()->setHeld(2);
     w.window.findChild<StatusAlerts*>()->setUnseenErrors(3);

@@ -9,17 +9,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSemaphore>
 #include <QSet>
-#include <QThread>
-#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -27,16 +27,15 @@
 #include "AccessibilityCheck.h"
 #include "SimFixture.h"
 #include "StoreFixture.h"
+#include "console/AboutDialog.h"
+#include "console/AccessPasswordDialog.h"
 #include "console/ConnectionEditor.h"
 #include "console/DatasetFilter.h"
 #include "console/DatasetModel.h"
 #include "console/ElidedLabel.h"
-#include "console/AboutDialog.h"
 #include "console/FMain.h"
-#include "console/JobsEditor.h"
-#include "console/PasswordPrompt.h"
-#include "console/AccessPasswordDialog.h"
 #include "console/GridView.h"
+#include "console/JobsEditor.h"
 #include "console/LanguageFile.h"
 #include "console/LedgerColumn.h"
 #include "console/ListEdits.h"
@@ -44,6 +43,7 @@
 #include "console/ListReader.h"
 #include "console/MessageBox.h"
 #include "console/MessagePane.h"
+#include "console/PasswordPrompt.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
 #include "console/StatusAlerts.h"
@@ -235,13 +235,16 @@ void TestFMain::showStep_data() {
     QTest::addColumn<QStringList>("errors");
     const QString refused = Texts::kCredentialsMissing.turkishText();
     QTest::newRow("credentials, auto-start")
-        << true << "1" << true << Texts::kCaptionStop.turkishText() << Texts::kRunning.turkishText() << QStringList{};
+        << true << "1" << true << Texts::kCaptionStop.turkishText() << Texts::kRunning.turkishText()
+        << QStringList{};
     QTest::newRow("credentials, no auto-start")
-        << true << "0" << false << Texts::kCaptionStart.turkishText() << Texts::kStopped.turkishText() << QStringList{};
+        << true << "0" << false << Texts::kCaptionStart.turkishText()
+        << Texts::kStopped.turkishText() << QStringList{};
     // Refused: the button shows pressed, nothing runs, one line in the message
     // pane and no box (nobody asked), the window stays.
     QTest::newRow("empty credentials, auto-start")
-        << false << "1" << true << Texts::kCaptionStart.turkishText() << Texts::kStopped.turkishText() << QStringList{refused};
+        << false << "1" << true << Texts::kCaptionStart.turkishText()
+        << Texts::kStopped.turkishText() << QStringList{refused};
 }
 
 void TestFMain::showStep() {
@@ -315,7 +318,8 @@ void TestFMain::sentListNewestFirstReadOnScroll() {
     QCOMPARE(model->rowCount(), ListLoader::kPageRows);
     const auto tel = [&](int row) { return f.cell(row, "TEL").data().toString(); };
     QCOMPARE(tel(0), QString::number(7000000 + sent));
-    QCOMPARE(tel(ListLoader::kPageRows - 1), QString::number(7000000 + sent - ListLoader::kPageRows + 1));
+    QCOMPARE(tel(ListLoader::kPageRows - 1),
+             QString::number(7000000 + sent - ListLoader::kPageRows + 1));
     for (int rows : {2 * ListLoader::kPageRows, sent}) {
         w.grid()->scrollToBottom();
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), rows, 10000);
@@ -1186,7 +1190,8 @@ void TestFMain::statusBarFitsTheWindow() {
     auto* figures = w.findChild<StatusFigures*>();
     QVERIFY(alerts && figures);
     const QDateTime now = QDateTime::currentDateTime();
-    figures->setFigures({12345, 678, 1234, now, now.addSecs(30), QStringLiteral("Bağlantı kurulamadı")});
+    figures->setFigures(
+        {12345, 678, 1234, now, now.addSecs(30), QStringLiteral("Bağlantı kurulamadı")});
     alerts->setHeld(3);
     alerts->setUnseenErrors(12);
     w.setStatusText(Texts::totalSent(12345));
@@ -1194,7 +1199,8 @@ void TestFMain::statusBarFitsTheWindow() {
     QStatusBar* bar = w.statusBar();
     QTRY_COMPARE(bar->width(), width);
     // Again, after anything the engine had still queued for the window.
-    figures->setFigures({12345, 678, 1234, now, now.addSecs(30), QStringLiteral("Bağlantı kurulamadı")});
+    figures->setFigures(
+        {12345, 678, 1234, now, now.addSecs(30), QStringLiteral("Bağlantı kurulamadı")});
     alerts->setHeld(3);
     alerts->setUnseenErrors(12);
     QCoreApplication::processEvents();

@@ -9,8 +9,8 @@
 #include "AccessibilityCheck.h"
 #include "EngineFixture.h"
 #include "console/DBNavigator.h"
-#include "console/JobsEditor.h"
 #include "console/GridView.h"
+#include "console/JobsEditor.h"
 #include "console/MessageBox.h"
 
 class TestJobsEditor : public QObject {

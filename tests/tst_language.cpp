@@ -229,16 +229,16 @@ void TestLanguage::runtimeTexts_data() {
         << stamp + Texts::kNothingToSend.turkishText() << stamp + " : No messages to send";
     QTest::newRow("typing counter")
         << Texts::partsLeft("150", "1", "GSM 7-bit") << "Left: 150 | parts: 1 (GSM 7-bit)";
-    QTest::newRow("status bar: pending") << FigureTexts::kPending.turkishText().arg(3)
-                                         << "Pending: 3";
+    QTest::newRow("status bar: pending")
+        << FigureTexts::kPending.turkishText().arg(3) << "Pending: 3";
     QTest::newRow("status bar: today")
         << FigureTexts::kToday.turkishText().arg(12).arg(14) << "Today: 12 (14 parts)";
-    QTest::newRow("status bar: next") << FigureTexts::kNext.turkishText().arg("10:00:30")
-                                      << "Next: 10:00:30";
+    QTest::newRow("status bar: next")
+        << FigureTexts::kNext.turkishText().arg("10:00:30") << "Next: 10:00:30";
     QTest::newRow("status bar: last") << FigureTexts::kLast.turkishText().arg("-") << "Last: -";
     QTest::newRow("status bar: held") << AlertTexts::kHeld.turkishText().arg(1) << "Held: 1";
-    QTest::newRow("status bar: unseen errors") << AlertTexts::kUnseen.turkishText().arg(4)
-                                               << "4 new errors";
+    QTest::newRow("status bar: unseen errors")
+        << AlertTexts::kUnseen.turkishText().arg(4) << "4 new errors";
     QTest::newRow("status bar: an error, its text as it came")
         << FigureTexts::kError.turkishText().arg("Bağlantı kurulamadı")
         << "Error: Bağlantı kurulamadı";
@@ -279,15 +279,15 @@ void TestLanguage::everyKeyHasAnEnglishText() {
 // Turkish again once the language is cleared.
 void TestLanguage::engineTextsComeInTheChosenLanguage() {
     const auto write = [] {
-        return QStringList{Texts::totalSent(3) + Texts::refusedCount(1),
-                           Texts::rowHeld(QStringLiteral("49"), QStringLiteral("Red")),
-                           Texts::notMobile(QString(), QStringLiteral("kısa")),
-                           Texts::kNothingToSend.text(),
-                           Texts::providerUnreachable(
-                               Texts::unreachableReason(Unreachable::TlsRefused),
-                               QStringLiteral("SSL peer certificate was not OK")),
-                           Texts::unreachableStatus(Texts::unreachableReason(Unreachable::TimedOut)) +
-                               Texts::totalSent(0)};
+        return QStringList{
+            Texts::totalSent(3) + Texts::refusedCount(1),
+            Texts::rowHeld(QStringLiteral("49"), QStringLiteral("Red")),
+            Texts::notMobile(QString(), QStringLiteral("kısa")),
+            Texts::kNothingToSend.text(),
+            Texts::providerUnreachable(Texts::unreachableReason(Unreachable::TlsRefused),
+                                       QStringLiteral("SSL peer certificate was not OK")),
+            Texts::unreachableStatus(Texts::unreachableReason(Unreachable::TimedOut)) +
+                Texts::totalSent(0)};
     };
     const QStringList turkish = write();
     UiLanguage::set(englishDictionary());

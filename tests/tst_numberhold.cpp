@@ -52,9 +52,10 @@ void TestNumberHold::holds_data() {
     QTest::newRow("off by default: the provider decides, told once per row")
         << "0"
         << "TR" << QList<int>{1, 1, 1} << QStringList{"-", "-", "-"} << 2
-        << QStringList{"Kayıt 2: 02121234567 cep telefonu numarası olamaz: sabit hat numarası; "
-                       "yine de gönderiliyor, kararı sağlayıcı verir.",
-                       "Kayıt 3: abc cep telefonu numarası olamaz"};
+        << QStringList{
+               "Kayıt 2: 02121234567 cep telefonu numarası olamaz: sabit hat numarası; "
+               "yine de gönderiliyor, kararı sağlayıcı verir.",
+               "Kayıt 3: abc cep telefonu numarası olamaz"};
     QTest::newRow("on: land line and garbage held, one message each")
         << "1"
         << "TR" << QList<int>{1, 0, 0} << QStringList{"-", "held", "held"} << 2

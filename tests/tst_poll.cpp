@@ -43,14 +43,13 @@ void addSentRows(EngineFixture& f) {
             "('5', 'e', 1, %4, 'ID-5', NULL),"
             "('6', 'f', 1, %1, '', NULL),"
             "('7', 'g', 0, %1, 'ID-7', NULL)")
-            .arg(s.localNow(), s.localNow(-2 * 3600), s.localNow(0, true),
-                 s.localNow(-2 * 86400)));
+            .arg(s.localNow(), s.localNow(-2 * 3600), s.localNow(0, true), s.localNow(-2 * 86400)));
 }
 
 QString results(EngineFixture& f, const QString& table = QStringLiteral("SMS")) {
     return f.store
-        .list(QStringLiteral("SELECT COALESCE(OPERATORSMSRESULT,'-') FROM %1 ORDER BY ID")
-                  .arg(table))
+        .list(
+            QStringLiteral("SELECT COALESCE(OPERATORSMSRESULT,'-') FROM %1 ORDER BY ID").arg(table))
         .join(u',');
 }
 }  // namespace

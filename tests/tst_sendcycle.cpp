@@ -323,20 +323,18 @@ void TestSendCycle::badNamesSendNothing_data() {
     QTest::newRow("key with a statement") << "SMS Table Key Field Name"
                                           << "ID; DELETE FROM SMS"
                                           << "Geçersiz";
-    QTest::newRow("bracketed name that is no table") << "SMS Table Durum Update Table Name"
-                                                     << "[SMS-2]"
-                                                     << forTestDatabase("no such table: SMS-2",
-                                                                        "Invalid object name 'SMS-2'");
+    QTest::newRow("bracketed name that is no table")
+        << "SMS Table Durum Update Table Name"
+        << "[SMS-2]" << forTestDatabase("no such table: SMS-2", "Invalid object name 'SMS-2'");
     QTest::newRow("bracket left open") << "SMS Table Durum Update Table Name"
                                        << "[SMS]]"
                                        << "Geçersiz";
     QTest::newRow("date field of the poll") << "SMS Table tarih Field Name (text)"
                                             << "GTARIH)--"
                                             << "Geçersiz";
-    QTest::newRow("key column the list lacks") << "SMS Table Key Field Name"
-                                               << "ANAHTAR"
-                                               << forTestDatabase("no such column: ANAHTAR",
-                                                                  "Invalid column name 'ANAHTAR'");
+    QTest::newRow("key column the list lacks")
+        << "SMS Table Key Field Name"
+        << "ANAHTAR" << forTestDatabase("no such column: ANAHTAR", "Invalid column name 'ANAHTAR'");
 }
 
 void TestSendCycle::badNamesSendNothing() {
@@ -563,8 +561,9 @@ void TestSendCycle::controlCharactersReachTheProvider_data() {
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<QByteArray>("bodyHolds");
     QTest::addColumn<QStringList>("said");  // the row's text changed on its way
-    const QStringList dropped{"Kayıt 1: metindeki 2 denetim karakteri (NUL gibi) sağlayıcının XML "
-                              "isteğinde taşınamadığı için çıkarılarak gönderiliyor"};
+    const QStringList dropped{
+        "Kayıt 1: metindeki 2 denetim karakteri (NUL gibi) sağlayıcının XML "
+        "isteğinde taşınamadığı için çıkarılarak gönderiliyor"};
     QTest::newRow("SOAP") << "TTMesaj" << Settings{} << ProviderSim::kTTMesaj
                           << QByteArray("<message>Satır 1&#13;\nSatır 2</message>") << dropped;
     QTest::newRow("XML template") << "3" << Settings{} << ProviderSim::kBulkPost
@@ -686,7 +685,8 @@ void TestSendCycle::invalidUtf8IsSaid() {
     if (onStandin()) QSKIP("bytes that are no UTF-8 in a text column are SQLite's");
     EngineFixture f("ttmesaj");
     f.start();
-    f.store.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', CAST(X'4D6572FF6261' AS TEXT), 0)");
+    f.store.exec(
+        "INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', CAST(X'4D6572FF6261' AS TEXT), 0)");
     QCOMPARE(f.cycle(), 1);
     QCOMPARE(f.panel.messages.filter(u"geçersiz UTF-8").size(), 1);
     QVERIFY(f.panel.messages.filter(u"geçersiz UTF-8").first().startsWith(u"Kayıt 1: "));

@@ -209,8 +209,9 @@ private:
         fdm_.tSMS.close();
         QString text = QStringLiteral("%1 row(s) waiting to be sent").arg(rows);
         if (const int stray = fdm_.strayStatusCount(); stray > 0)
-            text += QStringLiteral("; %1 row(s) with %2 neither 0 nor 1 (NULL or another value) "
-                                   "are never sent")
+            text += QStringLiteral(
+                        "; %1 row(s) with %2 neither 0 nor 1 (NULL or another value) "
+                        "are never sent")
                         .arg(stray)
                         .arg(s().statusField);
         return text;

@@ -13,14 +13,10 @@ struct CommandOption {
 };
 
 constexpr CommandOption kCommands[] = {
-    {u"--check", Command::Check},
-    {u"--credit", Command::Credit},
-    {u"--send-test", Command::SendTest},
-    {u"--release", Command::Release},
-    {u"--report", Command::Report},
-    {u"--version", Command::Version},
-    {u"--help", Command::Help},
-    {u"-h", Command::Help},
+    {u"--check", Command::Check},        {u"--credit", Command::Credit},
+    {u"--send-test", Command::SendTest}, {u"--release", Command::Release},
+    {u"--report", Command::Report},      {u"--version", Command::Version},
+    {u"--help", Command::Help},          {u"-h", Command::Help},
 };
 
 std::optional<Command> commandOption(const QString& a) {

@@ -14,7 +14,7 @@ struct Options {
     QString settingsPath;  // empty: the default place (settings/Locations.h)
     QString testPhone;     // --send-test PHONE TEXT
     QString testText;
-    QString releaseKey;  // --release KEY
+    QString releaseKey;   // --release KEY
     int reportDays = 30;  // --report [--days N]
     bool daysGiven = false;
 };

@@ -3,9 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 
 #include "core/StopRequest.h"

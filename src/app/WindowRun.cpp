@@ -32,7 +32,7 @@ int runWindow(const Options& options) {
 }
 
 extern "C" __attribute__((visibility("default"))) int telvoraRunWindow(int* argc, char** argv,
-                                                                      const Options* options) {
+                                                                       const Options* options) {
     QApplication app(*argc, argv);
     return runWindow(*options);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QSortFilterProxyModel>
 #include <QHash>
+#include <QSortFilterProxyModel>
 #include <QStringList>
 
 // The filter row's proxy: a row stays when every column's pattern is found in
@@ -25,6 +25,6 @@ protected:
 private:
     const QStringList& foldedColumn(int column) const;
 
-    QStringList patterns_;  // folded; empty: the column does not filter
+    QStringList patterns_;                    // folded; empty: the column does not filter
     mutable QHash<int, QStringList> folded_;  // column -> folded cell texts by source row
 };

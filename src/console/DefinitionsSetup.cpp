@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "console/AccessGuard.h"
+#include "console/AccessPasswordDialog.h"
 #include "console/BarCombo.h"
 #include "console/FMain.h"
 #include "console/JobsEditor.h"
-#include "console/AccessPasswordDialog.h"
 #include "console/LanguageFile.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"

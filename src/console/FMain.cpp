@@ -17,11 +17,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "console/AboutDialog.h"
 #include "console/ConnectionEditor.h"
 #include "console/DatasetModel.h"
 #include "console/DefinitionsSetup.h"
 #include "console/DesktopNotifier.h"
-#include "console/AboutDialog.h"
 #include "console/GridView.h"
 #include "console/HotKey.h"
 #include "console/LanguageFile.h"
@@ -642,7 +642,8 @@ void FMain::showSendingState(const EngineState& state) {
     QAction* tarama = command("btnTarama");
     const QSignalBlocker block(tarama);
     tarama->setChecked(state.sendingOn);
-    setLocalizedText(tarama, state.caption.isEmpty() ? Texts::kCaptionStart.turkishText() : state.caption);
+    setLocalizedText(tarama,
+                     state.caption.isEmpty() ? Texts::kCaptionStart.turkishText() : state.caption);
     const bool running = state.progressText == Texts::kRunning.turkish;
     tarama->setIcon(running ? commandIcon("media-playback-stop", "stop")
                             : commandIcon("media-playback-start", "start"));
@@ -650,10 +651,11 @@ void FMain::showSendingState(const EngineState& state) {
     progBar_->setRange(0, inTick_ ? 0 : 1);
     progBar_->setValue(running ? 1 : 0);
     const bool noted = stoppedForNew_ && !state.sendingOn;
-    setLocalizedText(progText_, noted                         ? ListEditTexts::kStoppedForNew.turkishText()
+    setLocalizedText(progText_, noted ? ListEditTexts::kStoppedForNew.turkishText()
                                 : state.progressText.isEmpty() ? Texts::kStopped.turkishText()
                                                                : state.progressText);
-    setLocalizedToolTip(progBar_, noted ? ListEditTexts::kStoppedForNewStatus.turkishText() : QString());
+    setLocalizedToolTip(progBar_,
+                        noted ? ListEditTexts::kStoppedForNewStatus.turkishText() : QString());
     if (!state.intervalLabel.isEmpty()) {
         setLocalizedText(lblSure_, state.intervalLabel);
         setLocalizedToolTip(lblSure_, state.intervalLabel);

@@ -195,7 +195,8 @@ int GridView::minimumColumnWidth(int column) const {
         const int text = std::max(fm.horizontalAdvance(longestKey_),
                                   fm.horizontalAdvance(QString(longestKey_.size(), u'0')));
         // The cell's own margins, as the delegate draws them, and a pixel to spare.
-        const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+        const int margin =
+            2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
         width = std::max(width, text + margin + 2);
     }
     return width;
@@ -529,8 +530,8 @@ void GridView::paintEvent(QPaintEvent* event) {
     }
     // Over the rows, in a corner: the list stays readable and usable.
     const QRect box = p.fontMetrics().boundingRect(text).adjusted(-8, -4, 8, 4);
-    const QRect at = box.translated(viewport()->rect().bottomRight() - box.bottomRight() -
-                                    QPoint(6, 6));
+    const QRect at =
+        box.translated(viewport()->rect().bottomRight() - box.bottomRight() - QPoint(6, 6));
     p.fillRect(at, palette().color(QPalette::ToolTipBase));
     p.setPen(palette().color(QPalette::ToolTipText));
     p.drawText(at, Qt::AlignCenter, text);
@@ -570,8 +571,9 @@ void GridView::applyFilter() {
             fields.append({source_->dataset().fieldNames().value(column), text});
     }
     if (fields.size() == fieldFilters_.size() &&
-        std::equal(fields.begin(), fields.end(), fieldFilters_.begin(),
-                   [](const auto& a, const auto& b) { return a.field == b.field && a.text == b.text; }))
+        std::equal(
+            fields.begin(), fields.end(), fieldFilters_.begin(),
+            [](const auto& a, const auto& b) { return a.field == b.field && a.text == b.text; }))
         return;
     fieldFilters_ = fields;
     emit fieldFiltersChanged();

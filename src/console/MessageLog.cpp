@@ -20,9 +20,12 @@ QString MessageLog::shownLevelName(Level level) {
 
 QString MessageLog::levelName(Level level) {
     switch (level) {
-    case Level::Error: return QStringLiteral("Hata");
-    case Level::Warning: return QStringLiteral("Uyarı");
-    case Level::Information: return QStringLiteral("Bilgi");
+        case Level::Error:
+            return QStringLiteral("Hata");
+        case Level::Warning:
+            return QStringLiteral("Uyarı");
+        case Level::Information:
+            return QStringLiteral("Bilgi");
     }
     return {};
 }
@@ -78,11 +81,14 @@ QVariant MessageLog::data(const QModelIndex& index, int role) const {
     const Line& l = lines_.at(index.row());
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
-        case Time: return l.last.toString(kTimeFormat);
-        case LevelColumn:
-            return shownLevelName(l.level);
-        case Count: return l.count > 1 ? QVariant(l.count) : QVariant();
-        case Text: return QString(l.text).replace(u'\n', QStringLiteral(" ⏎ "));
+            case Time:
+                return l.last.toString(kTimeFormat);
+            case LevelColumn:
+                return shownLevelName(l.level);
+            case Count:
+                return l.count > 1 ? QVariant(l.count) : QVariant();
+            case Text:
+                return QString(l.text).replace(u'\n', QStringLiteral(" ⏎ "));
         }
     }
     if (role == Qt::ToolTipRole) {

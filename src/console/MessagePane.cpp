@@ -41,7 +41,8 @@ MessagePane::MessagePane(QWidget* parent)
 void MessagePane::add(MessageLog::Level level, const QString& text) {
     const bool isNew = log_->add(level, text);
     // Warnings count too: a refused row or a provider outage needs a look as much.
-    if (level != MessageLog::Level::Information && !isVisible()) emit unseenErrorsChanged(++unseen_);
+    if (level != MessageLog::Level::Information && !isVisible())
+        emit unseenErrorsChanged(++unseen_);
     if (isNew) emit newLine(level, text);
 }
 

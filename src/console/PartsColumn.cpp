@@ -13,9 +13,8 @@ PartsColumn::PartsColumn(FDM& fdm, DatasetModel& model, QObject* parent)
                              [this](int row, int role) { return value(row, role); },
                              QStringLiteral("Text.ColumnParts")});
     // The text's column moves when the list opens with other columns.
-    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
-        textColumn_ = model_.dataset().fieldIndex(fdm_.settings().messageField);
-    });
+    connect(&model_, &QAbstractItemModel::modelReset, this,
+            [this] { textColumn_ = model_.dataset().fieldIndex(fdm_.settings().messageField); });
 }
 
 void PartsColumn::refresh() {

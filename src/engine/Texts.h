@@ -230,7 +230,6 @@ inline QString partsLeft(const QString& left, const QString& parts, const QStrin
     return kPartsLeft.turkishText().arg(left, parts, encoding);
 }
 
-
 // The window's command that sends held rows again.
 inline constexpr TextDef kNoneHeld{u"Text.NoneHeld", u"Bekletilen satır yok."};
 // %1: how many rows.
@@ -248,8 +247,7 @@ inline QString unreachableReason(Unreachable why) {
             return tx(u"Text.UnreachableNoConnection",
                       u"sunucuya bağlanılamadı: ağ bağlantısı yok ya da sunucu kapalı");
         case Unreachable::NameNotResolved:
-            return tx(u"Text.UnreachableName",
-                      u"sunucunun adı çözülemedi: DNS ya da adres hatalı");
+            return tx(u"Text.UnreachableName", u"sunucunun adı çözülemedi: DNS ya da adres hatalı");
         case Unreachable::TlsRefused:
             return tx(u"Text.UnreachableTls",
                       u"güvenli bağlantı (TLS) kurulamadı: sertifika kabul edilmedi");

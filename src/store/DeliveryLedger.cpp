@@ -141,9 +141,9 @@ QHash<QString, DeliveryEntry> DeliveryLedger::entries(const QString& table,
         QVariantList values{table};
         for (const QString& k : part) values << k;
         QStringList marks(part.size(), QStringLiteral("?"));
-        QSqlQuery q = db_.select(
-            selectFrom(db_.dialect()) + kStillOpen + QStringLiteral(" AND MSGKEY IN (%1)").arg(marks.join(u',')),
-            values);
+        QSqlQuery q = db_.select(selectFrom(db_.dialect()) + kStillOpen +
+                                     QStringLiteral(" AND MSGKEY IN (%1)").arg(marks.join(u',')),
+                                 values);
         while (q.next()) {
             DeliveryEntry e = entryOf(q);
             out.insert(e.key, e);
@@ -153,7 +153,8 @@ QHash<QString, DeliveryEntry> DeliveryLedger::entries(const QString& table,
 }
 
 std::optional<DeliveryEntry> DeliveryLedger::entry(const QString& table, const QString& key) {
-    QSqlQuery q = db_.select(selectFrom(db_.dialect()) + QStringLiteral(" AND MSGKEY=?"), {table, key});
+    QSqlQuery q =
+        db_.select(selectFrom(db_.dialect()) + QStringLiteral(" AND MSGKEY=?"), {table, key});
     if (!q.next()) return std::nullopt;
     return entryOf(q);
 }

@@ -26,7 +26,7 @@ constexpr std::array<JobField, 6> kJobFields = {{
 // The message table's columns as the set-up creates them; their captions are
 // the names themselves until a language file gives others.
 constexpr std::array<const char16_t*, 12> kMessageFields = {
-    u"ID",     u"TEL",       u"MESAJ", u"DURUM", u"TABLENAME",     u"KAYITNO",
+    u"ID",     u"TEL",    u"MESAJ",     u"DURUM", u"TABLENAME",     u"KAYITNO",
     u"GTARIH", u"SMSTUR", u"KULLANICI", u"SONUC", u"OPERATORSMSID", u"OPERATORSMSRESULT"};
 }  // namespace
 
@@ -79,7 +79,8 @@ void FDM::tSMSBeforeOpen() {
 int FDM::strayStatusCount() {
     const QString& table = requireIdentifier(settings_.tableName, QStringLiteral("mesaj tablosu"));
     const QString& status = requireIdentifier(settings_.statusField, QStringLiteral("durum alanı"));
-    QSqlQuery q = DB.select(
-        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL OR %2 NOT IN (0, 1)").arg(table, status));
+    QSqlQuery q =
+        DB.select(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL OR %2 NOT IN (0, 1)")
+                      .arg(table, status));
     return q.next() ? q.value(0).toInt() : 0;
 }

@@ -29,8 +29,8 @@ int main(int argc, char* argv[]) {
             // PHONE or PHONE=TEXT: that number gets a SOAP fault, as a blocked number does.
             const QString refusal = args[++i];
             const qsizetype eq = refusal.indexOf(u'=');
-            refusals.append({refusal.left(eq), eq < 0 ? QStringLiteral("Numara engelli")
-                                                   : refusal.mid(eq + 1)});
+            refusals.append({refusal.left(eq),
+                             eq < 0 ? QStringLiteral("Numara engelli") : refusal.mid(eq + 1)});
         } else {
             std::fprintf(stderr,
                          "usage: provider-sim [--https] [--port N] [--refuse PHONE[=TEXT]]...\n");
