@@ -24,7 +24,7 @@
 #include "gateways/GatewayRegistry.h"
 #include "net/HttpClient.h"
 #include "settings/Settings.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 
 namespace {
 constexpr const char* kSystemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
@@ -65,8 +65,8 @@ struct Site {
 };
 
 // Rows already sent carry a result, so the poll leaves them alone.
-void insertRows(FDM& fdm, int rows, int status) {
-    fdm.DB.execute(
+void insertRows(DataModule& fdm, int rows, int status) {
+    fdm.db.execute(
         QStringLiteral(
             "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n < %1) "
             "INSERT INTO SMS (TEL, MESAJ, DURUM, OPERATORSMSID, OPERATORSMSRESULT) "
@@ -79,8 +79,8 @@ void insertRows(FDM& fdm, int rows, int status) {
 // One send cycle over `rows` pending rows, then the poll over what it sent.
 void benchCycle(const ProviderSim& sim, int rows, int alreadySent = 0) {
     Site site(sim);
-    FDM fdm(site.ini);
-    fdm.DataModuleCreate();
+    DataModule fdm(site.ini);
+    fdm.startUp();
     if (alreadySent > 0) insertRows(fdm, alreadySent, 1);
     insertRows(fdm, rows, 0);
     Engine engine(fdm);
@@ -157,8 +157,8 @@ void benchStartup() {
     for (const char* which : {"first start (file and schema created)", "later start"}) {
         QElapsedTimer t;
         t.start();
-        FDM fdm(site.ini);
-        fdm.DataModuleCreate();
+        DataModule fdm(site.ini);
+        fdm.startUp();
         std::printf("start-up, %s: %.1f ms\n", which, double(t.nsecsElapsed()) / 1e6);
     }
 }

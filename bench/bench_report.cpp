@@ -18,7 +18,7 @@
 #include "core/OperatorPanel.h"
 #include "engine/DeliveryReport.h"
 #include "settings/Settings.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 
 namespace {
 class QuietPanel : public OperatorPanel {
@@ -36,13 +36,13 @@ public:
 // Sent rows with the results a poll leaves (nine in ten delivered or not, one
 // still waiting), a LOG row each in the form the mark writes, a ledger entry
 // each; and a few rows refused, held or of unknown outcome.
-void seed(FDM& fdm, int rows, int spreadDays) {
+void seed(DataModule& fdm, int rows, int spreadDays) {
     const QString numbers =
         QStringLiteral(
             "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n < %1) ")
             .arg(rows);
-    fdm.DB.execute(QStringLiteral("BEGIN"));
-    fdm.DB.execute(
+    fdm.db.execute(QStringLiteral("BEGIN"));
+    fdm.db.execute(
         numbers +
         QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSID, "
                        "OPERATORSMSRESULT, SONUC) SELECT '532' || (1000000 + n), "
@@ -51,30 +51,30 @@ void seed(FDM& fdm, int rows, int spreadDays) {
                        "CASE n % 10 WHEN 0 THEN 'ILETILMEDI' WHEN 1 THEN NULL ELSE 'ILETILDI' "
                        "END, 'OK' FROM c")
             .arg(spreadDays));
-    fdm.DB.execute(QStringLiteral(
+    fdm.db.execute(QStringLiteral(
         "INSERT INTO LOG (TARIH, SAAT, [TABLE], [USER], ISLEM, KAYITNO, DEGISIKLIK) SELECT "
         "strftime('%m.%d.%Y', GTARIH), '10:00:00', 'RES', 'SMS', 'SMSGONDER', CAST(ID AS TEXT), "
         "'GONDERILDI' FROM SMS"));
-    fdm.DB.execute(QStringLiteral(
+    fdm.db.execute(QStringLiteral(
         "INSERT INTO TELVORA_DELIVERY (MSGTABLE, MSGKEY, MSGHASH, STATE, ATTEMPTS, REFUSALS, "
         "UNKNOWNS, LASTATTEMPT) SELECT 'sms', CAST(ID AS TEXT), 'h', 'sent', 1, 0, 0, GTARIH "
         "FROM SMS"));
-    fdm.DB.execute(
+    fdm.db.execute(
         numbers +
         QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH) SELECT '532', 'Bekleyen', 0, "
                        "datetime('now', 'localtime') FROM c WHERE n <= 300"));
-    fdm.DB.execute(QStringLiteral(
+    fdm.db.execute(QStringLiteral(
         "INSERT INTO TELVORA_DELIVERY (MSGTABLE, MSGKEY, MSGHASH, STATE, ATTEMPTS, REFUSALS, "
         "UNKNOWNS, LASTATTEMPT) SELECT 'sms', CAST(ID AS TEXT), 'h', CASE ID % 3 WHEN 0 THEN "
         "'refused' WHEN 1 THEN 'held' ELSE 'unknown' END, 1, 1, 0, GTARIH FROM SMS WHERE "
         "DURUM = 0"));
-    fdm.DB.execute(QStringLiteral("COMMIT"));
+    fdm.db.execute(QStringLiteral("COMMIT"));
 }
 
 double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
 
 // The report of the last 30 days, as `--report --days 30` asks for it.
-double inProcess(FDM& fdm, int* sent) {
+double inProcess(DataModule& fdm, int* sent) {
     const QDate today = QDate::currentDate();
     QElapsedTimer t;
     t.start();
@@ -107,8 +107,8 @@ void benchSize(int rows, int spreadDays, bool process) {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("Telvora.Ini"));
     writeSetting(ini, "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");
-    FDM fdm(ini);
-    fdm.DataModuleCreate();
+    DataModule fdm(ini);
+    fdm.startUp();
     QElapsedTimer t;
     t.start();
     seed(fdm, rows, spreadDays);
@@ -117,7 +117,7 @@ void benchSize(int rows, int spreadDays, bool process) {
     const double cold = inProcess(fdm, &sent);
     const double warm = best([&] { return inProcess(fdm, &sent); });
     const double child = process ? best([&] { return asProcess(ini); }) : 0;
-    fdm.DB.execute(QStringLiteral("DROP INDEX IX_LOG_KAYITNO"));
+    fdm.db.execute(QStringLiteral("DROP INDEX IX_LOG_KAYITNO"));
     int sentWithout = 0;
     const double without = best([&] { return inProcess(fdm, &sentWithout); });
     if (sentWithout != sent) qFatal("the report without the index counts otherwise");

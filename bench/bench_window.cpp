@@ -21,18 +21,18 @@
 
 #include "BenchMemory.h"
 #include "console/DatasetModel.h"
-#include "console/FMain.h"
 #include "console/GridView.h"
 #include "console/ListLoader.h"
+#include "console/MainWindow.h"
 #include "console/MessageBox.h"
 #include "engine/EngineThread.h"
 #include "settings/Settings.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 
 namespace {
 // Rows numbered from `first`, status `status`, in one statement.
-void fill(FDM& fdm, int first, int rows, int status) {
-    fdm.DB.execute(
+void fill(DataModule& fdm, int first, int rows, int status) {
+    fdm.db.execute(
         QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
             "INSERT INTO SMS (TEL, MESAJ, DURUM) SELECT '5321' || printf('%07d', i), "
@@ -73,7 +73,7 @@ double waitFor(const std::function<bool()>& done) {
     return t.nsecsElapsed() / 1e6;
 }
 
-void settle(FMain& window) {
+void settle(MainWindow& window) {
     waitFor([&] { return !window.listLoader()->isReading(); });
     window.grid()->viewport()->repaint();
 }
@@ -95,7 +95,7 @@ struct Typed {
     int rows = 0;
 };
 
-Typed typeFilter(FMain& window, QLineEdit* edit, const QString& text) {
+Typed typeFilter(MainWindow& window, QLineEdit* edit, const QString& text) {
     Typed typed;
     edit->clear();
     settle(window);
@@ -122,8 +122,8 @@ void run(int pending, int sent) {
     writeSetting(ini, "Acilis", "Tarama Otomatik Aktif", "0");
     writeSetting(ini, "SMS", "SMS Username", "otel");
     writeSetting(ini, "SMS", "SMS Password", "gizli");
-    FDM fdm(ini);
-    fdm.DataModuleCreate();
+    DataModule fdm(ini);
+    fdm.startUp();
     QElapsedTimer t;
     t.start();
     fill(fdm, 1, sent, 1);
@@ -131,7 +131,7 @@ void run(int pending, int sent) {
     std::printf("database: %d pending, %d sent rows, filled in %.1f s\n", pending, sent,
                 t.elapsed() / 1000.0);
     EngineThread engine;  // not started: the window alone is measured
-    FMain window(fdm, engine);
+    MainWindow window(fdm, engine);
     window.show();
     QApplication::processEvents();
     const double startRss = memoryMiB().first;

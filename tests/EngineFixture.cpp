@@ -25,7 +25,7 @@ void EngineFixture::start() {
     engine->setSendingOn(true);
     try {
         engine->applySendingState();
-    } catch (const EException&) {
+    } catch (const OperatorError&) {
         // Tests of the credentials check look at the refusal themselves.
     }
 }

@@ -31,6 +31,6 @@ public:
     SimFixture sim;
     RecordingPanel panel;
     ScopedOperatorPanel scope{panel};
-    std::unique_ptr<FDM> fdm;
+    std::unique_ptr<DataModule> fdm;
     std::unique_ptr<Engine> engine;
 };

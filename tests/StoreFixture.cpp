@@ -49,10 +49,10 @@ void StoreFixture::reopen() {
     if (!db.open()) qFatal("cannot open test database");
 }
 
-std::unique_ptr<FDM> StoreFixture::start(QString* error) {
-    auto fdm = std::make_unique<FDM>(iniPath());
+std::unique_ptr<DataModule> StoreFixture::start(QString* error) {
+    auto fdm = std::make_unique<DataModule>(iniPath());
     try {
-        fdm->DataModuleCreate();
+        fdm->startUp();
         if (error) error->clear();
     } catch (const std::exception& e) {
         if (!error) qFatal("start-up failed: %s", e.what());

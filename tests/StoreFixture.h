@@ -7,7 +7,7 @@
 
 #include "StandinServer.h"
 #include "TestSupport.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 #include "store/SqlDialect.h"
 
 // A settings file and an SQLite database in a fresh temporary folder, plus a
@@ -31,7 +31,7 @@ public:
 
     // A data module on the folder's settings file, start-up run; returns the
     // error text of start-up, empty when it succeeded.
-    std::unique_ptr<FDM> start(QString* error = nullptr);
+    std::unique_ptr<DataModule> start(QString* error = nullptr);
 
     // Runs statements on the test's own connection; fails the test on error.
     void exec(const QString& sql);

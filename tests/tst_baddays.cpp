@@ -48,7 +48,7 @@ void cycles(EngineFixture& f, int n) {
 }
 
 QString stateOf(EngineFixture& f, const QString& key) {
-    const auto e = DeliveryLedger(f.fdm->DB).entry(QStringLiteral("sms"), key);
+    const auto e = DeliveryLedger(f.fdm->db).entry(QStringLiteral("sms"), key);
     return e ? DeliveryLedger::stateCode(e->state) : QStringLiteral("<none>");
 }
 
@@ -89,7 +89,7 @@ void ledgerDropped(EngineFixture& f) {
 // Killed after the request left: the entry says "sending"; a restart must
 // not send the row again within the delay.
 void killedBeforeTheMark(EngineFixture& f) {
-    DeliveryBook book(f.fdm->DB);
+    DeliveryBook book(f.fdm->db);
     book.load(QStringLiteral("sms"), {}, {QStringLiteral("1")});
     book.beginSend(QStringLiteral("1"), DeliveryLedger::hashOf("5550001", "Mesaj 1"));
     f.start();
@@ -107,7 +107,7 @@ void ledgerRefused(EngineFixture& f) {
 }
 
 void readOnlyDatabase(EngineFixture& f) {
-    f.fdm->DB.execute(QStringLiteral("PRAGMA query_only=1"));
+    f.fdm->db.execute(QStringLiteral("PRAGMA query_only=1"));
     cycles(f, 2);
     QVERIFY2(f.panel.messages.last().contains(u"readonly"), qPrintable(f.panel.messages.last()));
 }
@@ -133,7 +133,7 @@ void recreatedTable(EngineFixture& f) {
 // Two dispatchers; the lock file goes while the first holds it. The second
 // takes a new one and sends; the first notices at its next tick and stands by.
 void lockFileDeleted(EngineFixture& f) {
-    std::unique_ptr<FDM> fdm2 = f.store.start();
+    std::unique_ptr<DataModule> fdm2 = f.store.start();
     Engine second(*fdm2);
     second.cycle().setRowWait(std::chrono::milliseconds(0));
     second.setSendingOn(true);
@@ -340,7 +340,7 @@ void TestBadDays::refusedRowBacksOffAndIsHeldAfterTheLimit() {
     QList<qint64> waits;
     for (int i = 0; i < 3; ++i) {
         f.cycle();
-        const auto e = DeliveryLedger(f.fdm->DB).entry("sms", "1");
+        const auto e = DeliveryLedger(f.fdm->db).entry("sms", "1");
         QVERIFY(e);
         waits << e->lastAttempt.secsTo(e->nextTry) / 60;
         f.store.exec("UPDATE TELVORA_DELIVERY SET NEXTTRY=NULL");
@@ -359,7 +359,7 @@ void TestBadDays::releasedRowGoesOutAgain() {
     f.sim.sim.forRow(marker(1), SimAnswer::fault(false, "Numara geçersiz"));
     f.cycle();
     QCOMPARE(stateOf(f, "1"), QStringLiteral("held"));
-    DeliveryLedger ledger(f.fdm->DB);
+    DeliveryLedger ledger(f.fdm->db);
     QCOMPARE(ledger.counts("sms").value(DeliveryEntry::State::Held), 1);
     f.sim.sim.clearScripts();
     QVERIFY(ledger.release("sms", "1"));
@@ -410,7 +410,7 @@ void TestBadDays::stopCancelsARunningJob() {
     QString error;
     try {
         f.cycle();
-    } catch (const EException& e) {
+    } catch (const OperatorError& e) {
         error = e.message();
     }
     stopper.join();

@@ -156,7 +156,7 @@ void TestConnectionString::refusesWithoutPassword() {
     try {
         translateConnectionString(input, QStringLiteral("/tmp"));
         QFAIL("no error");
-    } catch (const EException& e) {
+    } catch (const OperatorError& e) {
         QVERIFY2(e.message().contains(named), qPrintable(e.message()));
         QVERIFY2(!e.message().contains(QStringLiteral("Gizli99")), qPrintable(e.message()));
     }

@@ -76,19 +76,19 @@ void TestDatabase::preparedStatementRunsAgain() {
     StoreFixture s;
     auto fdm = s.start();
     s.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('1', 'a', 0), ('2', 'b', 0)");
-    QCOMPARE(fdm->DB.execute(kSetText, {"x", 1}), 1);
-    QCOMPARE(fdm->DB.execute(kSetText, {"y", 2}), 1);
-    QCOMPARE(fdm->DB.execute(kSetText, {"z", 3}), 0);
+    QCOMPARE(fdm->db.execute(kSetText, {"x", 1}), 1);
+    QCOMPARE(fdm->db.execute(kSetText, {"y", 2}), 1);
+    QCOMPARE(fdm->db.execute(kSetText, {"z", 3}), 0);
     s.addColumn("SMS", "EK text");
     s.exec(
         s.sql("CREATE TRIGGER dolu BEFORE UPDATE ON SMS WHEN NEW.MESAJ='!' BEGIN "
               "SELECT RAISE(FAIL, 'dolu'); END",
               "ALTER TABLE SMS ADD CONSTRAINT dolu CHECK (CAST(MESAJ AS nvarchar(10)) <> '!')"));
-    QVERIFY_THROWS_EXCEPTION(EException, fdm->DB.execute(kSetText, {"!", 1}));
-    QCOMPARE(fdm->DB.execute(kSetText, {"w", 1}), 1);
+    QVERIFY_THROWS_EXCEPTION(OperatorError, fdm->db.execute(kSetText, {"!", 1}));
+    QCOMPARE(fdm->db.execute(kSetText, {"w", 1}), 1);
     QCOMPARE(texts(s), QStringLiteral("w,y"));
     // Without values the text goes as it stands, a '?' inside it included.
-    QCOMPARE(fdm->DB.execute("UPDATE SMS SET MESAJ='ne?' WHERE ID=2"), 1);
+    QCOMPARE(fdm->db.execute("UPDATE SMS SET MESAJ='ne?' WHERE ID=2"), 1);
     QCOMPARE(texts(s), QStringLiteral("w,ne?"));
 }
 
@@ -99,8 +99,8 @@ void TestDatabase::keptStatementsHoldNoLock() {
     StoreFixture s;
     auto fdm = s.start();
     s.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('1', 'a', 0), ('2', 'b', 0)");
-    fdm->DB.execute(kSetText, {"x", 1});
-    fdm->DB.execute("SELECT MESAJ FROM SMS WHERE DURUM=?", {0});
+    fdm->db.execute(kSetText, {"x", 1});
+    fdm->db.execute("SELECT MESAJ FROM SMS WHERE DURUM=?", {0});
     QCOMPARE(s.scalar("PRAGMA wal_checkpoint(TRUNCATE)").toInt(), 0);  // 0: not blocked
 }
 
@@ -111,14 +111,14 @@ void TestDatabase::selectAllAfterAnotherProgramChangedTheTable() {
     auto fdm = s.start();
     s.exec("CREATE TABLE T (A TEXT, B TEXT)");
     s.exec("INSERT INTO T VALUES ('a', 'b')");
-    QSqlQuery before = fdm->DB.select("SELECT * FROM T");
+    QSqlQuery before = fdm->db.select("SELECT * FROM T");
     QCOMPARE(before.record().count(), 2);
     before = QSqlQuery();
     for (const char* shape : {"(A TEXT, B TEXT, C TEXT, D TEXT, E TEXT)", "(A TEXT)"}) {
         s.exec("DROP TABLE T");
         s.exec(QStringLiteral("CREATE TABLE T %1").arg(QLatin1String(shape)));
         s.exec("INSERT INTO T (A) VALUES ('x')");
-        QSqlQuery after = fdm->DB.select("SELECT * FROM T");
+        QSqlQuery after = fdm->db.select("SELECT * FROM T");
         QVERIFY(after.next());
         QCOMPARE(after.record().count(), QString(shape).count(u',') + 1);
         QCOMPARE(after.value(0).toString(), "x");
@@ -140,19 +140,19 @@ void TestDatabase::transactionAndSavepoint() {
     QFETCH(QString, expected);
     StoreFixture s;
     auto fdm = s.start();
-    Database& db = fdm->DB;
+    Database& db = fdm->db;
     s.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('1', 'a', 0)");
     std::optional<QString> failure;
     const auto work = [&] {
         db.execute(kSetText, {"x", 1});
         failure = tryInSavepoint(db, "LOGROW", [&] {
             db.execute(kLogText, {"log"});
-            if (savepointFails) RaiseError("log yazılamadı");
+            if (savepointFails) raiseError("log yazılamadı");
         });
-        if (workFails) RaiseError("işaret yazılamadı");
+        if (workFails) raiseError("işaret yazılamadı");
     };
     if (workFails)
-        QVERIFY_THROWS_EXCEPTION(EException, inTransaction(db, work));
+        QVERIFY_THROWS_EXCEPTION(OperatorError, inTransaction(db, work));
     else
         inTransaction(db, work);
     QCOMPARE(failure.has_value(), savepointFails);
@@ -192,7 +192,7 @@ void TestDatabase::diskErrorClosesTheConnection() {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("still in use")));
     StoreFixture s;
     auto fdm = s.start();
-    Database& db = fdm->DB;
+    Database& db = fdm->db;
     // Through the store's own connection, so the log's one descriptor is its own.
     db.execute("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('1', 'a', 0)");
     const QString wal = s.dbPath() + QStringLiteral("-wal");
@@ -211,12 +211,12 @@ void TestDatabase::diskErrorClosesTheConnection() {
                 breakLog();
                 if (place == Place::InSavepoint) {
                     tryInSavepoint(db, "LOGROW", write);
-                    RaiseError("the transaction went on");
+                    raiseError("the transaction went on");
                 }
             });
         }
         QFAIL("written");
-    } catch (const EException& e) {
+    } catch (const OperatorError& e) {
         QVERIFY2(e.message().contains(QStringLiteral("disk I/O error")), qPrintable(e.message()));
     }
     QVERIFY(!db.isOpen());
@@ -277,7 +277,7 @@ void TestDatabase::driverManagerErrorsHideThePassword() {
     try {
         db.ensureOpen();
         QFAIL("opened");
-    } catch (const EException& e) {
+    } catch (const OperatorError& e) {
         QVERIFY2(!e.message().isEmpty(), "no text");
         QVERIFY2(!e.message().contains(QStringLiteral("Gizli99")), qPrintable(e.message()));
     }

@@ -23,14 +23,14 @@ void TestDataset::messageListFollowsPageAndSettings() {
     StoreFixture f;
     auto fdm = f.start();
     f.exec("INSERT INTO SMS (TEL, DURUM) VALUES ('a', 0), ('b', 1), ('c', 0)");
-    fdm->tSMS.open();
-    QCOMPARE(fdm->tSMS.commandText(), QStringLiteral("select * from SMS where DURUM=0"));
-    QCOMPARE(fdm->tSMS.recordCount(), 2);
-    fdm->tSMS.close();
-    fdm->setListPage(FDM::ListPage::Sent);
-    fdm->tSMS.open();
-    QCOMPARE(fdm->tSMS.commandText(), QStringLiteral("select * from SMS where DURUM=1"));
-    QCOMPARE(fdm->tSMS.asString("tel"), QStringLiteral("b"));
+    fdm->messages.open();
+    QCOMPARE(fdm->messages.commandText(), QStringLiteral("select * from SMS where DURUM=0"));
+    QCOMPARE(fdm->messages.recordCount(), 2);
+    fdm->messages.close();
+    fdm->setListPage(DataModule::ListPage::Sent);
+    fdm->messages.open();
+    QCOMPARE(fdm->messages.commandText(), QStringLiteral("select * from SMS where DURUM=1"));
+    QCOMPARE(fdm->messages.asString("tel"), QStringLiteral("b"));
 }
 
 void TestDataset::editPostAndAppendRoundTrip() {
@@ -38,7 +38,7 @@ void TestDataset::editPostAndAppendRoundTrip() {
     auto fdm = f.start();
     f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', " + f.text("Merhaba 'dünya'") +
            ", 0)");
-    Dataset& t = fdm->tSMS;
+    Dataset& t = fdm->messages;
     t.open();
     t.edit();
     t.setValue("SONUC", "OK");
@@ -65,7 +65,7 @@ void TestDataset::movingOnPostsTheEditedRow() {
     StoreFixture f;
     auto fdm = f.start();
     f.exec("INSERT INTO SMS (TEL, DURUM) VALUES ('a', 0), ('b', 0)");
-    Dataset& t = fdm->tSMS;
+    Dataset& t = fdm->messages;
     t.open();
     int visited = 0;
     for (t.first(); !t.eof(); t.next()) {
@@ -81,25 +81,25 @@ void TestDataset::integerReading() {
     StoreFixture f;
     auto fdm = f.start();
     f.exec("INSERT INTO SMS (TEL, DURUM, SMSTUR) VALUES ('x', 0, NULL), ('y', 0, 'abc')");
-    Dataset& t = fdm->tSMS;
+    Dataset& t = fdm->messages;
     t.open();
     QCOMPARE(t.asInteger("SMSTUR"), 0);  // empty reads 0
     t.next();
-    QVERIFY_THROWS_EXCEPTION(EException, t.asInteger("SMSTUR"));
-    QVERIFY_THROWS_EXCEPTION(EException, t.asString("NO_SUCH_COLUMN"));
+    QVERIFY_THROWS_EXCEPTION(OperatorError, t.asInteger("SMSTUR"));
+    QVERIFY_THROWS_EXCEPTION(OperatorError, t.asString("NO_SUCH_COLUMN"));
 }
 
 void TestDataset::jobsListHasLabels() {
     StoreFixture f;
     auto fdm = f.start();
     f.exec("INSERT INTO DTSMSJOBS (GOREVADI, AKTIF) VALUES (" + f.text("Doğum günü") + ", 1)");
-    fdm->tSMSJOBS.open();
-    QCOMPARE(fdm->tSMSJOBS.displayLabel("GOREVADI"), QStringLiteral("Görev Adı"));
-    QCOMPARE(fdm->tSMSJOBS.displayLabel("LASTEXECTIME"), QStringLiteral("Son Çalıştırılma Zamanı"));
-    QCOMPARE(fdm->tSMSJOBS.displayLabel("AKTIF"), QStringLiteral("AKTIF"));
-    fdm->tSMSJOBS.edit();
-    fdm->tSMSJOBS.setValue("AKTIF", 0);
-    fdm->tSMSJOBS.post();
+    fdm->jobs.open();
+    QCOMPARE(fdm->jobs.displayLabel("GOREVADI"), QStringLiteral("Görev Adı"));
+    QCOMPARE(fdm->jobs.displayLabel("LASTEXECTIME"), QStringLiteral("Son Çalıştırılma Zamanı"));
+    QCOMPARE(fdm->jobs.displayLabel("AKTIF"), QStringLiteral("AKTIF"));
+    fdm->jobs.edit();
+    fdm->jobs.setValue("AKTIF", 0);
+    fdm->jobs.post();
     QCOMPARE(f.scalar("SELECT AKTIF FROM DTSMSJOBS").toInt(), 0);
 }
 
@@ -127,9 +127,9 @@ void TestDataset::badIdentifierIsRefused() {
     writeSetting(f.iniPath(), "Veritabani", key, value);
     auto fdm = f.start();
     try {
-        fdm->tSMS.open();
+        fdm->messages.open();
         QVERIFY(accepted);
-    } catch (const EException& e) {
+    } catch (const OperatorError& e) {
         // A valid name may still be a table that does not exist; a bad one never reaches SQL.
         QCOMPARE(e.message().startsWith(QStringLiteral("Geçersiz")), !accepted);
         if (!accepted) QVERIFY(e.message().contains(value));

@@ -28,7 +28,7 @@ void TestDatasetModel::followsTheDatasetThroughItsLife() {
     StoreFixture f;
     auto fdm = f.start();
     f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'bir', 0), ('5552', NULL, 0)");
-    Dataset& t = fdm->tSMS;
+    Dataset& t = fdm->messages;
     DatasetModel model(t);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy current(&model, &DatasetModel::currentRowChanged);
@@ -73,8 +73,8 @@ void TestDatasetModel::editReachesTheDatabase() {
     StoreFixture f;
     auto fdm = f.start();
     f.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5551', 'bir', 0), ('5552', 'iki', 0)");
-    fdm->tSMS.open();
-    DatasetModel model(fdm->tSMS);
+    fdm->messages.open();
+    DatasetModel model(fdm->messages);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     QVERIFY(model.setData(cell(model, 1, "MESAJ"), "düzeltildi"));
@@ -82,24 +82,24 @@ void TestDatasetModel::editReachesTheDatabase() {
     QCOMPARE(f.scalar("SELECT MESAJ FROM SMS WHERE TEL='5552'").toString(), "iki");
     QVERIFY(byMoving ? model.moveTo(0) : model.post());
     QCOMPARE(f.scalar("SELECT MESAJ FROM SMS WHERE TEL='5552'").toString(), "düzeltildi");
-    QCOMPARE(fdm->tSMS.state(), Dataset::State::Browse);
+    QCOMPARE(fdm->messages.state(), Dataset::State::Browse);
 
     // An editor closed with the text unchanged begins no edit.
     QVERIFY(model.setData(cell(model, 0, "TEL"), "5551"));
-    QCOMPARE(fdm->tSMS.state(), Dataset::State::Browse);
+    QCOMPARE(fdm->messages.state(), Dataset::State::Browse);
 }
 
 void TestDatasetModel::lockedModelNeitherEditsNorMoves() {
     StoreFixture f;
     auto fdm = f.start();
     f.exec("INSERT INTO SMS (TEL, DURUM) VALUES ('5551', 0), ('5552', 0)");
-    fdm->tSMS.open();
-    DatasetModel model(fdm->tSMS);
+    fdm->messages.open();
+    DatasetModel model(fdm->messages);
     model.setLocked(true);
     QVERIFY(!(model.flags(cell(model, 1, "TEL")) & Qt::ItemIsEditable));
     QVERIFY(!model.setData(cell(model, 1, "TEL"), "x"));
     model.moveTo(1);
-    QCOMPARE(fdm->tSMS.recNo(), 0);
+    QCOMPARE(fdm->messages.recNo(), 0);
 }
 
 void TestDatasetModel::filterFoldsCaseAndTurkishLetters_data() {
@@ -120,16 +120,16 @@ void TestDatasetModel::filterFoldsCaseAndTurkishLetters() {
     f.exec(
         "INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('1', 'IYI GECELER', 0), "
         "('2', 'İyi yolculuklar', 0), ('3', 'Hoş geldiniz', 0)");
-    fdm->tSMS.open();
-    DatasetModel model(fdm->tSMS);
+    fdm->messages.open();
+    DatasetModel model(fdm->messages);
     DatasetFilter filter;
     filter.setSourceModel(&model);
     QAbstractItemModelTester tester(&filter,
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
-    filter.setColumnPattern(fdm->tSMS.fieldIndex("MESAJ"), pattern);
+    filter.setColumnPattern(fdm->messages.fieldIndex("MESAJ"), pattern);
     QStringList shown;
     for (int r = 0; r < filter.rowCount(); ++r)
-        shown << filter.index(r, fdm->tSMS.fieldIndex("TEL")).data().toString();
+        shown << filter.index(r, fdm->messages.fieldIndex("TEL")).data().toString();
     QCOMPARE(shown, phones);
 }
 

@@ -17,10 +17,10 @@
 #include "StoreFixture.h"
 #include "console/AccessPassword.h"
 #include "console/BarCombo.h"
-#include "console/FMain.h"
 #include "console/GridView.h"
 #include "console/JobsEditor.h"
 #include "console/LanguageFile.h"
+#include "console/MainWindow.h"
 #include "console/MessageBox.h"
 #include "console/MessagePane.h"
 #include "console/Ribbon.h"
@@ -78,9 +78,9 @@ struct Window {
     }
 
     StoreFixture store;
-    std::unique_ptr<FDM> fdm;
+    std::unique_ptr<DataModule> fdm;
     EngineThread engine;  // not started: the window alone is tested
-    FMain window;
+    MainWindow window;
     int prompts = 0;
 };
 }  // namespace
@@ -202,9 +202,8 @@ void TestDefinitions::englishNamesOnlyExistingComponents() {
         const bool exists =
             texts.contains(key) || named.contains(key.toLower()) ||
             w.window.findChild<QObject*>(key) || tabNamed(key) ||
-            (key.startsWith(QStringLiteral("tSMSJOBS")) &&
-             w.fdm->tSMSJOBS.knowsField(key.mid(8))) ||
-            (key.startsWith(QStringLiteral("tSMS")) && w.fdm->tSMS.knowsField(key.mid(4)));
+            (key.startsWith(QStringLiteral("tSMSJOBS")) && w.fdm->jobs.knowsField(key.mid(8))) ||
+            (key.startsWith(QStringLiteral("tSMS")) && w.fdm->messages.knowsField(key.mid(4)));
         QVERIFY2(exists, qPrintable(key));
     }
 
@@ -219,12 +218,12 @@ void TestDefinitions::englishNamesOnlyExistingComponents() {
     QCOMPARE(w.window.tabDurum()->tabText(1), QStringLiteral("Sent"));
     QCOMPARE(w.window.findChild<BarCombo*>(QStringLiteral("mnuSkins"))->text(),
              QStringLiteral("Theme"));
-    QCOMPARE(w.fdm->tSMSJOBS.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Job Name"));
+    QCOMPARE(w.fdm->jobs.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Job Name"));
     // The message list's fields, known before the list opens.
-    QCOMPARE(w.fdm->tSMS.displayLabel(QStringLiteral("MESAJ")), QStringLiteral("Message"));
-    QCOMPARE(w.fdm->tSMS.displayLabel(QStringLiteral("GTARIH")), QStringLiteral("Date"));
+    QCOMPARE(w.fdm->messages.displayLabel(QStringLiteral("MESAJ")), QStringLiteral("Message"));
+    QCOMPARE(w.fdm->messages.displayLabel(QStringLiteral("GTARIH")), QStringLiteral("Date"));
     ApplyLanguage(QString(), &w.window, *w.fdm, dir);
-    QCOMPARE(w.fdm->tSMS.displayLabel(QStringLiteral("MESAJ")), QStringLiteral("MESAJ"));
+    QCOMPARE(w.fdm->messages.displayLabel(QStringLiteral("MESAJ")), QStringLiteral("MESAJ"));
 }
 
 // A language change shows the live status again in the new language; the
@@ -273,7 +272,7 @@ void TestDefinitions::lookAndLanguageReadBack() {
                          peekSetting(ini, QStringLiteral("Gorunum"), QString::fromLatin1(key)));
         auto restartedFdm = next.start();
         EngineThread engine;  // not started: the window alone
-        FMain restarted(*restartedFdm, engine);
+        MainWindow restarted(*restartedFdm, engine);
         QCOMPARE(restarted.findChild<BarCombo*>(QStringLiteral("mnuSkins"))->combo()->currentText(),
                  QStringLiteral("Plum"));
         QCOMPARE(QApplication::palette().color(QPalette::Window),

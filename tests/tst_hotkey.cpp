@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "StoreFixture.h"
-#include "console/FMain.h"
 #include "console/HotKey.h"
+#include "console/MainWindow.h"
 #include "console/MessageBox.h"
 #include "engine/EngineThread.h"
 
@@ -39,7 +39,7 @@ void TestHotKey::printScreenRestoresTheWindow() {
     StoreFixture store;
     auto fdm = store.start();
     EngineThread engine;
-    FMain w(*fdm, engine);
+    MainWindow w(*fdm, engine);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(w.hotKey()->isGrabbed());

@@ -144,7 +144,7 @@ void TestHttpPost::redirectFailsBothPosts() {
     try {
         PostXmlDocument(url, "<x/>");
         QFAIL("redirect followed");
-    } catch (const EException& e) {
+    } catch (const OperatorError& e) {
         QCOMPARE(e.message(), QStringLiteral("HTTP/1.1 302 Found"));
     }
     QTemporaryDir dir;
@@ -152,7 +152,7 @@ void TestHttpPost::redirectFailsBothPosts() {
     try {
         poster.PostFormFields(iniWithPostUrl(dir, url), {"a=b"});
         QFAIL("redirect followed");
-    } catch (const EException& e) {
+    } catch (const OperatorError& e) {
         QCOMPARE(e.message(), "<" + url + "> Sayfa Açılamadı.HTTP/1.1 302 Found");
     }
     QCOMPARE(sim.requests().size(), size_t(2));
@@ -165,7 +165,7 @@ void TestHttpPost::unreachableAddressMessage() {
     try {
         poster.PostFormFields(iniWithPostUrl(dir, url), {"a=b"});
         QFAIL("reached a closed port");
-    } catch (const EException& e) {
+    } catch (const OperatorError& e) {
         QVERIFY2(e.message().startsWith("<" + url + "> Sayfa Açılamadı.Couldn't connect to server"),
                  qPrintable(e.message()));
     }
@@ -202,7 +202,7 @@ void TestHttpPost::httpsWithTrustedAndUntrustedCertificate() {
     try {
         PostXmlDocument(url, "<x/>");
         QFAIL("untrusted certificate accepted");
-    } catch (const EException& e) {
+    } catch (const OperatorError& e) {
         QVERIFY2(e.message().contains(u"certificate", Qt::CaseInsensitive) ||
                      e.message().contains(u"SSL", Qt::CaseInsensitive),
                  qPrintable(e.message()));

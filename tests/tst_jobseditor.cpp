@@ -33,7 +33,7 @@ private slots:
 
 namespace {
 // The editor as the command opens it; `act` runs while it is on screen.
-void withEditor(FDM& fdm, const std::function<void(JobsEditor&)>& act) {
+void withEditor(DataModule& fdm, const std::function<void(JobsEditor&)>& act) {
     MessageBox::setDialogHook([&](QDialog& d) {
         d.show();
         act(static_cast<JobsEditor&>(d));
@@ -150,8 +150,8 @@ void TestJobsEditor::selectionTest() {
     withEditor(*fdm, [&](JobsEditor& e) {
         child<QPlainTextEdit>(e, "DBMSELECTSQL")->setPlainText(text);
         child<QPushButton>(e, "Button1")->click();
-        QCOMPARE(fdm->q.isOpen(), !statement.isEmpty());
-        if (fdm->q.isOpen()) QCOMPARE(fdm->q.commandText(), statement);
+        QCOMPARE(fdm->preview.isOpen(), !statement.isEmpty());
+        if (fdm->preview.isOpen()) QCOMPARE(fdm->preview.commandText(), statement);
         QCOMPARE(child<GridView>(e, "DBGrid2")->model()->rowCount(), rows);
     });
     QCOMPARE(panel.errors.size(), error.isEmpty() ? 0 : 1);
@@ -229,11 +229,10 @@ void TestJobsEditor::navigatorStoresDeletesAndRefreshes() {
         click(e, "nbRefresh");
         QCOMPARE(grid->model()->rowCount(), 3);
         QCOMPARE(name->text(), QStringLiteral("Üç"));
-        QVERIFY(grid->isColumnHidden(fdm->tSMSJOBS.fieldIndex("JOBID")));
-        QCOMPARE(grid->columnWidth(fdm->tSMSJOBS.fieldIndex("GOREVADI")), 121);
-        QCOMPARE(
-            grid->model()->headerData(fdm->tSMSJOBS.fieldIndex("LASTEXECTIME"), Qt::Horizontal),
-            QVariant(QStringLiteral("Son Çalıştırılma Zamanı")));
+        QVERIFY(grid->isColumnHidden(fdm->jobs.fieldIndex("JOBID")));
+        QCOMPARE(grid->columnWidth(fdm->jobs.fieldIndex("GOREVADI")), 121);
+        QCOMPARE(grid->model()->headerData(fdm->jobs.fieldIndex("LASTEXECTIME"), Qt::Horizontal),
+                 QVariant(QStringLiteral("Son Çalıştırılma Zamanı")));
     });
 }
 
@@ -245,7 +244,7 @@ void TestJobsEditor::closingStoresABegunEdit() {
         QTest::keyClicks(child<QLineEdit>(e, "DBEdit1"), QStringLiteral("2"));
     });
     QCOMPARE(f.scalar("SELECT GOREVADI FROM DTSMSJOBS").toString(), QStringLiteral("Bir2"));
-    QCOMPARE(fdm->tSMSJOBS.state(), Dataset::State::Browse);
+    QCOMPARE(fdm->jobs.state(), Dataset::State::Browse);
 }
 
 // A screen reader or desktop automation names every control and stores what it sets.
@@ -323,15 +322,15 @@ void TestJobsEditor::refusedSaveNamesTheField() {
     auto fdm = f.start();
     f.exec("INSERT INTO DTSMSJOBS (GOREVADI) VALUES ('Bir')");
     withEditor(*fdm, [&](JobsEditor& e) {
-        fdm->tSMSJOBS.edit();
-        fdm->tSMSJOBS.setValue(field, value);
+        fdm->jobs.edit();
+        fdm->jobs.setValue(field, value);
         click(e, "nbPost");
         QCOMPARE(panel.errors.size(), 1);
         QVERIFY2(
             panel.errors[0].startsWith("Görev kaydedilmedi: ") && panel.errors[0].contains(says),
             qPrintable(panel.errors[0]));
-        QCOMPARE(fdm->tSMSJOBS.state(), Dataset::State::Edit);
-        fdm->tSMSJOBS.cancel();
+        QCOMPARE(fdm->jobs.state(), Dataset::State::Edit);
+        fdm->jobs.cancel();
     });
     QCOMPARE(f.scalar("SELECT quote(JOBID) || quote(LASTEXECTIME) || quote(AKTIF) FROM DTSMSJOBS")
                  .toString(),

@@ -149,7 +149,7 @@ void TestLanguage::dictionaryRenamesComponentsAndLabels() {
     QCOMPARE(w.group->title(), QStringLiteral("Filter"));
     QCOMPARE(w.tabs->tabText(0), QStringLiteral("Pending"));
     QCOMPARE(w.timer->objectName(), QStringLiteral("TimerSMS"));
-    const Dataset& jobs = fdm->tSMSJOBS;
+    const Dataset& jobs = fdm->jobs;
     QCOMPARE(jobs.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Job name"));
     QCOMPARE(jobs.displayLabel(QStringLiteral("AKTIF")), QStringLiteral("Active"));
     QCOMPARE(jobs.displayLabel(QStringLiteral("SELECTSQL")), QStringLiteral("Seçim Sorgusu"));
@@ -175,7 +175,7 @@ void TestLanguage::nameWithoutFileChangesNothing() {
     Window w;
     ApplyLanguage(name, &w.root, *fdm, f.dirPath() + QStringLiteral("/Lang"));
     QCOMPARE(w.btnTarama->text(), QStringLiteral("Gönderimi Başlat"));
-    QCOMPARE(fdm->tSMSJOBS.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Görev Adı"));
+    QCOMPARE(fdm->jobs.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Görev Adı"));
 }
 
 void TestLanguage::selectorListsTheFolder() {
@@ -204,7 +204,7 @@ void TestLanguage::emptyEntryReturnsTurkish() {
     QCOMPARE(w.btnTarama->text(), QStringLiteral("Senden"));
     QCOMPARE(w.btnTarama->toolTip(), QStringLiteral("Gönderimi Başlat"));
     QCOMPARE(w.pageCaption(0), QStringLiteral("İşlemler"));
-    QCOMPARE(fdm->tSMSJOBS.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Görev Adı"));
+    QCOMPARE(fdm->jobs.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Görev Adı"));
     QCOMPARE(UiLanguage::localize(Texts::kRunning.turkishText()), QStringLiteral("Sendet ..."));
     QCOMPARE(appliedLanguageFile(), QFileInfo(dir + QStringLiteral("/B.lng")).absoluteFilePath());
 

@@ -115,13 +115,13 @@ const char* const kHolderRole = "--lease-holder";
 // table while it holds the lease, a row every second, so one cycle outlasts
 // the lease's term. Prints "sent" after each row (its pause follows).
 int runLeaseHolder(const QString& iniPath) {
-    FDM fdm(iniPath);
-    fdm.DataModuleCreate();
+    DataModule fdm(iniPath);
+    fdm.startUp();
     FormPoster poster;
     SendTimer timer;
     SendCycle cycle(fdm, poster, {[] { return true; }, &timer});
     cycle.setRowWait(std::chrono::seconds(1));
-    LeaseLock lease(fdm.DB, std::chrono::seconds(kTermSeconds));
+    LeaseLock lease(fdm.db, std::chrono::seconds(kTermSeconds));
     cycle.setStillHolds([&] { return lease.stillHeld(); });
     cycle.setRowDone([](const SendCycle::RowTiming&) {
         std::fputs("sent\n", stdout);

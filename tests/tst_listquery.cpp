@@ -17,8 +17,8 @@ private slots:
 
 namespace {
 // Keys of the rows a statement reads, in order, as text, read as the reader thread reads them.
-QStringList keysOf(FDM& fdm, const ListQuery::Statement& st) {
-    QSqlQuery q = selectReadable(fdm.DB, st.sql, st.values, st.orderBy);
+QStringList keysOf(DataModule& fdm, const ListQuery::Statement& st) {
+    QSqlQuery q = selectReadable(fdm.db, st.sql, st.values, st.orderBy);
     QStringList keys;
     while (q.next()) keys << q.value(QStringLiteral("ID")).toString();
     return keys;
@@ -76,7 +76,7 @@ void TestListQuery::filterSearchesTheList() {
                                      0);
     QStringList wanted;
     for (int row : f.standin() ? serverRows : rows) wanted << keys[row];
-    const ListQuery::Statement st = ListQuery::rows(fdm->DB.dialect(), fdm->settings(),
+    const ListQuery::Statement st = ListQuery::rows(fdm->db.dialect(), fdm->settings(),
                                                     ListQuery::Kind::Pending, {{field, typed}});
     QStringList found = keysOf(*fdm, st);
     found.sort();
@@ -93,7 +93,7 @@ void TestListQuery::sentPagesNewestFirst() {
         rows.append({QStringLiteral("55%1").arg(i), QStringLiteral("m%1").arg(i)});
     const QStringList keys = addRows(f, rows, 1);
     addRows(f, {{"5599", "pending"}}, 0);
-    const SqlDialect& d = fdm->DB.dialect();
+    const SqlDialect& d = fdm->db.dialect();
     QStringList read;
     QVariant after;
     for (int page = 0; page < 4; ++page) {
@@ -111,7 +111,7 @@ void TestListQuery::sentPagesNewestFirst() {
         *fdm, ListQuery::rows(d, fdm->settings(), ListQuery::Kind::Sent, {{"TEL", "550"}}, {}, 3));
     QCOMPARE(found, QStringList{keys.first()});
     QSqlQuery count =
-        fdm->DB.select(ListQuery::count(d, fdm->settings(), ListQuery::Kind::Pending).sql);
+        fdm->db.select(ListQuery::count(d, fdm->settings(), ListQuery::Kind::Pending).sql);
     QVERIFY(count.next());
     QCOMPARE(count.value(0).toInt(), 1);
 }
@@ -121,10 +121,10 @@ void TestListQuery::todaysSendsFromLog() {
     auto fdm = f.start();
     const QStringList keys =
         addRows(f, {{"5551", "kısa"}, {"5552", QString(200, u'x')}, {"5553", "dün"}}, 1);
-    const SqlDialect& d = fdm->DB.dialect();
+    const SqlDialect& d = fdm->db.dialect();
     const QDate today = QDate::currentDate();
     const auto log = [&](const QDate& day, const QString& key, const char* what) {
-        fdm->DB.execute(QStringLiteral("INSERT INTO LOG (TARIH, SAAT, [TABLE], [USER], ISLEM, "
+        fdm->db.execute(QStringLiteral("INSERT INTO LOG (TARIH, SAAT, [TABLE], [USER], ISLEM, "
                                        "KAYITNO, DEGISIKLIK) VALUES (?, '10:00:00', 'RES', 'SMS', "
                                        "?, ?, 'GONDERILDI')"),
                         {d.logDate(day), QString::fromLatin1(what), key});
@@ -135,7 +135,7 @@ void TestListQuery::todaysSendsFromLog() {
     log(today, keys[0], "BASKA");                       // not a send
     log(today.addDays(-1), keys[2], "SMSGONDER");
     const ListQuery::Statement st = ListQuery::sendsOn(d, fdm->settings(), today);
-    QSqlQuery q = fdm->DB.select(st.sql, st.values);
+    QSqlQuery q = fdm->db.select(st.sql, st.values);
     QStringList texts;
     while (q.next())
         texts << (q.value(0).isNull() ? QStringLiteral("<none>") : q.value(0).toString().left(4));

@@ -32,7 +32,7 @@ QList<int> sentPerRow(EngineFixture& f) {
 
 QStringList ledgerStates(EngineFixture& f) {
     QStringList states;
-    DeliveryLedger ledger(f.fdm->DB);
+    DeliveryLedger ledger(f.fdm->db);
     for (int key = 1; key <= kPhones.size(); ++key) {
         const auto e = ledger.entry(QStringLiteral("sms"), QString::number(key));
         states << (e ? DeliveryLedger::stateCode(e->state) : QStringLiteral("-"));
@@ -103,7 +103,7 @@ void TestNumberHold::releasedRowGoesOutOnce() {
     f.start();
     addRows(f);
     f.cycle();
-    DeliveryLedger ledger(f.fdm->DB);
+    DeliveryLedger ledger(f.fdm->db);
     QVERIFY(ledger.release("sms", "2"));
     QCOMPARE(ledgerStates(f), (QStringList{"-", "released", "held"}));
     f.cycle();

@@ -195,11 +195,11 @@ void TestPoll::selectorsWithoutPoll() {
     EngineFixture f(selector);
     f.start();
     addSentRows(f);
-    f.fdm->q.setCommandText("SELECT 1 AS X");
-    f.fdm->q.open();
+    f.fdm->preview.setCommandText("SELECT 1 AS X");
+    f.fdm->preview.open();
     PollDeliveryStatus(*f.fdm);
     QVERIFY(f.sim.sim.requests().empty());
-    QCOMPARE(f.fdm->q.commandText(),
+    QCOMPARE(f.fdm->preview.commandText(),
              QStringLiteral("SELECT 1 AS X"));  // the query keeps what it held
 }
 

@@ -30,7 +30,7 @@ const QDate kTo(2026, 3, 4);
 
 struct Seeded {
     StoreFixture f;
-    std::unique_ptr<FDM> fdm;
+    std::unique_ptr<DataModule> fdm;
 
     explicit Seeded(const QString& turkishShift = QStringLiteral("0")) {
         writeSetting(f.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");

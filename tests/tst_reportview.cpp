@@ -13,8 +13,8 @@
 #include <QTimer>
 
 #include "StoreFixture.h"
-#include "console/FMain.h"
 #include "console/GridView.h"
+#include "console/MainWindow.h"
 #include "console/MessageBox.h"
 #include "console/ReportView.h"
 #include "core/TextCatalog.h"
@@ -45,7 +45,7 @@ const QDate kTo(2026, 3, 3);
 
 struct Seeded {
     StoreFixture store;
-    std::unique_ptr<FDM> fdm;
+    std::unique_ptr<DataModule> fdm;
 
     Seeded() {
         writeSetting(store.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)",
@@ -223,7 +223,7 @@ void TestReportView::exportsCsv() {
 void TestReportView::tabTakesTheGridsPlace() {
     Seeded s;
     EngineThread engine;
-    FMain window(*s.fdm, engine);
+    MainWindow window(*s.fdm, engine);
     window.show();
     QTabBar* tabs = window.tabDurum();
     QCOMPARE(tabs->count(), 3);

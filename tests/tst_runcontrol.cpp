@@ -72,7 +72,7 @@ void TestRunControl::interval() {
     f.engine->setSendingOn(false);
     f.engine->applySendingState();
     if (raises) {
-        QVERIFY_THROWS_EXCEPTION(EException, f.engine->startUp());
+        QVERIFY_THROWS_EXCEPTION(OperatorError, f.engine->startUp());
         QCOMPARE(f.engine->intervalLabel(), QStringLiteral("Süre : 30 sn"));
         QVERIFY(!f.engine->sendingOn());  // auto-start not applied
     } else {
@@ -95,7 +95,7 @@ void TestRunControl::credentialsRefusal() {
     try {
         f.engine->startUp();
         QFAIL("started without a password");
-    } catch (const EException& e) {
+    } catch (const OperatorError& e) {
         QCOMPARE(
             e.message(),
             QStringLiteral("Lütfen Önce Genel Ayarlarda SMS Sağlayacınızın Username ve Password "
@@ -134,7 +134,7 @@ void TestRunControl::failingJobEndsTickBeforePoll() {
     QVERIFY(f.engine->timer().isEnabled());
 
     f.store.exec("DELETE FROM DTSMSJOBS");
-    f.fdm->tSMSJOBS.close();
+    f.fdm->jobs.close();
     QVERIFY(f.engine->runTick());
     QCOMPARE(f.sim.sim.requests(ProviderSim::kTTMesaj).size(), size_t(1));  // the poll ran
 }
@@ -193,7 +193,7 @@ void TestRunControl::jobTextRunsAsABatch() {
     EngineFixture f;
     f.start();
     f.store.exec("CREATE TABLE IZ (N text)");
-    QSqlQuery insert(f.fdm->DB.connection());
+    QSqlQuery insert(f.fdm->db.connection());
     insert.prepare(
         "INSERT INTO DTSMSJOBS (GOREVADI, SELECTSQL, UPDATESQL, AKTIF) VALUES "
         "('g', ?, ?, 1)");
@@ -203,7 +203,7 @@ void TestRunControl::jobTextRunsAsABatch() {
     try {
         RunSmsJobs(*f.fdm);
         QVERIFY(error.isEmpty());
-    } catch (const EException& e) {
+    } catch (const OperatorError& e) {
         QCOMPARE(e.message(), error);
     }
     QCOMPARE(f.store.scalar("SELECT group_concat(N) FROM IZ").toString(), rows);
@@ -282,7 +282,7 @@ void TestRunControl::shutdownWaitsForTheThreadsOwnCleanUp() {
     bool started = false;
     QObject::connect(&engine, &EngineThread::started, &engine, [&] { started = true; });
     engine.start({f.store.iniPath(), false, false, false,
-                  [key](Engine&, FDM&) { pthread_setspecific(key, &threadCleanedUp); }});
+                  [key](Engine&, DataModule&) { pthread_setspecific(key, &threadCleanedUp); }});
     QTRY_VERIFY(started);
     QVERIFY(engine.shutdown(std::chrono::seconds(10)));
     QVERIFY(threadCleanedUp);
@@ -306,7 +306,7 @@ void TestRunControl::anEngineThatOutlivesItsOwnerTellsItNothing() {
     std::shared_future<void> goOnSignal = goOn.get_future().share();
     auto* engine = new EngineThread;
     engine->setExitGrace(std::chrono::milliseconds(50));
-    engine->start({f.store.iniPath(), false, false, false, [&](Engine&, FDM&) {
+    engine->start({f.store.iniPath(), false, false, false, [&](Engine&, DataModule&) {
                        pthread_setspecific(key, &ended);
                        entered.set_value();
                        goOnSignal.wait();  // a call that does not heed the stop

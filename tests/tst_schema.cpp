@@ -208,8 +208,8 @@ void TestSchema::unreachableDatabaseRetriesWithCorrectedString() {
     writeSetting(f.iniPath(), "Veritabani", "ConnectionStr",
                  "Provider=SQLite;Data Source=Telvora.db");
     f.exec("CREATE TABLE SMS (ID INTEGER PRIMARY KEY, DURUM int)");
-    fdm->tSMS.open();  // next attempt reads the corrected string
-    QCOMPARE(fdm->tSMS.recordCount(), 0);
+    fdm->messages.open();  // next attempt reads the corrected string
+    QCOMPARE(fdm->messages.recordCount(), 0);
     QCOMPARE(fdm->settings().connectionString,
              QStringLiteral("Provider=SQLite;Data Source=Telvora.db"));
 
@@ -233,12 +233,12 @@ void TestSchema::unreachableDatabaseIsTriedOncePerSetup() {
     try {
         runSchemaSetup(db, f.iniPath(), QStringLiteral("0"), QStringLiteral("SMS"));
         QFAIL("set-up reached a database that cannot be opened");
-    } catch (const EException& e) {
+    } catch (const OperatorError& e) {
         QVERIFY2(e.message().contains(u"open database"), qPrintable(e.message()));
     }
     // Each attempt costs a login time-out on a dead server.
     QCOMPARE(attempts, 1);
-    QVERIFY_THROWS_EXCEPTION(EException, db.ensureOpen());  // later uses try again
+    QVERIFY_THROWS_EXCEPTION(OperatorError, db.ensureOpen());  // later uses try again
     QCOMPARE(attempts, 2);
 }
 
@@ -305,18 +305,18 @@ void TestSchema::lostConnectionIsOpenedAnew() {
     QVERIFY(::setrlimit(RLIMIT_FSIZE, &none) == 0);
     QString error;
     try {
-        fdm->DB.execute("INSERT INTO SMS (TEL) VALUES ('1')");
-    } catch (const EException& e) {
+        fdm->db.execute("INSERT INTO SMS (TEL) VALUES ('1')");
+    } catch (const OperatorError& e) {
         error = e.message();
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     QVERIFY2(error.contains(u"disk I/O error"), qPrintable(error));
-    QVERIFY(!fdm->DB.isOpen());
+    QVERIFY(!fdm->db.isOpen());
 
     writeSetting(f.iniPath(), "Veritabani", "ConnectionStr",
                  "Provider=SQLite;Data Source=Ikinci.db");
-    fdm->DB.execute("CREATE TABLE IKINCI (X int)");
+    fdm->db.execute("CREATE TABLE IKINCI (X int)");
     QVERIFY(QFile::exists(f.dirPath() + QStringLiteral("/Ikinci.db")));
     QCOMPARE(fdm->settings().connectionString,
              QStringLiteral("Provider=SQLite;Data Source=Ikinci.db"));

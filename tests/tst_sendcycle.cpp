@@ -377,7 +377,7 @@ void TestSendCycle::lockedDatabaseSendsNothing() {
     EngineFixture f("ttmesaj");
     f.start();
     f.addPending(2);
-    f.fdm->tSMSJOBS.open();  // the jobs read before the lock is taken
+    f.fdm->jobs.open();  // the jobs read before the lock is taken
     f.store.exec("BEGIN IMMEDIATE");
     const int sent = f.cycle();
     f.store.exec("ROLLBACK");
@@ -612,7 +612,7 @@ void TestSendCycle::sentPageIsWalkedWithoutSending() {
     EngineFixture f;
     f.start();
     f.store.exec("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('1', 'a', 1), ('2', 'b', 1)");
-    f.fdm->setListPage(FDM::ListPage::Sent);
+    f.fdm->setListPage(DataModule::ListPage::Sent);
     QCOMPARE(f.cycle(), 0);
     QVERIFY(f.sim.sim.requests().empty());
     QVERIFY(f.panel.statusTexts.last().endsWith(u" Toplam 0 Adet SMS Gönderildi..."));

@@ -230,7 +230,7 @@ void TestSoapAnswers::answer() {
         QVERIFY2(expected.startsWith(u'='),
                  qPrintable(QStringLiteral("got result %1").arg(result)));
         QCOMPARE(result, expected.mid(1));
-    } catch (const EException& e) {
+    } catch (const OperatorError& e) {
         const bool soapError =
             dynamic_cast<const SoapFault*>(&e) || dynamic_cast<const SoapTransportError*>(&e);
         QVERIFY2(soapError, qPrintable(e.message()));

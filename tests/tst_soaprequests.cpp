@@ -287,7 +287,7 @@ void TestSoapRequests::fastSmsSendAddressFollowsSettings() {
 }
 
 void TestSoapRequests::wsdlModeIsRefused() {
-    QVERIFY_THROWS_EXCEPTION(EException, GetService1Soap(true));
+    QVERIFY_THROWS_EXCEPTION(OperatorError, GetService1Soap(true));
 }
 
 namespace {

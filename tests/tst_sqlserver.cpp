@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 #include "core/Errors.h"
 #include "settings/Settings.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 #include "store/SqlDialect.h"
 
 class TestSqlServer : public QObject {
@@ -155,18 +155,18 @@ void TestSqlServer::closedPortFailsWithDriverError() {
                  "Password=Gizli99");
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
-    FDM fdm(ini);
+    DataModule fdm(ini);
     try {
-        fdm.DataModuleCreate();
+        fdm.startUp();
         QFAIL("start-up reached a server on a closed port");
-    } catch (const EException& e) {
+    } catch (const OperatorError& e) {
         QVERIFY2(e.message().contains(u"Unable to connect"), qPrintable(e.message()));
         QVERIFY(!e.message().contains(u"Gizli99"));
     }
     // The tables were not made on the server: the next start tries again.
     QCOMPARE(readSetting(ini, "Guncelleme", "Tablolar Yaratıldı", "?"), QStringLiteral("0"));
     // No dialect while closed: asking for one makes a new attempt.
-    QVERIFY_THROWS_EXCEPTION(EException, fdm.DB.dialect());
+    QVERIFY_THROWS_EXCEPTION(OperatorError, fdm.db.dialect());
 }
 
 void TestSqlServer::silentServerEndsWithLoginTimeout() {
@@ -187,9 +187,9 @@ void TestSqlServer::silentServerEndsWithLoginTimeout() {
             .arg(ntohs(address.sin_port)));
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
-    FDM fdm(ini);
+    DataModule fdm(ini);
     // Without a login time-out FreeTDS would wait here for ever.
-    QVERIFY_THROWS_EXCEPTION(EException, fdm.DB.ensureOpen());
+    QVERIFY_THROWS_EXCEPTION(OperatorError, fdm.db.ensureOpen());
     ::close(listener);
 }
 
@@ -201,19 +201,19 @@ void TestSqlServer::realServer() {
     writeSetting(ini, "Veritabani", "ConnectionStr", odbc);
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
-    FDM fdm(ini);
-    fdm.DataModuleCreate();
-    fdm.DataModuleCreate();  // a second start changes nothing and fails nowhere
+    DataModule fdm(ini);
+    fdm.startUp();
+    fdm.startUp();  // a second start changes nothing and fails nowhere
     for (const char* name : {"DTSMSJOBS", "QFO_RES_SMS", "QFO_SMS_RAPOR", "DF_SMS_GTARIH"}) {
-        QSqlQuery q = fdm.DB.select("SELECT name FROM sysobjects WHERE name = ?",
+        QSqlQuery q = fdm.db.select("SELECT name FROM sysobjects WHERE name = ?",
                                     {QString::fromLatin1(name)});
         QVERIFY2(q.next(), name);
     }
-    fdm.DB.execute("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES (?, ?, 0)",
+    fdm.db.execute("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES (?, ?, 0)",
                    {"555", QStringLiteral("Günaydın")});
-    fdm.tSMS.open();
-    QVERIFY(fdm.tSMS.recordCount() >= 1);
-    fdm.DB.execute("DELETE FROM SMS WHERE TEL = ?", {"555"});
+    fdm.messages.open();
+    QVERIFY(fdm.messages.recordCount() >= 1);
+    fdm.db.execute("DELETE FROM SMS WHERE TEL = ?", {"555"});
 }
 
 QTEST_GUILESS_MAIN(TestSqlServer)

@@ -52,7 +52,7 @@ struct Wire : EngineFixture {
     // Another session's statement: the stand-in's fault procedures.
     void fault(const QString& sql) { store.exec(sql); }
     QString stateOf(const QString& key) {
-        const auto e = DeliveryLedger(fdm->DB).entry(QStringLiteral("sms"), key);
+        const auto e = DeliveryLedger(fdm->db).entry(QStringLiteral("sms"), key);
         return e ? DeliveryLedger::stateCode(e->state) : QStringLiteral("<none>");
     }
 };
@@ -113,7 +113,7 @@ void TestSqlServerFaults::textsGoUpAsUnicode() {
     QFETCH(QString, collation);
     QFETCH(QString, text);
     Wire f({"--collation", collation});
-    Dataset& list = f.fdm->tSMS;
+    Dataset& list = f.fdm->messages;
     list.open();
     list.append();
     list.setValue("TEL", "5550001");
@@ -131,7 +131,7 @@ void TestSqlServerFaults::textsGoUpAsUnicode() {
         return false;
     });
     QVERIFY2(narrow.isEmpty(), qPrintable(narrow.join(u'\n')));
-    DispatcherLock lock(f.fdm->DB);
+    DispatcherLock lock(f.fdm->db);
     QString holder;
     QVERIFY(lock.acquire(QStringLiteral("[%1]").arg(text.left(4)), &holder));
 }
@@ -162,7 +162,7 @@ void TestSqlServerFaults::longTextsComeBackWhole() {
     QVERIFY2(f.sim.sim.requests(ProviderSim::kTTMesaj).back().body.contains(text.toUtf8()),
              "an nvarchar(max) text went out cut");
 
-    DeliveryLedger ledger(f.fdm->DB);
+    DeliveryLedger ledger(f.fdm->db);
     DeliveryEntry e;
     e.table = QStringLiteral("sms");
     e.key = QStringLiteral("77");
@@ -177,22 +177,22 @@ void TestSqlServerFaults::longTextsComeBackWhole() {
 // table takes the one lock.
 void TestSqlServerFaults::oneApplicationLockHoweverTheTableIsSpelled() {
     Wire f;
-    FDM other(f.store.iniPath());
-    other.DataModuleCreate();
-    DispatcherLock mine(f.fdm->DB);
+    DataModule other(f.store.iniPath());
+    other.startUp();
+    DispatcherLock mine(f.fdm->db);
     QString holder;
     QVERIFY(mine.acquire("SMS", &holder));
     for (const char* spelling : {"SMS", "sms", "dbo.SMS", "[SMS]", "dbo.[sms]"}) {
-        DispatcherLock theirs(other.DB);
+        DispatcherLock theirs(other.db);
         QVERIFY2(!theirs.acquire(QString::fromLatin1(spelling), &holder), spelling);
     }
     mine.release();
-    DispatcherLock theirs(other.DB);
+    DispatcherLock theirs(other.db);
     QVERIFY(theirs.acquire("sms", &holder));
     QVERIFY(theirs.stillHeld("sms"));
     // The lock went with the session: a server restart ends the holding.
     f.fault("EXEC standin_disconnect_all");
-    QVERIFY_THROWS_EXCEPTION(EException, other.DB.select("SELECT 1"));
+    QVERIFY_THROWS_EXCEPTION(OperatorError, other.db.select("SELECT 1"));
     QVERIFY(!theirs.stillHeld("sms"));
 }
 
@@ -226,9 +226,9 @@ void TestSqlServerFaults::writeCheckGivesUpAfterItsLockTimeOut() {
     QElapsedTimer clock;
     clock.start();
     try {
-        f.fdm->DB.checkTakesWrite("UPDATE SMS SET DURUM=1 WHERE 1=0");
+        f.fdm->db.checkTakesWrite("UPDATE SMS SET DURUM=1 WHERE 1=0");
         QFAIL("the write check went past another session's write");
-    } catch (const EException& e) {
+    } catch (const OperatorError& e) {
         QVERIFY2(e.message().contains(u"Lock request time out"), qPrintable(e.message()));
     }
     f.store.exec("ROLLBACK TRANSACTION");
@@ -280,7 +280,7 @@ void TestSqlServerFaults::newRowGetsItsOwnKeyUnderATrigger() {
     f.store.exec(
         "CREATE TRIGGER TR_SMS_AUDIT ON SMS AFTER INSERT AS INSERT INTO AUDIT (ID) SELECT ID FROM "
         "inserted");
-    Dataset& list = f.fdm->tSMS;
+    Dataset& list = f.fdm->messages;
     list.open();
     list.append();
     list.setValue("TEL", "5550001");
@@ -312,7 +312,7 @@ void TestSqlServerFaults::checkRunsWhatATickRuns() {
     QVERIFY2(run.out.contains(u"✔ dispatcher lock: taken and released"), qPrintable(run.out));
     QVERIFY2(run.out.contains(u"✔ pending rows: 2 row(s) waiting to be sent"), qPrintable(run.out));
     QVERIFY2(!run.out.contains(u"✘ database"), qPrintable(run.out));
-    DispatcherLock held(f.fdm->DB);
+    DispatcherLock held(f.fdm->db);
     QString holder;
     QVERIFY(held.acquire("SMS", &holder));
     const ProcessRun standby = telvora({"--check", "--settings", f.store.iniPath()});

@@ -14,9 +14,9 @@
 #include "gateways/ProviderCredit.h"
 #include "settings/Settings.h"
 #include "store/ConnectionString.h"
+#include "store/DataModule.h"
 #include "store/DeliveryLedger.h"
 #include "store/DispatcherLock.h"
-#include "store/FDM.h"
 #include "store/Identifiers.h"
 
 namespace {
@@ -104,10 +104,10 @@ private:
                 newDatabase(label, target.databaseName);
                 return false;
             }
-            fdm_.DB.ensureOpen();
+            fdm_.db.ensureOpen();
             report(Mark::Pass, label,
                    sqlite ? QStringLiteral("SQLite %1").arg(target.databaseName)
-                          : QStringLiteral("%1 over ODBC").arg(fdm_.DB.dialect().name()));
+                          : QStringLiteral("%1 over ODBC").arg(fdm_.db.dialect().name()));
             return true;
         } catch (const std::exception& e) {
             report(Mark::Fail, label, errorText(e));
@@ -128,8 +128,8 @@ private:
     // The check the send cycle makes before its first row; a lock held by
     // another writer fails it within two seconds.
     QString writeCheck() {
-        if (!fdm_.DB.sqliteFile().isEmpty())
-            fdm_.DB.execute(QStringLiteral("PRAGMA busy_timeout=2000"));
+        if (!fdm_.db.sqliteFile().isEmpty())
+            fdm_.db.execute(QStringLiteral("PRAGMA busy_timeout=2000"));
         checkMarkingReady(fdm_);
         return QStringLiteral("takes the marking write (rolled back)");
     }
@@ -144,7 +144,7 @@ private:
     void ledgerStep() {
         const QString label = QStringLiteral("delivery ledger");
         try {
-            fdm_.DB.select(QStringLiteral("SELECT MSGKEY FROM TELVORA_DELIVERY WHERE 1=0"));
+            fdm_.db.select(QStringLiteral("SELECT MSGKEY FROM TELVORA_DELIVERY WHERE 1=0"));
         } catch (const std::exception&) {
             report(
                 Mark::Note, label,
@@ -156,7 +156,7 @@ private:
 
     // Why each pending row that has an entry waits, from the ledger.
     QString deliveryLedger() {
-        DeliveryLedger ledger(fdm_.DB);
+        DeliveryLedger ledger(fdm_.db);
         const QHash<QString, DeliveryEntry> entries = ledger.entries(tableIdentity(s().tableName));
         QStringList keys = entries.keys();
         std::sort(keys.begin(), keys.end());
@@ -185,7 +185,7 @@ private:
     void dispatcherLock() {
         const QString label = QStringLiteral("dispatcher lock");
         try {
-            DispatcherLock lock(fdm_.DB);
+            DispatcherLock lock(fdm_.db);
             QString holder;
             if (!lock.acquire(s().tableName, &holder)) {
                 report(Mark::Note, label,
@@ -202,11 +202,11 @@ private:
 
     // The queue read with the send cycle's own statement.
     QString pendingRows() {
-        fdm_.setListPage(FDM::ListPage::Pending);
-        fdm_.tSMS.close();
-        fdm_.tSMS.open();
-        const int rows = fdm_.tSMS.recordCount();
-        fdm_.tSMS.close();
+        fdm_.setListPage(DataModule::ListPage::Pending);
+        fdm_.messages.close();
+        fdm_.messages.open();
+        const int rows = fdm_.messages.recordCount();
+        fdm_.messages.close();
         QString text = QStringLiteral("%1 row(s) waiting to be sent").arg(rows);
         if (const int stray = fdm_.strayStatusCount(); stray > 0)
             text += QStringLiteral(
@@ -228,7 +228,7 @@ private:
         requireIdentifier(table, QStringLiteral("tablo"));
         for (const QString& c : columns)
             if (c != u"*") requireIdentifier(c, QStringLiteral("alan"));
-        fdm_.DB.select(
+        fdm_.db.select(
             QStringLiteral("SELECT %1 FROM %2 WHERE 1=0").arg(columns.join(u','), table));
         return QStringLiteral("%1 (%2)").arg(table, columns.join(QStringLiteral(", ")));
     }
@@ -318,7 +318,7 @@ private:
     static constexpr qsizetype kLedgerLines = 50;
 
     CommandSetup& setup_;
-    FDM fdm_;
+    DataModule fdm_;
     bool failed_ = false;
 };
 }  // namespace

@@ -87,7 +87,7 @@ int runHeadless(const Options& options) {
         if (!options.once) QCoreApplication::quit();
     });
     // The watchdog lives on the engine's thread: a dispatcher stuck anywhere stops it.
-    const auto watchEngine = [](Engine& e, FDM&) { (new Watchdog(&e))->start(); };
+    const auto watchEngine = [](Engine& e, DataModule&) { (new Watchdog(&e))->start(); };
     engine.start({iniPath, true, options.once, true, watchEngine});
     QCoreApplication::exec();
 

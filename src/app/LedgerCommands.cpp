@@ -1,20 +1,20 @@
 #include "app/Commands.h"
 #include "core/Errors.h"
+#include "store/DataModule.h"
 #include "store/DeliveryLedger.h"
 #include "store/DispatcherLock.h"
-#include "store/FDM.h"
 
 // `telvora --release KEY`: a held row goes out again at the next cycle of the
 // running dispatcher, which reads the ledger anew at every cycle.
 int runRelease(const Options& options) {
     CommandSetup setup(options);
     if (!setup.settingsFileFound()) return 1;
-    FDM fdm(setup.iniPath);
+    DataModule fdm(setup.iniPath);
     fdm.settings() = setup.settings;
     const QString& key = options.releaseKey;
     const QString table = tableIdentity(setup.settings.tableName);
     try {
-        DeliveryLedger ledger(fdm.DB);
+        DeliveryLedger ledger(fdm.db);
         const std::optional<DeliveryEntry> entry = ledger.entry(table, key);
         if (!entry) {
             writeLine(stderr, QStringLiteral("✘ row %1 of %2 has no entry in the delivery ledger: "

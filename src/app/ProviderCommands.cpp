@@ -6,7 +6,7 @@
 #include "gateways/HttpPost.h"
 #include "gateways/ProviderCredit.h"
 #include "settings/Settings.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 
 namespace {
 // Why the provider cannot be asked at all; empty when it can.
@@ -68,7 +68,7 @@ int runSendTest(const Options& options) {
     if (const QString why = refusal(setup); !why.isEmpty()) return fail(why);
     const QString name = providerServiceFor(setup.settings).name;
     // The step only talks to the provider; the database is never opened.
-    FDM fdm(setup.iniPath);
+    DataModule fdm(setup.iniPath);
     fdm.settings() = setup.settings;
     FormPoster poster;
     RowContext row{fdm, poster, QString(), options.testPhone, options.testText, QString()};

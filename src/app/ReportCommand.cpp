@@ -1,7 +1,7 @@
 #include "app/Commands.h"
 #include "core/Errors.h"
 #include "engine/DeliveryReport.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 #include "store/SchemaSetup.h"
 
 // `telvora --report [--days N]`: the delivery report up to today, for
@@ -9,7 +9,7 @@
 int runReport(const Options& options) {
     CommandSetup setup(options);
     if (!setup.settingsFileFound()) return 1;
-    FDM fdm(setup.iniPath);
+    DataModule fdm(setup.iniPath);
     fdm.settings() = setup.settings;
     const QDate today = QDate::currentDate();
     try {
@@ -18,7 +18,7 @@ int runReport(const Options& options) {
         std::fputs(reportText(report).toUtf8().constData(), stdout);
         // Said after the table, so a slow first answer is explained, not hidden.
         const bool marksWithLog = !fdm.settings().updateTableName.isEmpty();
-        if (const QString note = missingLogIndexNote(fdm.DB, marksWithLog); !note.isEmpty())
+        if (const QString note = missingLogIndexNote(fdm.db, marksWithLog); !note.isEmpty())
             writeLine(stderr, note);
         return 0;
     } catch (const std::exception& e) {

@@ -6,20 +6,20 @@
 
 #include "app/StopSignals.h"
 #include "app/WindowModule.h"
-#include "console/FMain.h"
+#include "console/MainWindow.h"
 #include "engine/EngineThread.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 
 int runWindow(const Options& options) {
     // First, so a stop during start-up is not lost.
     StopSignals stopSignals;
     const QString iniPath = settingsFile(options);
-    FDM fdm(iniPath);  // the window's own lists and connection
+    DataModule fdm(iniPath);  // the window's own lists and connection
     EngineThread engine;
-    FMain window(fdm, engine);
-    QObject::connect(&engine, &EngineThread::started, &window, &FMain::engineStarted);
+    MainWindow window(fdm, engine);
+    QObject::connect(&engine, &EngineThread::started, &window, &MainWindow::engineStarted);
     // A signal or the end of the desktop session ends the program as a service ends.
-    QObject::connect(&stopSignals, &StopSignals::received, &window, &FMain::shutDown);
+    QObject::connect(&stopSignals, &StopSignals::received, &window, &MainWindow::shutDown);
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager&) { window.shutDown(); });
     window.show();

@@ -165,13 +165,13 @@ bool ConnectionEditor::tryConnection() {
     const QString text = connectionString();
     QString error;
     try {
-        if (text.isEmpty()) RaiseError(tx(u"Text.ConnectionStringEmpty", u"Bağlantı dizesi boş"));
+        if (text.isEmpty()) raiseError(tx(u"Text.ConnectionStringEmpty", u"Bağlantı dizesi boş"));
         const QString baseDir = baseDirOf(settings_);
         // Opening an SQLite file that is not there would create an empty one.
         const ConnectionTarget target = translateConnectionString(text, baseDir);
         if (target.kind == ConnectionTarget::Kind::Sqlite &&
             !QFileInfo::exists(target.databaseName))
-            RaiseError(
+            raiseError(
                 tx(u"Text.ConnectionNoFile", u"Dosya bulunamadı: %1").arg(target.databaseName));
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         Database trial([text] { return text; }, baseDir);

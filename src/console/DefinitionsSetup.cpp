@@ -11,54 +11,56 @@
 #include "console/AccessGuard.h"
 #include "console/AccessPasswordDialog.h"
 #include "console/BarCombo.h"
-#include "console/FMain.h"
 #include "console/JobsEditor.h"
 #include "console/LanguageFile.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
 #include "console/Skins.h"
+#include "console/WindowParts.h"
 #include "settings/Settings.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 
 namespace {
 const QString kDefinitionsTab = QStringLiteral("RTabTanimlar");
 const QString kListTabSkin = QStringLiteral("LiquidSky");
 const QString kRibbonScheme = QStringLiteral("Blue");
 
-QAction* addCommand(FMain& window, const char* name, const QString& caption, bool checkable) {
-    auto* action = new QAction(caption, &window);
+QAction* addCommand(const WindowParts& window, const char* name, const QString& caption,
+                    bool checkable) {
+    auto* action = new QAction(caption, window.window);
     action->setObjectName(QString::fromLatin1(name));
     action->setToolTip(caption);
     action->setCheckable(checkable);
     return action;
 }
 
-void setUpGuard(FMain& window, FDM& fdm) {
-    auto guard = std::make_shared<AccessGuard>(fdm.settings().iniPath, &window);
-    window.setRibbonTabGuard([&window, guard](int index) {
-        return window.ribbon()->page(index)->objectName() != kDefinitionsTab || guard->mayOpen();
+void setUpGuard(const WindowParts& window, DataModule& fdm) {
+    auto guard = std::make_shared<AccessGuard>(fdm.settings().iniPath, window.window);
+    window.setRibbonTabGuard([ribbon = window.ribbon, guard](int index) {
+        return ribbon->page(index)->objectName() != kDefinitionsTab || guard->mayOpen();
     });
     QAction* command = addCommand(window, "sbYetkiSifresi", QStringLiteral("Yetki Şifresi"), false);
     command->setIcon(QIcon::fromTheme(QStringLiteral("dialog-password"),
                                       QIcon(QStringLiteral(":/icons/password.png"))));
     window.ribbonGroup(QStringLiteral("grpTanimlar"))->addAction(command, RibbonGroup::Size::Large);
-    QObject::connect(command, &QAction::triggered, &window,
-                     [&window, &fdm] { editAccessPassword(fdm.settings().iniPath, &window); });
+    QObject::connect(command, &QAction::triggered, window.window, [parent = window.window, &fdm] {
+        editAccessPassword(fdm.settings().iniPath, parent);
+    });
 }
 
-void setUpSkins(FMain& window, FDM& fdm, RibbonGroup* group) {
+void setUpSkins(const WindowParts& window, DataModule& fdm, RibbonGroup* group) {
     const QString iniPath = fdm.settings().iniPath;
     const SavedLook look = savedLook(iniPath, QDate::currentDate());
-    auto* skin = new SkinController(&window);
+    auto* skin = new SkinController(window.window);
     skin->setObjectName(QStringLiteral("Skin"));
     skin->setSkinName(look.skin);
-    applySkinTo(window.tabDurum(), kListTabSkin);
+    applySkinTo(window.listTabs, kListTabSkin);
     // The designed start shows the ribbon in "Blue"; a skin read back reaches it too.
-    applySkinTo(window.ribbon(),
+    applySkinTo(window.ribbon,
                 look.skin == SkinController::kDefaultSkin ? kRibbonScheme : look.skin);
     // The ribbon's colour scheme follows the skin the controller reports.
-    QObject::connect(skin, &SkinController::skinChanged, window.ribbon(),
-                     [&window](const QString& name) { applySkinTo(window.ribbon(), name); });
+    QObject::connect(skin, &SkinController::skinChanged, window.ribbon,
+                     [ribbon = window.ribbon](const QString& name) { applySkinTo(ribbon, name); });
 
     auto* mnuSkins = new BarCombo(QStringLiteral("mnuSkins"), QStringLiteral("Tema"), 130);
     {
@@ -75,13 +77,13 @@ void setUpSkins(FMain& window, FDM& fdm, RibbonGroup* group) {
     cbTema->setChecked(look.daily);
     group->addAction(cbTema, RibbonGroup::Size::Small);
     // Pressed down, today's skin shows at once and a new one every day.
-    QObject::connect(cbTema, &QAction::toggled, &window, [iniPath, mnuSkins](bool down) {
+    QObject::connect(cbTema, &QAction::toggled, window.window, [iniPath, mnuSkins](bool down) {
         cbTemaClick(iniPath, down);
         if (down) mnuSkins->combo()->setCurrentText(skinOfTheDay(QDate::currentDate()));
     });
 }
 
-void setUpLanguage(FMain& window, FDM& fdm, RibbonGroup* group) {
+void setUpLanguage(const WindowParts& window, DataModule& fdm, RibbonGroup* group) {
     auto* mnuLang = new BarCombo(QStringLiteral("mnuLang"), QStringLiteral("Lang "), 130);
     {
         const QSignalBlocker block(mnuLang->combo());
@@ -97,17 +99,17 @@ void setUpLanguage(FMain& window, FDM& fdm, RibbonGroup* group) {
         const QSignalBlocker block(mnuLang->combo());
         mnuLang->combo()->setCurrentText(known ? saved : QString());
     }
-    ApplyLanguage(known ? saved : QString(), &window, fdm);
-    QObject::connect(mnuLang->combo(), &QComboBox::currentTextChanged, &window,
-                     [&window, &fdm, iniPath](const QString& name) {
-                         ApplyLanguage(name, &window, fdm);
+    ApplyLanguage(known ? saved : QString(), window.window, fdm);
+    QObject::connect(mnuLang->combo(), &QComboBox::currentTextChanged, window.window,
+                     [parent = window.window, &fdm, iniPath](const QString& name) {
+                         ApplyLanguage(name, parent, fdm);
                          writeSetting(iniPath, Keys::Language, name);
                      });
 }
 }  // namespace
 
-void setUpDefinitions(FMain& window, FDM& fdm) {
-    window.setJobsEditor([&window, &fdm] { openJobsEditor(fdm, &window); });
+void setUpDefinitions(const WindowParts& window, DataModule& fdm) {
+    window.setJobsEditor([parent = window.window, &fdm] { openJobsEditor(fdm, parent); });
     setUpGuard(window, fdm);
     RibbonGroup* view = window.ribbonGroup(QStringLiteral("grpGorunum"));
     setUpSkins(window, fdm, view);

@@ -1,8 +1,8 @@
 #pragma once
 
-class FDM;
-class FMain;
+class DataModule;
+struct WindowParts;
 
 // Puts the jobs editor, the access password and its guard, the skins and the
 // language selector on the main window's "Tanımlamalar" tab.
-void setUpDefinitions(FMain& window, FDM& fdm);
+void setUpDefinitions(const WindowParts& window, DataModule& fdm);

@@ -23,7 +23,7 @@
 #include "core/Errors.h"
 #include "core/TextCatalog.h"
 #include "engine/Jobs.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 #include "store/Transaction.h"
 
 namespace {
@@ -118,11 +118,11 @@ bool isActive(const QString& value) {
 }
 }  // namespace
 
-JobsEditor::JobsEditor(FDM& fdm, QWidget* parent)
+JobsEditor::JobsEditor(DataModule& fdm, QWidget* parent)
     : QDialog(parent),
       fdm_(fdm),
-      jobs_(new DatasetModel(fdm.tSMSJOBS, this)),
-      test_(new DatasetModel(fdm.q, this)) {
+      jobs_(new DatasetModel(fdm.jobs, this)),
+      test_(new DatasetModel(fdm.preview, this)) {
     setObjectName(QStringLiteral("FSMSGOREV"));
     setWindowTitle(tx(u"Text.JobsTitle", u"SMS Görevleri"));
     resize(900, 560);
@@ -138,20 +138,20 @@ JobsEditor::JobsEditor(FDM& fdm, QWidget* parent)
     bindControls();
     fitJobColumns();
     loadRow();
-    fdm_.tSMSJOBS.setBeforePost([this] { checkJob(); });
+    fdm_.jobs.setBeforePost([this] { checkJob(); });
 }
 
-JobsEditor::~JobsEditor() { fdm_.tSMSJOBS.setBeforePost({}); }
+JobsEditor::~JobsEditor() { fdm_.jobs.setBeforePost({}); }
 
 // Refuses a save the database would refuse for a field's kind, naming the
 // field and what it takes, instead of the database's own words.
 void JobsEditor::checkJob() const {
-    const Dataset& d = fdm_.tSMSJOBS;
+    const Dataset& d = fdm_.jobs;
     for (const FieldRule& rule : kRules) {
         if (!d.hasField(rule.field)) continue;
         const QVariant value = d.value(rule.field);
         if (fits(value, rule.expect)) continue;
-        RaiseError(
+        raiseError(
             uiText(QStringLiteral("Text.JobNotSaved"))
                 .arg(d.displayLabel(rule.field), expectation(rule.expect), value.toString()));
     }
@@ -252,7 +252,7 @@ void JobsEditor::bindControls() {
 
 // Only the job's name and its last run show, 121 and 116 pixels wide.
 void JobsEditor::fitJobColumns() {
-    const Dataset& d = fdm_.tSMSJOBS;
+    const Dataset& d = fdm_.jobs;
     for (int c = 0; c < jobs_->columnCount(); ++c) {
         const QString& field = d.fieldNames()[c];
         jobList_->setColumnHidden(c, field.compare(kName, Qt::CaseInsensitive) != 0 &&
@@ -268,12 +268,12 @@ void JobsEditor::showEvent(QShowEvent* event) {
 }
 
 void JobsEditor::FormShow() {
-    Dataset& jobs = fdm_.tSMSJOBS;
+    Dataset& jobs = fdm_.jobs;
     if (!jobs.isOpen()) reportErrors([&] { jobs.open(); });
 }
 
 void JobsEditor::loadRow() {
-    const Dataset& d = fdm_.tSMSJOBS;
+    const Dataset& d = fdm_.jobs;
     const bool hasRow = d.isOpen() && d.recNo() >= 0;
     const auto field = [&](const QString& name) {
         return hasRow && d.hasField(name) ? d.asString(name) : QString();
@@ -289,7 +289,7 @@ void JobsEditor::loadRow() {
 }
 
 void JobsEditor::writeField(const QString& field, const QString& value) {
-    Dataset& d = fdm_.tSMSJOBS;
+    Dataset& d = fdm_.jobs;
     if (loading_ || !d.isOpen() || d.recNo() < 0) return;
     QScopedValueRollback guard(writing_, true);
     reportErrors([&] {
@@ -308,7 +308,7 @@ void JobsEditor::testSelect() {
     if (text.isEmpty()) return;
     // A preview never changes the database: what the statement did is rolled back.
     reportErrors([&] {
-        inRolledBackTransaction(fdm_.DB, [&] { testJobStatement(fdm_, memoText(selectSql_)); });
+        inRolledBackTransaction(fdm_.db, [&] { testJobStatement(fdm_, memoText(selectSql_)); });
     });
 }
 
@@ -318,7 +318,7 @@ void JobsEditor::done(int result) {
     QDialog::done(result);
 }
 
-void openJobsEditor(FDM& fdm, QWidget* parent) {
+void openJobsEditor(DataModule& fdm, QWidget* parent) {
     JobsEditor editor(fdm, parent);
     MessageBox::exec(editor);
 }

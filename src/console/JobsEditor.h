@@ -4,7 +4,7 @@
 
 class DBNavigator;
 class DatasetModel;
-class FDM;
+class DataModule;
 class GridView;
 class QCheckBox;
 class QLineEdit;
@@ -18,7 +18,7 @@ class JobsEditor : public QDialog {
     Q_OBJECT
 
 public:
-    explicit JobsEditor(FDM& fdm, QWidget* parent = nullptr);
+    explicit JobsEditor(DataModule& fdm, QWidget* parent = nullptr);
     ~JobsEditor() override;
 
     // Opens the jobs list when it is not open.
@@ -41,7 +41,7 @@ private:
     void writeField(const QString& field, const QString& value);
     void writeMemo(QPlainTextEdit* memo, const QString& field);
 
-    FDM& fdm_;
+    DataModule& fdm_;
     DatasetModel* jobs_;
     DatasetModel* test_;
     GridView* jobList_ = nullptr;
@@ -57,4 +57,4 @@ private:
 };
 
 // openJobsEditor: creates the editor, shows it modally, frees it when closed.
-void openJobsEditor(FDM& fdm, QWidget* parent);
+void openJobsEditor(DataModule& fdm, QWidget* parent);

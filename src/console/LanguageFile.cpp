@@ -20,7 +20,7 @@
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
 #include "settings/IniFile.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 
 namespace {
 const QString kSection = QStringLiteral("Dictionary");
@@ -209,8 +209,8 @@ bool applyQtTranslation(const QString& code) {
     return true;
 }
 
-void ApplyLanguage(const QString& name, QObject* window, FDM& fdm, const QString& dir) {
-    const QList<Dataset*> dataModule{&fdm.tSMS, &fdm.tSMSJOBS, &fdm.q};
+void ApplyLanguage(const QString& name, QObject* window, DataModule& fdm, const QString& dir) {
+    const QList<Dataset*> dataModule{&fdm.messages, &fdm.jobs, &fdm.preview};
     if (name.isEmpty()) {
         restoreTurkish(window, dataModule);
     } else {

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 class Dataset;
-class FDM;
+class DataModule;
 class QObject;
 
 // "<executable dir>/Lang".
@@ -36,5 +36,5 @@ bool applyQtTranslation(const QString& code);
 // ApplyLanguage: the file "<languageDir>/<name>.lng" on the main window and the
 // data module, and Qt's own texts in that language; the empty name returns every
 // text to Turkish.
-void ApplyLanguage(const QString& name, QObject* window, FDM& fdm,
+void ApplyLanguage(const QString& name, QObject* window, DataModule& fdm,
                    const QString& dir = languageDir());

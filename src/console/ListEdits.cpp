@@ -17,7 +17,7 @@ void refuseRowsWithoutPhone(DatasetModel& list, const AppSettings& settings) {
         if (rows.hasField(status) && !rows.asString(status).trimmed().isEmpty() &&
             rows.asString(status).trimmed() != u"0")
             return;
-        RaiseError(ListEditTexts::kPhoneMissing.text().arg(phone));
+        raiseError(ListEditTexts::kPhoneMissing.text().arg(phone));
     });
 }
 

@@ -4,7 +4,7 @@
 
 #include "console/DatasetModel.h"
 #include "console/GridView.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 
 namespace {
 int keyColumn(const QStringList& fields, const QString& key) {
@@ -14,23 +14,23 @@ int keyColumn(const QStringList& fields, const QString& key) {
 }
 }  // namespace
 
-ListLoader::ListLoader(FDM& fdm, DatasetModel& model, GridView& grid, QObject* parent)
+ListLoader::ListLoader(DataModule& fdm, DatasetModel& model, GridView& grid, QObject* parent)
     : QObject(parent), fdm_(fdm), model_(model), grid_(grid), reader_(fdm.settings().iniPath) {
     model_.setPages({[this] { return morePages(); }, [this] { fetchPage(); }});
     connect(&reader_, &ListReader::readingChanged, this,
             [this] { grid_.setReading(reader_.isReading(ListReader::Slot::List)); });
     connect(&grid_, &GridView::fieldFiltersChanged, this, [this] { reload(); });
-    listenerId_ = fdm_.tSMS.addListener([this](Dataset::Change, int) {
-        if (deferred_ && fdm_.tSMS.state() == Dataset::State::Browse)
+    listenerId_ = fdm_.messages.addListener([this](Dataset::Change, int) {
+        if (deferred_ && fdm_.messages.state() == Dataset::State::Browse)
             QTimer::singleShot(0, this, &ListLoader::applyDeferred);
     });
 }
 
-ListLoader::~ListLoader() { fdm_.tSMS.removeListener(listenerId_); }
+ListLoader::~ListLoader() { fdm_.messages.removeListener(listenerId_); }
 
 ListReader::ListRead ListLoader::request() const {
     ListReader::ListRead read;
-    const bool sent = fdm_.listPage() == FDM::ListPage::Sent;
+    const bool sent = fdm_.listPage() == DataModule::ListPage::Sent;
     read.kind = sent ? ListQuery::Kind::Sent : ListQuery::Kind::Pending;
     read.limit = sent ? kPageRows : 0;
     read.filters = grid_.fieldFilters();
@@ -38,7 +38,7 @@ ListReader::ListRead ListLoader::request() const {
 }
 
 void ListLoader::reload(bool clear) {
-    Dataset& list = fdm_.tSMS;
+    Dataset& list = fdm_.messages;
     deferred_.reset();
     hasMore_ = false;
     // The other tab's columns go too: each tab lays its columns out anew.
@@ -53,8 +53,8 @@ void ListLoader::reload(bool clear) {
 }
 
 bool ListLoader::morePages() const {
-    return paged_ && hasMore_ && !isReading() && fdm_.tSMS.isOpen() &&
-           fdm_.tSMS.state() == Dataset::State::Browse;
+    return paged_ && hasMore_ && !isReading() && fdm_.messages.isOpen() &&
+           fdm_.messages.state() == Dataset::State::Browse;
 }
 
 void ListLoader::fetchPage() {
@@ -69,7 +69,7 @@ void ListLoader::take(ListReader::ListResult result, bool page) {
         emit failed(result.error);
         return;
     }
-    Dataset& list = fdm_.tSMS;
+    Dataset& list = fdm_.messages;
     if (list.isOpen() && list.state() != Dataset::State::Browse) {
         if (!page) deferred_ = std::move(result);
         return;
@@ -92,7 +92,7 @@ void ListLoader::take(ListReader::ListResult result, bool page) {
 }
 
 void ListLoader::applyDeferred() {
-    if (!deferred_ || fdm_.tSMS.state() != Dataset::State::Browse) return;
+    if (!deferred_ || fdm_.messages.state() != Dataset::State::Browse) return;
     ListReader::ListResult result = std::move(*deferred_);
     deferred_.reset();
     take(std::move(result), false);

@@ -7,7 +7,7 @@
 #include "console/ListReader.h"
 
 class DatasetModel;
-class FDM;
+class DataModule;
 class GridView;
 
 // Puts what the reader thread reads into the message list: the pending rows
@@ -20,7 +20,7 @@ class ListLoader : public QObject {
 public:
     static constexpr int kPageRows = 500;
 
-    ListLoader(FDM& fdm, DatasetModel& model, GridView& grid, QObject* parent = nullptr);
+    ListLoader(DataModule& fdm, DatasetModel& model, GridView& grid, QObject* parent = nullptr);
     ~ListLoader() override;
 
     ListReader& reader() { return reader_; }
@@ -43,7 +43,7 @@ private:
     void take(ListReader::ListResult result, bool page);
     void applyDeferred();
 
-    FDM& fdm_;
+    DataModule& fdm_;
     DatasetModel& model_;
     GridView& grid_;
     ListReader reader_;

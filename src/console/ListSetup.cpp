@@ -2,22 +2,22 @@
 
 #include <QTabBar>
 
-#include "console/FMain.h"
 #include "console/GridView.h"
 #include "console/ListEdits.h"
+#include "console/WindowParts.h"
 #include "settings/Settings.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 
-void setUpMessageList(FMain& window, FDM& fdm) {
-    GridView* grid = window.grid();
+void setUpMessageList(const WindowParts& window, DataModule& fdm) {
+    GridView* grid = window.grid;
     grid->setAccessibleName(QStringLiteral("Mesaj listesi"));
-    window.tabDurum()->setAccessibleName(QStringLiteral("Liste"));
+    window.listTabs->setAccessibleName(QStringLiteral("Liste"));
     const AppSettings& settings = fdm.settings();
     grid->setStretchField(settings.messageField);
     grid->setPhoneField(settings.phoneField);
-    refuseRowsWithoutPhone(*window.listModel(), settings);
+    refuseRowsWithoutPhone(*window.listModel, settings);
     grid->setLayoutStore(settings.iniPath, [&fdm] {
-        return fdm.listPage() == FDM::ListPage::Pending ? Keys::ListLayoutPending
-                                                        : Keys::ListLayoutSent;
+        return fdm.listPage() == DataModule::ListPage::Pending ? Keys::ListLayoutPending
+                                                               : Keys::ListLayoutSent;
     });
 }

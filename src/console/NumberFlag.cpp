@@ -8,9 +8,9 @@
 #include "engine/Texts.h"
 #include "settings/AppSettings.h"
 #include "settings/Settings.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 
-NumberFlag::NumberFlag(FDM& fdm, DatasetModel& model, QObject* parent)
+NumberFlag::NumberFlag(DataModule& fdm, DatasetModel& model, QObject* parent)
     : QObject(parent),
       fdm_(fdm),
       model_(model),

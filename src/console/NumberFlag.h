@@ -6,7 +6,7 @@
 #include "core/MobileNumber.h"
 
 class DatasetModel;
-class FDM;
+class DataModule;
 
 // The message list's flag on a number that cannot be a mobile number: an icon
 // in the phone cell and the reason as its tool tip, in both tabs, whether or
@@ -16,13 +16,13 @@ class NumberFlag : public QObject {
     Q_OBJECT
 
 public:
-    NumberFlag(FDM& fdm, DatasetModel& model, QObject* parent = nullptr);
+    NumberFlag(DataModule& fdm, DatasetModel& model, QObject* parent = nullptr);
 
 private:
     void reload();
     QVariant value(int row, int column, int role) const;
 
-    FDM& fdm_;
+    DataModule& fdm_;
     DatasetModel& model_;
     int phoneColumn_ = -1;
     bool regionKnown_ = false;  // otherwise nothing is flagged

@@ -5,9 +5,9 @@
 #include "core/SmsParts.h"
 #include "settings/AppSettings.h"
 #include "settings/Settings.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 
-PartsColumn::PartsColumn(FDM& fdm, DatasetModel& model, QObject* parent)
+PartsColumn::PartsColumn(DataModule& fdm, DatasetModel& model, QObject* parent)
     : QObject(parent), fdm_(fdm), model_(model) {
     model_.addDerivedColumn({QStringLiteral("Parça"),
                              [this](int row, int role) { return value(row, role); },

@@ -3,7 +3,7 @@
 #include <QObject>
 
 class DatasetModel;
-class FDM;
+class DataModule;
 
 // The message list's column "Parça": how many parts each row's text is billed
 // as, with the encoding in its tool tip. Worked out per painted cell from the
@@ -12,7 +12,7 @@ class PartsColumn : public QObject {
     Q_OBJECT
 
 public:
-    PartsColumn(FDM& fdm, DatasetModel& model, QObject* parent = nullptr);
+    PartsColumn(DataModule& fdm, DatasetModel& model, QObject* parent = nullptr);
     // The message field and the Turkish shift setting, read again (settings loaded).
     void refresh();
     // The parts of a dataset row's text.
@@ -22,7 +22,7 @@ public:
 private:
     QVariant value(int row, int role) const;
 
-    FDM& fdm_;
+    DataModule& fdm_;
     DatasetModel& model_;
     int textColumn_ = -1;
     bool turkishShift_ = false;

@@ -20,14 +20,14 @@
 #include <QValueAxis>
 #include <array>
 
-#include "console/FMain.h"
 #include "console/GridView.h"
 #include "console/MessageBox.h"
+#include "console/WindowParts.h"
 #include "core/Errors.h"
 #include "core/FileWriter.h"
 #include "core/TextCatalog.h"
 #include "engine/ReportReader.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 
 namespace {
 const QString kTabName = QStringLiteral("TabRapor");
@@ -69,7 +69,7 @@ QPushButton* button(const QString& name, const QString& text, QWidget* parent) {
 }
 }  // namespace
 
-ReportView::ReportView(FDM& fdm, QWidget* parent) : QWidget(parent), fdm_(fdm) {
+ReportView::ReportView(DataModule& fdm, QWidget* parent) : QWidget(parent), fdm_(fdm) {
     setObjectName(QStringLiteral("ReportView"));
     auto* range = new QHBoxLayout;
     auto* fromLabel = new QLabel(QStringLiteral("Tarih aralığı:"), this);
@@ -294,18 +294,18 @@ bool ReportView::exportCsv(const QString& path) {
     }
 }
 
-ReportView* addReportTab(FMain& window, FDM& fdm) {
-    QTabBar* tabs = window.tabDurum();
+ReportView* addReportTab(const WindowParts& window, DataModule& fdm) {
+    QTabBar* tabs = window.listTabs;
     tabs->setTabData(tabs->addTab(QStringLiteral("Rapor")), kTabName);
-    auto* splitter = window.findChild<QSplitter*>(QStringLiteral("ListSplitter"));
+    QSplitter* splitter = window.listSplitter;
     auto* view = new ReportView(fdm, splitter);
     splitter->insertWidget(0, view);
     splitter->setStretchFactor(0, 3);
     view->hide();
     // The list's own handler may put the tab back (sending on): follow where it is now.
-    QObject::connect(tabs, &QTabBar::currentChanged, view, [tabs, view, &window] {
+    QObject::connect(tabs, &QTabBar::currentChanged, view, [tabs, view, grid = window.grid] {
         const bool report = isReportTab(*tabs, tabs->currentIndex());
-        window.grid()->setVisible(!report);
+        grid->setVisible(!report);
         view->setVisible(report);
         if (report) view->refresh();
     });

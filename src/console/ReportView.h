@@ -4,7 +4,7 @@
 
 #include "engine/DeliveryReport.h"
 
-class FDM;
+class DataModule;
 class ReportReader;
 class QChartView;
 class QDateEdit;
@@ -20,7 +20,7 @@ class ReportView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ReportView(FDM& fdm, QWidget* parent = nullptr);
+    explicit ReportView(DataModule& fdm, QWidget* parent = nullptr);
 
     // The last 30 days up to today, until the operator chooses others.
     void setRange(const QDate& from, const QDate& to);
@@ -56,7 +56,7 @@ private:
     void fillTable();
     void showUnmapped();
 
-    FDM& fdm_;
+    DataModule& fdm_;
     ReportReader* reader_ = nullptr;
     DeliveryReport report_;
     QString failure_;  // the last request's error, without its caption
@@ -69,11 +69,11 @@ private:
     QTableWidget* table_ = nullptr;
 };
 
-class FMain;
+struct WindowParts;
 class QTabBar;
 
 // Adds "Rapor" to the list tabs: while it is chosen the report takes the
 // grid's place (above the message pane) and is read again.
-ReportView* addReportTab(FMain& window, FDM& fdm);
+ReportView* addReportTab(const WindowParts& window, DataModule& fdm);
 // True for the report's tab, which the list's own tab change leaves alone.
 bool isReportTab(const QTabBar& tabs, int index);

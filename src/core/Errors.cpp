@@ -3,13 +3,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-EException::EException(const QString& message)
+OperatorError::OperatorError(const QString& message)
     : std::runtime_error(message.toStdString()), message_(message) {}
 
-void RaiseError(const QString& text) { throw EException(text); }
+void raiseError(const QString& text) { throw OperatorError(text); }
 
 QString errorText(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const EException*>(&e)) return own->message();
+    if (const auto* own = dynamic_cast<const OperatorError*>(&e)) return own->message();
     return QString::fromUtf8(e.what());
 }
 
@@ -31,16 +31,16 @@ QString standardErrorText(const QString& message) {
 }
 
 bool isOutcomeUnknown(const std::exception& e) {
-    const auto* own = dynamic_cast<const EException*>(&e);
+    const auto* own = dynamic_cast<const OperatorError*>(&e);
     return own && own->outcomeUnknown();
 }
 
 Unreachable unreachableOf(const std::exception& e) {
-    const auto* own = dynamic_cast<const EException*>(&e);
+    const auto* own = dynamic_cast<const OperatorError*>(&e);
     return own ? own->unreachable() : Unreachable::None;
 }
 
-void EException::takeExchangeOf(const std::exception& e) {
+void OperatorError::takeExchangeOf(const std::exception& e) {
     outcomeUnknown_ = isOutcomeUnknown(e);
     unreachable_ = unreachableOf(e);
 }

@@ -8,9 +8,9 @@
 enum class Unreachable { None, NoConnection, NameNotResolved, TlsRefused, TimedOut };
 
 // The program's own error: carries the text the operator will see.
-class EException : public std::runtime_error {
+class OperatorError : public std::runtime_error {
 public:
-    explicit EException(const QString& message);
+    explicit OperatorError(const QString& message);
     const QString& message() const { return message_; }
 
     // The request reached the provider (or may have) and no whole answer came
@@ -33,7 +33,7 @@ bool isOutcomeUnknown(const std::exception& e);
 // Why the error's server could not be reached; None for any other error.
 Unreachable unreachableOf(const std::exception& e);
 
-[[noreturn]] void RaiseError(const QString& text);
+[[noreturn]] void raiseError(const QString& text);
 
 // Message text of any caught exception, for the handlers that show it.
 QString errorText(const std::exception& e);

@@ -20,7 +20,7 @@ std::atomic<qint64> writeLimit{-1};
 QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 [[noreturn]] void fail(const QString& path, const QString& what, int error) {
-    RaiseError(tx(u"Text.FileNotWritten", u"%1 yazılamadı (%2): %3; eski dosya olduğu gibi duruyor")
+    raiseError(tx(u"Text.FileNotWritten", u"%1 yazılamadı (%2): %3; eski dosya olduğu gibi duruyor")
                    .arg(path, what, reason(error)));
 }
 
@@ -113,7 +113,7 @@ void writeFileWhole(const QString& name, const QByteArray& bytes, mode_t newFile
     struct stat written {};
     if (::fstat(fd, &written) != 0) fail(path, QStringLiteral("boyut"), errno);
     if (written.st_size != bytes.size())
-        RaiseError(
+        raiseError(
             tx(u"Text.FileShortWrite",
                u"%1 yazılamadı: %2 bayt yerine %3 bayt yazıldı; eski dosya olduğu gibi duruyor")
                 .arg(path)

@@ -13,7 +13,7 @@
 #include "gateways/ProviderCalls.h"
 #include "gateways/TurkcellFastSms101125C.h"
 #include "settings/Settings.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 #include "store/Identifiers.h"
 #include "store/Transaction.h"
 
@@ -56,20 +56,20 @@ Question questionFor(const AppSettings& s) {
 
 // The date setting may be empty (marking in place then sets only the status):
 // the poll then takes GTARIH where the table has it, else no day limit.
-QString pollDateField(FDM& fdm, const QString& table) {
+QString pollDateField(DataModule& fdm, const QString& table) {
     const QString& date = fdm.settings().dateField;
     if (!date.isEmpty()) return requireIdentifier(date, QStringLiteral("tarih alanı"));
     const QString gtarih = QStringLiteral("GTARIH");
-    return fdm.DB.connection().record(table).contains(gtarih) ? gtarih : QString();
+    return fdm.db.connection().record(table).contains(gtarih) ? gtarih : QString();
 }
 
-void openStatusQuery(FDM& fdm) {
+void openStatusQuery(DataModule& fdm) {
     const AppSettings& s = fdm.settings();
     const QString& table = requireIdentifier(s.tableName, QStringLiteral("mesaj tablosu"));
     const QString& status = requireIdentifier(s.statusField, QStringLiteral("durum alanı"));
-    Dataset& q = fdm.q;
+    Dataset& q = fdm.preview;
     if (q.isOpen()) q.close();
-    const SqlDialect& dialect = fdm.DB.dialect();
+    const SqlDialect& dialect = fdm.db.dialect();
     q.setCommandText(dialect.pollStatement(table, status, pollDateField(fdm, table)));
     q.setWriteTarget(table, s.keyField);
     q.open();
@@ -105,15 +105,15 @@ QString fastApiStatus(const QString& answer) {
     return answer;
 }
 
-void PollDeliveryStatus(FDM& fdm, const bool* stopRequested) {
+void PollDeliveryStatus(DataModule& fdm, const bool* stopRequested) {
     const AppSettings& s = fdm.settings();
     const QString& selector = s.providerSelector;
     if (selector != u"2" && selector != u"DataPort" && selector != u"TTMesaj") return;
     openStatusQuery(fdm);
-    Dataset& q = fdm.q;
+    Dataset& q = fdm.preview;
     if (q.recordCount() <= 0) return;
     std::vector<Answer> answers;
-    const auto store = [&] { storeAnswers(q, fdm.DB, std::exchange(answers, {})); };
+    const auto store = [&] { storeAnswers(q, fdm.db, std::exchange(answers, {})); };
     try {
         const Question ask = questionFor(s);
         for (q.first(); !q.eof(); q.next()) {

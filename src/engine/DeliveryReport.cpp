@@ -11,8 +11,8 @@
 #include "engine/DeliveryResults.h"
 #include "gateways/ProviderCredit.h"
 #include "settings/Settings.h"
+#include "store/DataModule.h"
 #include "store/DispatcherLock.h"
-#include "store/FDM.h"
 #include "store/Identifiers.h"
 #include "store/SchemaSetup.h"
 
@@ -57,17 +57,17 @@ QDate dayOf(const QVariant& v) {
 }
 
 // The date column the report groups by: the setting's, else GTARIH where the table has it.
-QString reportDateField(FDM& fdm, const QString& table) {
+QString reportDateField(DataModule& fdm, const QString& table) {
     const QString& date = fdm.settings().dateField;
     if (!date.isEmpty()) return requireIdentifier(date, QStringLiteral("tarih alanı"));
     const QString gtarih = QStringLiteral("GTARIH");
-    if (fdm.DB.connection().record(table).contains(gtarih)) return gtarih;
-    RaiseError(QStringLiteral("Rapor günlere ayrılamıyor: \"%1\" ayarı boş ve %2 tablosunda GTARIH "
+    if (fdm.db.connection().record(table).contains(gtarih)) return gtarih;
+    raiseError(QStringLiteral("Rapor günlere ayrılamıyor: \"%1\" ayarı boş ve %2 tablosunda GTARIH "
                               "sütunu yok")
                    .arg(Keys::DateField.key.toString(), table));
 }
 
-ReportSource sourceOf(FDM& fdm) {
+ReportSource sourceOf(DataModule& fdm) {
     const AppSettings& s = fdm.settings();
     ReportSource r;
     r.table = requireIdentifier(s.tableName, QStringLiteral("mesaj tablosu"));
@@ -76,7 +76,7 @@ ReportSource sourceOf(FDM& fdm) {
     r.messageField = requireIdentifier(s.messageField, QStringLiteral("mesaj alanı"));
     r.dateField = reportDateField(fdm, r.table);
     r.withLog = !s.updateTableName.isEmpty();
-    r.logIndexed = r.withLog && hasLogIndex(fdm.DB);
+    r.logIndexed = r.withLog && hasLogIndex(fdm.db);
     return r;
 }
 
@@ -181,18 +181,18 @@ ReportDay& ReportDay::operator+=(const ReportDay& o) {
     return *this;
 }
 
-DeliveryReport buildDeliveryReport(FDM& fdm, const QDate& from, const QDate& to) {
+DeliveryReport buildDeliveryReport(DataModule& fdm, const QDate& from, const QDate& to) {
     if (!from.isValid() || !to.isValid() || from > to)
-        RaiseError(QStringLiteral("Rapor için geçerli bir tarih aralığı seçin"));
+        raiseError(QStringLiteral("Rapor için geçerli bir tarih aralığı seçin"));
     const AppSettings& s = fdm.settings();
     DeliveryReport report{from, to, s.tableName, providerServiceFor(s).name, {}, {}, {}};
     for (QDate d = from; d <= to; d = d.addDays(1)) report.days << ReportDay{d};
     const ReportSource source = sourceOf(fdm);
-    const SqlDialect& dialect = fdm.DB.dialect();
+    const SqlDialect& dialect = fdm.db.dialect();
     Tally tally{report, readSetting(s.iniPath, Keys::TurkishShift) == u"1"};
     // A row sent just after midnight may be dated the day before.
     QSqlQuery q =
-        fdm.DB.select(dialect.reportStatement(source),
+        fdm.db.select(dialect.reportStatement(source),
                       {tableIdentity(s.tableName), dialect.reportSince(from.addDays(-1))});
     // Only the columns a row's kind needs are read: a value costs a copy.
     while (q.next()) {
@@ -215,7 +215,7 @@ DeliveryReport buildDeliveryReport(FDM& fdm, const QDate& from, const QDate& to)
         }
     }
     // A read cut short (interrupted, the connection lost) must not pass for the whole.
-    if (q.lastError().isValid()) RaiseError(driverErrorText(q.lastError()));
+    if (q.lastError().isValid()) raiseError(driverErrorText(q.lastError()));
     q.finish();  // no read stays open on the connection
     for (const ReportDay& d : report.days) report.total += d;
     return report;

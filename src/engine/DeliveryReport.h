@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-class FDM;
+class DataModule;
 
 // One day of the delivery report.
 struct ReportDay {
@@ -37,8 +37,8 @@ struct DeliveryReport {
 // One query over the message table, its LOG rows and the delivery ledger,
 // on the data module's connection. A sent row counts on the day of its LOG
 // row (marking by statement) or of its date column; a refused or held one on
-// the day of its last attempt. Raises EException with a clear text.
-DeliveryReport buildDeliveryReport(FDM& fdm, const QDate& from, const QDate& to);
+// the day of its last attempt. Raises OperatorError with a clear text.
+DeliveryReport buildDeliveryReport(DataModule& fdm, const QDate& from, const QDate& to);
 
 // The table the window, the command and the export show: the column
 // captions, then a row per day and the total, as texts. The command and the

@@ -8,8 +8,8 @@
 #include "engine/DeliveryPoll.h"
 #include "engine/Texts.h"
 #include "settings/Settings.h"
+#include "store/DataModule.h"
 #include "store/DeliveryLedger.h"
-#include "store/FDM.h"
 
 namespace {
 int secondsToMs(int seconds) {
@@ -18,11 +18,11 @@ int secondsToMs(int seconds) {
 }
 }  // namespace
 
-Engine::Engine(FDM& fdm, QObject* parent)
+Engine::Engine(DataModule& fdm, QObject* parent)
     : QObject(parent),
       fdm_(fdm),
       cycle_(fdm, poster_, {[this] { return sendingOn_; }, &timer_}),
-      lock_(fdm.DB),
+      lock_(fdm.db),
       progressText_(Texts::kStopped.turkishText()),
       caption_(Texts::kCaptionStart.turkishText()) {
     connect(&timer_, &SendTimer::timeout, this, [this] { runTick(); });
@@ -41,7 +41,7 @@ void Engine::startUp(bool startSending) {
     const QString raw = readSetting(iniPath, Keys::TimerInterval);
     bool ok = false;
     const int seconds = raw.toInt(&ok);
-    if (!ok) RaiseError(QStringLiteral("'%1' is not a valid integer value").arg(raw));
+    if (!ok) raiseError(QStringLiteral("'%1' is not a valid integer value").arg(raw));
     timer_.setInterval(secondsToMs(seconds));
     intervalLabel_ = Texts::intervalLabel(raw);
     emit intervalLabelChanged(intervalLabel_);
@@ -70,7 +70,7 @@ void Engine::setSendingOn(bool on) {
 
 void Engine::applySendingState() {
     const AppSettings& s = fdm_.settings();
-    if (s.userName.isEmpty() || s.password.isEmpty()) RaiseError(Texts::kCredentialsMissing.text());
+    if (s.userName.isEmpty() || s.password.isEmpty()) raiseError(Texts::kCredentialsMissing.text());
     timer_.setEnabled(sendingOn_);
     if (timer_.isEnabled()) {
         progressText_ = Texts::kRunning.turkishText();
@@ -95,7 +95,7 @@ void Engine::setAutoStart(bool pressed) {
 void Engine::pollNow() { PollDeliveryStatus(fdm_, &stopRequested_); }
 
 QStringList Engine::releaseHeld(const QStringList& keys) {
-    DeliveryLedger ledger(fdm_.DB);
+    DeliveryLedger ledger(fdm_.db);
     const QString table = tableIdentity(fdm_.settings().tableName);
     QStringList released;
     for (const QString& key : keys)
@@ -134,8 +134,8 @@ void Engine::requestStop() {
 // A deleted or replaced SQLite file would keep this engine on a file nobody
 // else sees: the file at the configured path is opened again.
 void Engine::reopenReplacedDatabase() {
-    if (!fdm_.DB.sqliteFileReplaced()) return;
-    const QString file = fdm_.DB.sqliteFile();
+    if (!fdm_.db.sqliteFileReplaced()) return;
+    const QString file = fdm_.db.sqliteFile();
     fdm_.reopenDatabase();
     OperatorPanel::current().showMessage(Texts::databaseReplaced(file));
 }

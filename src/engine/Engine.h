@@ -8,7 +8,7 @@
 #include "gateways/HttpPost.h"
 #include "store/DispatcherLock.h"
 
-class FDM;
+class DataModule;
 
 // Run control: the sending timer, the start/stop state the window's start
 // button shows, the show step, the tick (cycle, then poll) and the commands
@@ -17,7 +17,7 @@ class Engine : public QObject {
     Q_OBJECT
 
 public:
-    explicit Engine(FDM& fdm, QObject* parent = nullptr);
+    explicit Engine(DataModule& fdm, QObject* parent = nullptr);
 
     // Show step: interval, its label, auto-start, then the start/stop handler.
     // `startSending` switches sending on whatever auto-start says (headless).
@@ -75,7 +75,7 @@ private:
     bool holdMessageTable();
     void reopenReplacedDatabase();
 
-    FDM& fdm_;
+    DataModule& fdm_;
     FormPoster poster_;
     SendTimer timer_;
     SendCycle cycle_;

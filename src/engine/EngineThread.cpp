@@ -14,7 +14,7 @@
 #include "engine/Texts.h"
 #include "gateways/GatewayRegistry.h"
 #include "settings/Settings.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 #include "store/Identifiers.h"
 
 namespace {
@@ -26,11 +26,11 @@ const QString kIntervalNeverTicks = QStringLiteral(
     "gönderim açık görünür ama hiç çalışmaz.");
 
 // -1 when the database cannot say (the tick's own error tells why).
-int pendingRows(FDM& fdm) {
+int pendingRows(DataModule& fdm) {
     const AppSettings& s = fdm.settings();
     if (!isSafeIdentifier(s.tableName) || !isSafeIdentifier(s.statusField)) return -1;
     try {
-        QSqlQuery q = fdm.DB.select(
+        QSqlQuery q = fdm.db.select(
             QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=0").arg(s.tableName, s.statusField));
         return q.next() ? q.value(0).toInt() : -1;
     } catch (const std::exception&) {
@@ -102,7 +102,7 @@ private:
     }
 
     std::shared_ptr<Outlet> out_;
-    std::unique_ptr<FDM> fdm_;
+    std::unique_ptr<DataModule> fdm_;
     std::unique_ptr<Engine> engine_;
     // Counted here and told with the tick, so a headless run's main thread
     // does not wake for every row.
@@ -111,9 +111,9 @@ private:
 
 void EngineThread::Worker::init(const Options& options) {
     OperatorPanel::install(this);  // for this thread only
-    fdm_ = std::make_unique<FDM>(options.iniPath);
+    fdm_ = std::make_unique<DataModule>(options.iniPath);
     try {
-        fdm_->DataModuleCreate();
+        fdm_->startUp();
     } catch (const std::exception& e) {
         // Reported; start-up goes on, the next tick tries the database again.
         showError(errorText(e));
@@ -140,14 +140,14 @@ void EngineThread::Worker::init(const Options& options) {
         publishState();
         tell(&EngineThread::tickFinished, ok, pendingRows(*fdm_), std::exchange(sentThisTick_, 0));
     });
-    fdm_->tSMS.addListener([this](Dataset::Change change, int) {
-        if (change == Dataset::Change::Reset && fdm_->tSMS.isOpen())
-            tell(&EngineThread::listLoaded, fdm_->tSMS.recordCount());
+    fdm_->messages.addListener([this](Dataset::Change change, int) {
+        if (change == Dataset::Change::Reset && fdm_->messages.isOpen())
+            tell(&EngineThread::listLoaded, fdm_->messages.recordCount());
     });
     engine_->cycle().setRowDone([this](const SendCycle::RowTiming&) {
         reportAlive();  // the watchdog hears from this thread between rows
         ++sentThisTick_;
-        tell(&EngineThread::rowMarked, fdm_->tSMS.asString(fdm_->settings().keyField));
+        tell(&EngineThread::rowMarked, fdm_->messages.asString(fdm_->settings().keyField));
     });
     engine_->cycle().setCallWaiting(
         [this](const QString& key) { tell(&EngineThread::callWaiting, key); });

@@ -10,7 +10,7 @@
 #include <thread>
 
 class Engine;
-class FDM;
+class DataModule;
 
 // What the engine last said of its run state, as the window and the service see it.
 struct EngineState {
@@ -44,7 +44,7 @@ public:
         // Start-up ends (started(false)) when the provider account is not filled in.
         bool requireCredentials = false;
         // Called on the engine's thread once the engine exists (service hooks, benchmark).
-        std::function<void(Engine&, FDM&)> prepare;
+        std::function<void(Engine&, DataModule&)> prepare;
     };
 
     explicit EngineThread(QObject* parent = nullptr);

@@ -2,19 +2,19 @@
 
 #include "core/Errors.h"
 #include "core/TextCatalog.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 
 namespace {
 // A job's text runs as SQL Server runs a batch, several statements and
 // comments included. An empty text is a statement that does nothing there;
 // drivers that refuse an empty text are not asked.
-void executeJobStatement(FDM& fdm, const QString& sql) {
-    if (!sql.trimmed().isEmpty()) fdm.DB.executeBatch(sql);
+void executeJobStatement(DataModule& fdm, const QString& sql) {
+    if (!sql.trimmed().isEmpty()) fdm.db.executeBatch(sql);
 }
 }  // namespace
 
-void RunSmsJobs(FDM& fdm) {
-    Dataset& jobs = fdm.tSMSJOBS;
+void RunSmsJobs(DataModule& fdm) {
+    Dataset& jobs = fdm.jobs;
     if (!jobs.isOpen()) jobs.open();
     for (jobs.first(); !jobs.eof(); jobs.next()) {
         if (jobs.asInteger(QStringLiteral("AKTIF")) == 0) continue;
@@ -22,15 +22,15 @@ void RunSmsJobs(FDM& fdm) {
         try {
             executeJobStatement(fdm, jobs.asString(QStringLiteral("SELECTSQL")));
             executeJobStatement(fdm, jobs.asString(QStringLiteral("UPDATESQL")));
-        } catch (const EException& e) {
-            RaiseError(tx(u"Text.JobFailed", u"SMS görevi \"%1\": %2")
+        } catch (const OperatorError& e) {
+            raiseError(tx(u"Text.JobFailed", u"SMS görevi \"%1\": %2")
                            .arg(jobs.asString(QStringLiteral("GOREVADI")), e.message()));
         }
     }
 }
 
-QString currentJobId(FDM& fdm) {
-    Dataset& jobs = fdm.tSMSJOBS;
+QString currentJobId(DataModule& fdm) {
+    Dataset& jobs = fdm.jobs;
     if (!jobs.isOpen() || jobs.recordCount() == 0) return {};
     return jobs.asString(QStringLiteral("JOBID"));
 }
@@ -40,9 +40,9 @@ QString jobTestStatement(const QString& selectSql) {
     return at < 0 ? selectSql : selectSql.mid(at);
 }
 
-void testJobStatement(FDM& fdm, const QString& selectSql) {
+void testJobStatement(DataModule& fdm, const QString& selectSql) {
     if (selectSql.isEmpty()) return;
-    fdm.q.close();
-    fdm.q.setCommandText(jobTestStatement(selectSql));
-    fdm.q.open();
+    fdm.preview.close();
+    fdm.preview.setCommandText(jobTestStatement(selectSql));
+    fdm.preview.open();
 }

@@ -2,16 +2,16 @@
 
 #include <QString>
 
-class FDM;
+class DataModule;
 
 // Runs every active job of DTSMSJOBS: its selection statement, then its update
 // statement, each as it stands and as one batch, in list order. The first
 // error ends the run.
 // Afterwards the jobs list stands on its last row.
-void RunSmsJobs(FDM& fdm);
+void RunSmsJobs(DataModule& fdm);
 
 // JOBID of the jobs list's current row as text; empty when the list has no rows.
-QString currentJobId(FDM& fdm);
+QString currentJobId(DataModule& fdm);
 
 // The part of a selection statement the editor's test previews: from the first
 // "SELECT " on, or the whole text when it has none.
@@ -19,4 +19,4 @@ QString jobTestStatement(const QString& selectSql);
 
 // The editor's test: opens the status query on that statement. An empty text
 // does nothing.
-void testJobStatement(FDM& fdm, const QString& selectSql);
+void testJobStatement(DataModule& fdm, const QString& selectSql);

@@ -5,7 +5,7 @@
 #include "core/TextCatalog.h"
 #include "engine/ProviderStep.h"
 #include "engine/Texts.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 #include "store/Identifiers.h"
 #include "store/Transaction.h"
 
@@ -15,11 +15,11 @@ const QString kLogInsert = QStringLiteral(
 
 // In a savepoint of the mark's transaction: a failing log row is undone
 // alone and shown, and the row still counts as marked.
-void insertLogRow(FDM& fdm, const QString& key) {
+void insertLogRow(DataModule& fdm, const QString& key) {
     const QDateTime now = QDateTime::currentDateTime();
-    const std::optional<QString> failure = tryInSavepoint(fdm.DB, QStringLiteral("LOGROW"), [&] {
-        fdm.DB.execute(kLogInsert,
-                       {fdm.DB.dialect().logDate(now.date()), Texts::longTime(now.time()),
+    const std::optional<QString> failure = tryInSavepoint(fdm.db, QStringLiteral("LOGROW"), [&] {
+        fdm.db.execute(kLogInsert,
+                       {fdm.db.dialect().logDate(now.date()), Texts::longTime(now.time()),
                         QStringLiteral("RES"), QStringLiteral("SMS"), QStringLiteral("SMSGONDER"),
                         key, QStringLiteral("GONDERILDI")});
     });
@@ -60,31 +60,31 @@ void setAnswer(Dataset& row, const StepAnswer& answer) {
         row.setValue(field, row.fitToField(field, text));
 }
 
-void storeDeliveryResult(FDM& fdm, const StepAnswer& answer, const QString& rowId) {
+void storeDeliveryResult(DataModule& fdm, const StepAnswer& answer, const QString& rowId) {
     if (answer.deliveryResult.isNull() || rowId.isEmpty()) return;
     const QString field = QStringLiteral("OPERATORSMSRESULT");
-    fdm.DB.execute(QStringLiteral("UPDATE SMS SET OPERATORSMSRESULT=? WHERE ID=?"),
-                   {fdm.tSMS.fitToField(field, answer.deliveryResult), rowId});
+    fdm.db.execute(QStringLiteral("UPDATE SMS SET OPERATORSMSRESULT=? WHERE ID=?"),
+                   {fdm.messages.fitToField(field, answer.deliveryResult), rowId});
 }
 
-void markByStatement(FDM& fdm, const StepAnswer& answer) {
+void markByStatement(DataModule& fdm, const StepAnswer& answer) {
     const AppSettings& s = fdm.settings();
-    Dataset& row = fdm.tSMS;
+    Dataset& row = fdm.messages;
     if (!answer.columns.isEmpty()) {
         row.edit();
         setAnswer(row, answer);
         row.post();
     }
     const QVariant key = row.value(s.keyField);
-    if (fdm.DB.execute(markStatement(s), {key}) == 0)
-        RaiseError(tx(u"Text.NoSuchRow", u"%1 tablosunda %2 = '%3' olan satır yok")
+    if (fdm.db.execute(markStatement(s), {key}) == 0)
+        raiseError(tx(u"Text.NoSuchRow", u"%1 tablosunda %2 = '%3' olan satır yok")
                        .arg(s.updateTableName, s.keyField, key.toString()));
     insertLogRow(fdm, key.toString());
 }
 
-void markInPlace(FDM& fdm, const StepAnswer& answer) {
+void markInPlace(DataModule& fdm, const StepAnswer& answer) {
     const AppSettings& s = fdm.settings();
-    Dataset& row = fdm.tSMS;
+    Dataset& row = fdm.messages;
     row.edit();
     setAnswer(row, answer);
     row.setValue(s.statusField, 1);
@@ -100,14 +100,14 @@ QString sqlDateText(const QDate& date) { return date.toString(QStringLiteral("MM
 
 QString QuoteSqlDate(const QDate& date) { return u'\'' + sqlDateText(date) + u'\''; }
 
-void checkMarkingReady(FDM& fdm) {
+void checkMarkingReady(DataModule& fdm) {
     const AppSettings& s = fdm.settings();
-    fdm.DB.checkTakesWrite(inPlace(s) ? inPlaceProbe(s) : markStatement(s, true));
+    fdm.db.checkTakesWrite(inPlace(s) ? inPlaceProbe(s) : markStatement(s, true));
 }
 
-void storeAndMark(FDM& fdm, const StepAnswer& answer, const QString& rowId,
+void storeAndMark(DataModule& fdm, const StepAnswer& answer, const QString& rowId,
                   const std::function<void()>& alsoInTransaction) {
-    inTransaction(fdm.DB, [&] {
+    inTransaction(fdm.db, [&] {
         storeDeliveryResult(fdm, answer, rowId);
         if (inPlace(fdm.settings()))
             markInPlace(fdm, answer);

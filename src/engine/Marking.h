@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-class FDM;
+class DataModule;
 struct StepAnswer;
 
 // "'mm.dd.yyyy'": the date as the log row's TARIH literal; the time is dropped.
@@ -15,7 +15,7 @@ QString sqlDateText(const QDate& date);
 // Raises unless the current settings can mark a row: every name the marking
 // uses is an identifier, and the database takes the marking write now (the
 // statement is tried on no row and rolled back).
-void checkMarkingReady(FDM& fdm);
+void checkMarkingReady(DataModule& fdm);
 
 // Writes what the provider answered onto the message list's current row and
 // marks it sent, all in one transaction: by statement on the status-update
@@ -25,5 +25,5 @@ void checkMarkingReady(FDM& fdm);
 // caller to cancel. A failing LOG insert is undone alone, shown to the
 // operator, and does not stop the row.
 // `alsoInTransaction` runs in the same transaction (the ledger entry's end).
-void storeAndMark(FDM& fdm, const StepAnswer& answer, const QString& rowId,
+void storeAndMark(DataModule& fdm, const StepAnswer& answer, const QString& rowId,
                   const std::function<void()>& alsoInTransaction = {});

@@ -6,7 +6,7 @@
 #include "gateways/TTMesaj.h"
 #include "gateways/TurkcellFastSms101125C.h"
 #include "settings/Settings.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 
 namespace {
 const QString kProviderId = QStringLiteral("OPERATORSMSID");

@@ -5,12 +5,12 @@
 #include <QString>
 #include <QStringList>
 
-class FDM;
+class DataModule;
 class FormPoster;
 
 // What the provider step of one row works with.
 struct RowContext {
-    FDM& fdm;
+    DataModule& fdm;
     FormPoster& poster;
     QString jobId;  // JOBID of the jobs list's current row
     QString phone;

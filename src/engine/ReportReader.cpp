@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "core/Errors.h"
+#include "store/DataModule.h"
 #include "store/DriverDetails.h"
-#include "store/FDM.h"
 
 struct ReportReader::Shared {
     struct Request {
@@ -77,8 +77,8 @@ void ReportReader::deliver(quint64 id, const DeliveryReport& report, const QStri
 // The data module, its connection and every query live and end on this thread.
 void ReportReader::serve(const std::shared_ptr<Shared>& shared, const QString& iniPath) {
     {
-        FDM fdm(iniPath);
-        fdm.DB.setCancel(&shared->cancel);
+        DataModule fdm(iniPath);
+        fdm.db.setCancel(&shared->cancel);
         for (;;) {
             Shared::Request request;
             {

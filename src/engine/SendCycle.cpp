@@ -14,8 +14,8 @@
 #include "engine/Texts.h"
 #include "gateways/soap/SoapErrors.h"
 #include "gateways/soap/XmlText.h"
+#include "store/DataModule.h"
 #include "store/DispatcherLock.h"
-#include "store/FDM.h"
 #include "store/Identifiers.h"
 #include "store/SchemaSetup.h"
 
@@ -43,15 +43,15 @@ struct SendCycle::Tally {
     QString brakeFault;  // rows refused before with this text wait for the next cycle
 };
 
-SendCycle::SendCycle(FDM& fdm, FormPoster& poster, Hooks hooks)
-    : fdm_(fdm), poster_(poster), hooks_(std::move(hooks)), book_(fdm.DB) {}
+SendCycle::SendCycle(DataModule& fdm, FormPoster& poster, Hooks hooks)
+    : fdm_(fdm), poster_(poster), hooks_(std::move(hooks)), book_(fdm.db) {}
 
 int SendCycle::sendPending() {
     RunSmsJobs(fdm_);
-    fdm_.tSMS.close();
-    fdm_.tSMS.open();
+    fdm_.messages.close();
+    fdm_.messages.open();
     OperatorPanel& panel = OperatorPanel::current();
-    if (fdm_.tSMS.recordCount() == 0) {
+    if (fdm_.messages.recordCount() == 0) {
         panel.setStatusText(Texts::stamp() + Texts::kNothingToSend.text());
         return 0;
     }
@@ -83,8 +83,8 @@ void SendCycle::checkReady() const {
     QStringList fields = {s.statusField, s.phoneField, s.messageField, s.keyField};
     fields += answerColumnsFor(s.providerSelector);
     for (const QString& field : fields)
-        if (!fdm_.tSMS.hasField(field))
-            RaiseError(QStringLiteral("%1: Field '%2' not found").arg(fdm_.tSMS.name(), field));
+        if (!fdm_.messages.hasField(field))
+            raiseError(QStringLiteral("%1: Field '%2' not found").arg(fdm_.messages.name(), field));
 }
 
 // The ledger's owner in the file of an earlier version: database and table.
@@ -99,10 +99,10 @@ QString SendCycle::ledgerOwner() const {
 // The rows this cycle takes, in order: marks to retry, rows never tried,
 // then rows whose wait is over. Waiting and held rows are left out.
 QList<SendCycle::Planned> SendCycle::plan(const QString& table) {
-    Dataset& list = fdm_.tSMS;
+    Dataset& list = fdm_.messages;
     const AppSettings& s = fdm_.settings();
     // The sent page lists no pending row; its keys must not prune the ledger.
-    if (fdm_.listPage() != FDM::ListPage::Pending) return {};
+    if (fdm_.listPage() != DataModule::ListPage::Pending) return {};
     if (!ledgerReady_) {
         book_.ledger().ensureTable();
         const QString imported = book_.importUnmarkedFile(s.iniPath, ledgerOwner(), table);
@@ -162,13 +162,13 @@ QList<SendCycle::Planned> SendCycle::plan(const QString& table) {
 int SendCycle::rowLoop() {
     OperatorPanel& panel = OperatorPanel::current();
     const AppSettings& s = fdm_.settings();
-    Dataset& list = fdm_.tSMS;
+    Dataset& list = fdm_.messages;
     Tally tally;
     Unreachable unreachable = Unreachable::None;
     try {
         const ProviderStep step = providerStepFor(s.providerSelector);
         // Sending nothing must not mark anything: the rows wait for a valid setting.
-        if (!step) RaiseError(Texts::unknownProvider(s.providerSelector));
+        if (!step) raiseError(Texts::unknownProvider(s.providerSelector));
         checkReady();
         const QList<Planned> order = plan(tableIdentity(s.tableName));
         RowContext row{fdm_, poster_, currentJobId(fdm_), {}, {}, {}};
@@ -325,7 +325,7 @@ bool SendCycle::markSent(const StepAnswer& answer, const RowContext& row, const 
         book_.forget(key);
         return true;
     } catch (const std::exception& e) {
-        fdm_.tSMS.cancel();
+        fdm_.messages.cancel();
         // The ledger first: a kill while anyone reads the message must not send the row again.
         QString unsaved;
         try {
@@ -358,8 +358,8 @@ void SendCycle::repairColumnsAfter(const std::exception& failure) {
         return;
     const QString& table = fdm_.settings().tableName;
     try {
-        addAnswerColumns(fdm_.DB, table);
-        fdm_.tSMS.close();
+        addAnswerColumns(fdm_.db, table);
+        fdm_.messages.close();
         OperatorPanel::current().showMessage(Texts::columnsRestored(table));
     } catch (const std::exception& e) {
         OperatorPanel::current().showMessage(Texts::columnsNotRestored(table, errorText(e)));
@@ -381,7 +381,7 @@ void SendCycle::retryMark(const QString& key, const QString& rowId) {
         unmarkedHere_.remove(key);
         OperatorPanel::current().progress(Texts::markedLate(key));
     } catch (const std::exception&) {
-        fdm_.tSMS.cancel();
+        fdm_.messages.cancel();
     }
 }
 

@@ -12,7 +12,7 @@
 #include "engine/NumberScreen.h"
 #include "engine/ProviderStep.h"
 
-class FDM;
+class DataModule;
 class FormPoster;
 class SendTimer;
 
@@ -33,7 +33,7 @@ public:
         std::function<void(const RowTiming&)> rowDone = nullptr;
     };
 
-    SendCycle(FDM& fdm, FormPoster& poster, Hooks hooks);
+    SendCycle(DataModule& fdm, FormPoster& poster, Hooks hooks);
 
     // Jobs, reload, and the row loop. Errors of the jobs and of the reload
     // are not caught here; those of the row loop are shown and end the loop.
@@ -86,7 +86,7 @@ private:
     void pause() const;
     QString ledgerOwner() const;
 
-    FDM& fdm_;
+    DataModule& fdm_;
     FormPoster& poster_;
     Hooks hooks_;
     std::chrono::milliseconds rowWait_{500};

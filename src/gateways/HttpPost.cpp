@@ -89,8 +89,8 @@ QString FormPoster::PostFormFields(const QString& iniPath, const QStringList& fi
             ht_.post(address, encodeFormFields(fields),
                      {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", kAccept}}));
     } catch (const std::exception& e) {
-        EException error(u'<' + address + tx(u"Text.PageNotOpened", u"> Sayfa Açılamadı.") +
-                         errorText(e));
+        OperatorError error(u'<' + address + tx(u"Text.PageNotOpened", u"> Sayfa Açılamadı.") +
+                            errorText(e));
         error.takeExchangeOf(e);
         throw error;
     }

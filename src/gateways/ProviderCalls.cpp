@@ -29,7 +29,7 @@ QString OpenDataportSession(const AppSettings& s) {
         .set(QStringLiteral("Password"), s.password);
     try {
         return client->Register_(session);
-    } catch (EException& e) {
+    } catch (OperatorError& e) {
         // Opening a session sends no message, whatever came back.
         e.setOutcomeUnknown(false);
         throw;

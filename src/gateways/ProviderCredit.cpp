@@ -22,7 +22,7 @@ QString ttMesajCredit(const AppSettings& s) {
     const QString answer = GetService1Soap()->getSMSCredit(s.userName, s.password).trimmed();
     static const QRegularExpression number(QStringLiteral("^-?\\d+([.,]\\d+)?$"));
     if (!number.match(answer).hasMatch())
-        RaiseError(
+        raiseError(
             QStringLiteral("TTMesaj answered getSMSCredit with \"%1\", not a number").arg(answer));
     return answer;
 }

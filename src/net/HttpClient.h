@@ -11,9 +11,9 @@
 // A failed HTTP exchange: no connection, TLS refusal, time-out. The text is
 // libcurl's description. outcomeUnknown() is set when the request had gone
 // out (or begun to): the server may have acted on it.
-class HttpError : public EException {
+class HttpError : public OperatorError {
 public:
-    using EException::EException;
+    using OperatorError::OperatorError;
 };
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;

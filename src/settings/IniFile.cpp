@@ -68,7 +68,7 @@ IniFile IniFile::load(const QString& path) {
     ini.path_ = path;
     QFile file(path);
     if (!file.exists()) return ini;
-    if (!file.open(QIODevice::ReadOnly)) RaiseError(QStringLiteral("Unable to read %1").arg(path));
+    if (!file.open(QIODevice::ReadOnly)) raiseError(QStringLiteral("Unable to read %1").arg(path));
     ini.decode(file.readAll());
     ini.exists_ = true;
     if (!ini.lines_.isEmpty() && !ini.lines_.first().eol.isEmpty())
@@ -236,7 +236,7 @@ void IniFile::save() const {
     // A new file holds passwords: readable by its owner only from the start.
     try {
         writeFileWhole(path_, encoded(), 0600);
-    } catch (const EException& e) {
-        RaiseError(failure + QStringLiteral(": ") + e.message());
+    } catch (const OperatorError& e) {
+        raiseError(failure + QStringLiteral(": ") + e.message());
     }
 }

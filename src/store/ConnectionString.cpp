@@ -123,7 +123,7 @@ QString maskPasswords(QString text) {
 }
 
 [[noreturn]] void refuse(const QString& why) {
-    RaiseError(tx(u"Text.ConnRefused", u"Bağlantı dizesi açılamıyor: %1").arg(why));
+    raiseError(tx(u"Text.ConnRefused", u"Bağlantı dizesi açılamıyor: %1").arg(why));
 }
 
 bool isWindowsAuthentication(const Pairs& p) {

@@ -136,13 +136,13 @@ void Database::openOdbc(const ConnectionTarget& target, const QString& connectio
                     u" (FreeTDS, \"TDS_Version\" olmadan sürüm seçerken bağlantı "
                     u"zaman aşımını uygulamaz: dizeye \"TDS_Version=7.4\" ekleyin)");
     // The driver manager's own errors may quote the string, password and all.
-    RaiseError(maskSecrets(error, connectionString));
+    raiseError(maskSecrets(error, connectionString));
 }
 
 void Database::openSqlite(const ConnectionTarget& target) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
     if (!db.isValid())
-        RaiseError(tx(u"Text.NoSqliteDriver", u"Veritabanı sürücüsü yüklenemedi: QSQLITE"));
+        raiseError(tx(u"Text.NoSqliteDriver", u"Veritabanı sürücüsü yüklenemedi: QSQLITE"));
     db.setDatabaseName(target.databaseName);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs));
     openSqliteFile(target.databaseName);
@@ -150,7 +150,7 @@ void Database::openSqlite(const ConnectionTarget& target) {
         const QString text = driverErrorText(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
-        RaiseError(text);
+        raiseError(text);
     }
 }
 
@@ -212,7 +212,7 @@ QSqlQuery Database::run(const QString& text, const QVariantList& bound, bool can
     bool ok = false;
     bool timedOut = false;
     if (cancel_) {
-        if (cancel_->cancelled()) RaiseError(cancelledText());
+        if (cancel_->cancelled()) raiseError(cancelledText());
         cancel_->watch(connection(), query);
     }
     const bool odbc = connection().driverName() == u"QODBC";
@@ -244,7 +244,7 @@ QSqlQuery Database::run(const QString& text, const QVariantList& bound, bool can
             query = QSqlQuery();
             close();
         }
-        RaiseError(text);
+        raiseError(text);
     }
     if (query.isSelect())
         reading_ = query;
@@ -269,7 +269,7 @@ void Database::executeBatch(const QString& sql) {
     }
     if (ok) return;
     if (isSqliteIoError(code)) close();
-    RaiseError(processStopRequested() ? stoppedText(error) : error);
+    raiseError(processStopRequested() ? stoppedText(error) : error);
 }
 
 int Database::execute(const QString& sql, const QVariantList& values) {
@@ -295,7 +295,7 @@ int Database::executePrepared(const QString& text, const QVariantList& bound) {
     const QVariantList& values = n.values;
     QSqlError error;
     QSqlQuery* query = statements_.prepared(connection(), sql, error);
-    if (!query) RaiseError(driverErrorText(error));
+    if (!query) raiseError(driverErrorText(error));
     for (int i = 0; i < values.size(); ++i) query->bindValue(i, values[i]);
     if (!query->exec()) {
         const QString text = driverErrorText(query->lastError());
@@ -304,7 +304,7 @@ int Database::executePrepared(const QString& text, const QVariantList& bound) {
         statements_.forget(sql);
         // As for any statement: the next one opens the connection anew.
         if (lost) close();
-        RaiseError(text);
+        raiseError(text);
     }
     const int changed = query->numRowsAffected();
     query->finish();

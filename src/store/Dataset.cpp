@@ -78,7 +78,7 @@ void Dataset::open() {
     if (beforeOpen_) beforeOpen_();
     QSqlQuery query = selectReadable(db_, commandText_);
     if (query.record().isEmpty())
-        RaiseError(tx(u"Text.QueryNoRecord", u"%1: sorgu kayıt döndürmedi").arg(name_));
+        raiseError(tx(u"Text.QueryNoRecord", u"%1: sorgu kayıt döndürmedi").arg(name_));
     adopt(readRows(query));  // a closed dataset holds no rows
     if (afterOpen_) afterOpen_();
 }
@@ -124,13 +124,13 @@ void Dataset::close() {
 
 void Dataset::requireOpen() const {
     if (!isOpen())
-        RaiseError(
+        raiseError(
             QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name_));
 }
 
 void Dataset::requireRow() const {
     requireOpen();
-    if (current_ < 0) RaiseError(tx(u"Text.NoCurrentRecord", u"%1: kayıt yok").arg(name_));
+    if (current_ < 0) raiseError(tx(u"Text.NoCurrentRecord", u"%1: kayıt yok").arg(name_));
 }
 
 void Dataset::first() { moveTo(0); }
@@ -170,7 +170,7 @@ QString Dataset::fitToField(const QString& field, const QString& text) const {
 
 int Dataset::requireField(const QString& field) const {
     const int c = fieldIndex(field);
-    if (c < 0) RaiseError(QStringLiteral("%1: Field '%2' not found").arg(name_, field));
+    if (c < 0) raiseError(QStringLiteral("%1: Field '%2' not found").arg(name_, field));
     return c;
 }
 
@@ -191,7 +191,7 @@ int Dataset::asInteger(const QString& field) const {
     if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1 : 0;
     bool ok = false;
     const int n = v.toString().trimmed().toInt(&ok);
-    if (!ok) RaiseError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+    if (!ok) raiseError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
     return n;
 }
 
@@ -220,7 +220,7 @@ void Dataset::edit() {
 void Dataset::setValue(const QString& field, const QVariant& value) {
     requireRow();
     if (state_ == State::Browse)
-        RaiseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(name_));
+        raiseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(name_));
     const int c = requireField(field);
     // An empty text is stored as empty text, not as NULL (drivers bind a null QString as NULL).
     const bool nullText = value.typeId() == QMetaType::QString && value.toString().isNull();
@@ -307,7 +307,7 @@ void Dataset::postEdit() {
                                         values);
         // A vanished row (or a NULL key) must not pass for a stored one.
         if (changed == 0)
-            RaiseError(
+            raiseError(
                 tx(u"Text.RecordNotWritten", u"%1: kayıt yazılamadı, %2 = '%3' olan satır yok")
                     .arg(name_, keyField_, key.toString()));
     }

@@ -92,7 +92,7 @@ bool DeliveryLedger::tableExists() {
     try {
         db_.select(QStringLiteral("SELECT MSGKEY FROM %1 WHERE 1=0").arg(QLatin1String(kTable)));
         return true;
-    } catch (const EException&) {
+    } catch (const OperatorError&) {
         // A connection lost with the look says nothing of the table.
         if (!db_.isOpen()) throw;
         return false;

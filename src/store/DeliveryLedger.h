@@ -41,7 +41,7 @@ struct DeliveryEntry {
 
 // The ledger's table on one connection. Holds no state of its own beyond the
 // database reference, so any thread may make one over its own connection.
-// Every call raises EException with the driver's text on failure; none opens
+// Every call raises OperatorError with the driver's text on failure; none opens
 // a transaction itself except where said.
 class DeliveryLedger {
 public:

@@ -96,7 +96,7 @@ bool DispatcherLock::acquireFile(const QString& table, QString* holder) {
 bool DispatcherLock::lockPath(const QString& path, QString* holder) {
     const int fd = openLockFile(path, db_.sqliteFile());
     if (fd < 0)
-        RaiseError(tx(u"Text.LockFileNotOpened", u"Kilit dosyası açılamadı: %1 (%2)")
+        raiseError(tx(u"Text.LockFileNotOpened", u"Kilit dosyası açılamadı: %1 (%2)")
                        .arg(path, QString::fromLocal8Bit(strerror(errno))));
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (holder) *holder = readHolder(fd);

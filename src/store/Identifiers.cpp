@@ -17,7 +17,7 @@ bool isSafeIdentifier(const QString& name) {
 
 const QString& requireIdentifier(const QString& name, const QString& role) {
     if (!isSafeIdentifier(name))
-        RaiseError(tx(u"Text.BadIdentifier",
+        raiseError(tx(u"Text.BadIdentifier",
                       u"Geçersiz %1 adı: \"%2\" (harf, rakam, _, $, # kullanılabilir; "
                       u"başka karakterler köşeli parantez içinde)")
                        .arg(role, name));

@@ -37,10 +37,10 @@ public:
 
     // Opens first, so the statements are those of the connected server.
     const SqlDialect& dialect() {
-        if (failure_) RaiseError(*failure_);
+        if (failure_) raiseError(*failure_);
         try {
             return db.dialect();
-        } catch (const EException& e) {
+        } catch (const OperatorError& e) {
             failure_ = e.message();
             throw;
         }
@@ -125,7 +125,7 @@ public:
     }
     // Raises the failures together, for the start's error box.
     void raise() const {
-        if (!texts_.isEmpty()) RaiseError(texts_.join(u'\n'));
+        if (!texts_.isEmpty()) raiseError(texts_.join(u'\n'));
     }
 
 private:
@@ -174,7 +174,7 @@ void upgradeMessageTable(SetupConnection& c, const QString& table, Failures& fai
     // A bad name is refused before anything is sent, at every tick; said here too.
     try {
         requireIdentifier(table, QStringLiteral("mesaj tablosu"));
-    } catch (const EException& e) {
+    } catch (const OperatorError& e) {
         OperatorPanel::current().showMessage(tx(u"Text.SchemaPrefix", u"Şema: ") + e.message());
         return;
     }

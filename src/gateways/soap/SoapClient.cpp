@@ -20,7 +20,7 @@ HttpHeaders requestHeaders(const SoapServiceInfo& info, const QString& action) {
 SoapValue SoapClient::invoke(const QString& operation, const SoapList& args) {
     const Operation* op = info_->operation(operation);
     if (!op)
-        RaiseError(QStringLiteral("%1 has no operation %2").arg(info_->interfaceName, operation));
+        raiseError(QStringLiteral("%1 has no operation %2").arg(info_->interfaceName, operation));
     const QString ns = SoapRegistry::instance().namespaceOf(*info_);
     const QByteArray envelope = buildEnvelope(*info_, ns, *op, args);
     const HttpResponse answer =
@@ -29,7 +29,7 @@ SoapValue SoapClient::invoke(const QString& operation, const SoapList& args) {
         return readAnswer(*info_, *op, answer, transport_->endpoint);
     } catch (const SoapFault&) {
         throw;
-    } catch (EException& e) {
+    } catch (OperatorError& e) {
         // The request was read: an error status, a page or a broken body does
         // not say that the provider did not act on it.
         e.setOutcomeUnknown();

@@ -10,7 +10,7 @@ std::unique_ptr<Client> makeClient(const QString& interfaceName, bool useWsdl,
                                    const QString& address, SoapTransport* transport) {
     const SoapServiceInfo& info = SoapRegistry::instance().service(interfaceName);
     if (useWsdl)
-        RaiseError(QStringLiteral("%1: servis tanımı (WSDL) kipi desteklenmiyor; adres doğrudan "
+        raiseError(QStringLiteral("%1: servis tanımı (WSDL) kipi desteklenmiyor; adres doğrudan "
                                   "uç nokta olarak verilmeli")
                        .arg(interfaceName));
     std::unique_ptr<SoapTransport> owned;

@@ -150,14 +150,14 @@ QByteArray buildEnvelope(const SoapServiceInfo& info, const QString& ns, const O
                 "xmlns:xsd=\"%2\" xmlns:xsi=\"%3\"><SOAP-ENV:Body>")
                 .arg(env, kXsd, kXsi);
     if (args.size() != op.params.size())
-        RaiseError(QStringLiteral("%1 takes %2 parameters, %3 given")
+        raiseError(QStringLiteral("%1 takes %2 parameters, %3 given")
                        .arg(op.name)
                        .arg(op.params.size())
                        .arg(args.size()));
     if (info.literalParameters) {
         const SoapRecordPtr rec = args.empty() ? nullptr : args.front().record();
         if (op.params.size() != 1 || !rec)
-            RaiseError(QStringLiteral("%1 needs one record parameter").arg(op.name));
+            raiseError(QStringLiteral("%1 needs one record parameter").arg(op.name));
         const RecordType& type = rec->type();
         const QString recNs = recordNs(type, ns);
         w.open(type.element(), recNs, QString());

@@ -6,9 +6,9 @@ namespace soap {
 
 // The service answered with a SOAP fault; the message is the fault string
 // (SOAP 1.2: the reason text).
-class SoapFault : public EException {
+class SoapFault : public OperatorError {
 public:
-    explicit SoapFault(const QString& message) : EException(message) {}
+    explicit SoapFault(const QString& message) : OperatorError(message) {}
 
     QString faultCode;
     QString faultActor;  // SOAP 1.1
@@ -19,9 +19,9 @@ public:
 
 // The request did not go out, no answer came in time, or the answer was no
 // acceptable SOAP message.
-class SoapTransportError : public EException {
+class SoapTransportError : public OperatorError {
 public:
-    using EException::EException;
+    using OperatorError::OperatorError;
 };
 
 }  // namespace soap

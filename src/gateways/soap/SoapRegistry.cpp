@@ -34,14 +34,14 @@ void SoapRegistry::registerArray(ArrayType type) {
 const SoapServiceInfo& SoapRegistry::service(const QString& interfaceName) const {
     const auto it = interfaces_.find(interfaceName);
     if (it == interfaces_.end())
-        RaiseError(QStringLiteral("Interface not registered: %1").arg(interfaceName));
+        raiseError(QStringLiteral("Interface not registered: %1").arg(interfaceName));
     return it->second;
 }
 
 const RecordType& SoapRegistry::recordType(const QString& name) const {
     const auto it = records_.find(name);
     if (it == records_.end())
-        RaiseError(QStringLiteral("Record type not registered: %1").arg(name));
+        raiseError(QStringLiteral("Record type not registered: %1").arg(name));
     return it->second;
 }
 
@@ -52,7 +52,7 @@ const EnumType* SoapRegistry::findEnumeration(const QString& name) const {
 
 const EnumType& SoapRegistry::enumeration(const QString& name) const {
     const EnumType* e = findEnumeration(name);
-    if (!e) RaiseError(QStringLiteral("Enumeration not registered: %1").arg(name));
+    if (!e) raiseError(QStringLiteral("Enumeration not registered: %1").arg(name));
     return *e;
 }
 

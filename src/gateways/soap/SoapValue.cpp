@@ -60,7 +60,7 @@ SoapRecordPtr SoapRecord::create(const QString& typeName) {
 
 size_t SoapRecord::indexOf(const QString& member) const {
     const int i = type_->indexOf(member);
-    if (i < 0) RaiseError(QStringLiteral("%1 has no member %2").arg(type_->name, member));
+    if (i < 0) raiseError(QStringLiteral("%1 has no member %2").arg(type_->name, member));
     return size_t(i);
 }
 

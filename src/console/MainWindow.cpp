@@ -1,4 +1,4 @@
-#include "console/FMain.h"
+#include "console/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,7 +45,7 @@
 #include "core/SmsParts.h"
 #include "engine/Texts.h"
 #include "settings/AppSettings.h"
-#include "store/FDM.h"
+#include "store/DataModule.h"
 
 // Resources of a static library are registered by hand.
 static void initIcons() { Q_INIT_RESOURCE(icons); }
@@ -144,7 +144,7 @@ void OpenInNotepad(const QString& path) {
 }
 }  // namespace
 
-FMain::FMain(FDM& fdm, EngineThread& engine, QWidget* parent)
+MainWindow::MainWindow(DataModule& fdm, EngineThread& engine, QWidget* parent)
     : QMainWindow(parent), fdm_(fdm), engine_(engine), log_(std::make_unique<HeadlessPanel>()) {
     initIcons();
     setObjectName(QStringLiteral("FMain"));
@@ -168,14 +168,30 @@ FMain::FMain(FDM& fdm, EngineThread& engine, QWidget* parent)
     // Said once: otherwise nothing tells the operator the key is dead.
     if (!hotKey_->grab() && QGuiApplication::platformName() == u"xcb")
         addLine(MessageLog::Level::Warning, kHotKeyTaken);
-    setUpDefinitions(*this, fdm_);
+    setUpDefinitions(parts(), fdm_);
 }
 
-FMain::~FMain() = default;
+MainWindow::~MainWindow() = default;
+
+WindowParts MainWindow::parts() {
+    WindowParts p;
+    p.window = this;
+    p.ribbon = ribbon_;
+    p.grid = grid_;
+    p.listModel = listModel_;
+    p.listTabs = tabDurum_;
+    p.listSplitter = splitter_;
+    p.ribbonGroup = [this](const QString& name) { return ribbonGroup(name); };
+    p.setRibbonTabGuard = [this](std::function<bool(int)> guard) {
+        setRibbonTabGuard(std::move(guard));
+    };
+    p.setJobsEditor = [this](std::function<void()> open) { setJobsEditor(std::move(open)); };
+    return p;
+}
 
 // 925 by 565, centred, and never larger than the screen's free area (a large
 // scale or font leaves less of it), so the whole window opens on the screen.
-void FMain::placeOnScreen() {
+void MainWindow::placeOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return resize(925, 565);
     const QRect room = screen->availableGeometry();
@@ -187,7 +203,7 @@ void FMain::placeOnScreen() {
     move(std::max(at.x(), room.left()), std::max(at.y(), room.top()));
 }
 
-void FMain::buildRibbon() {
+void MainWindow::buildRibbon() {
     ribbon_ = new Ribbon(centralWidget());
     ribbon_->setObjectName(QStringLiteral("DorvaneRibbon"));
     ribbon_->addPage(QStringLiteral("RTabIslemler"), QStringLiteral("İşlemler"));
@@ -225,15 +241,15 @@ void FMain::buildRibbon() {
     ribbon_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     centralWidget()->layout()->addWidget(ribbon_);
 
-    connect(command("LBTemizle"), &QAction::triggered, this, &FMain::LBTemizleClick);
-    connect(command("sbYeni"), &QAction::triggered, this, &FMain::sbYeniClick);
-    connect(command("SBKaydet"), &QAction::triggered, this, &FMain::SBKaydetClick);
+    connect(command("LBTemizle"), &QAction::triggered, this, &MainWindow::reloadList);
+    connect(command("sbYeni"), &QAction::triggered, this, &MainWindow::addMessage);
+    connect(command("SBKaydet"), &QAction::triggered, this, &MainWindow::saveEdits);
     // Toggles act on the state change: a key, a click and an accessibility tool alike.
-    connect(command("btnTarama"), &QAction::toggled, this, &FMain::btnTaramaClick);
-    connect(command("dxBarButton2"), &QAction::triggered, this, &FMain::dxBarButton2Click);
+    connect(command("btnTarama"), &QAction::toggled, this, &MainWindow::setSending);
+    connect(command("dxBarButton2"), &QAction::triggered, this, &MainWindow::pollDeliveryNow);
     connect(command("LBKapat"), &QAction::triggered, this, &QWidget::close);
-    connect(command("SBAyar"), &QAction::triggered, this, &FMain::SBAyarClick);
-    connect(command("sbOtelBaglanti"), &QAction::triggered, this, &FMain::sbOtelBaglantiClick);
+    connect(command("SBAyar"), &QAction::triggered, this, &MainWindow::openSettingsFile);
+    connect(command("sbOtelBaglanti"), &QAction::triggered, this, &MainWindow::editConnection);
     connect(command("sbGorevler"), &QAction::triggered, this, [this] {
         if (jobsEditor_) run(jobsEditor_);
     });
@@ -242,11 +258,11 @@ void FMain::buildRibbon() {
             [this] { showAbout(fdm_.settings(), appliedLanguageFile(), this); });
     connect(command("btnStdAktif"), &QAction::toggled, this,
             [this](bool pressed) { engine_.setAutoStart(pressed); });
-    connect(command("btnMesajlar"), &QAction::toggled, this, &FMain::toggleMessagePane);
-    connect(command("btnYenidenGonder"), &QAction::triggered, this, &FMain::releaseHeldRows);
+    connect(command("btnMesajlar"), &QAction::toggled, this, &MainWindow::toggleMessagePane);
+    connect(command("btnYenidenGonder"), &QAction::triggered, this, &MainWindow::releaseHeldRows);
 }
 
-void FMain::buildList() {
+void MainWindow::buildList() {
     tabDurum_ = new QTabBar(centralWidget());
     tabDurum_->setObjectName(QStringLiteral("TabDurum"));
     // The tabs' names, for language files.
@@ -257,10 +273,10 @@ void FMain::buildList() {
     tabDurum_->setStyleSheet(QStringLiteral("QTabBar::tab { width: 200px; height: 26px; }"));
     tabDurum_->setFixedHeight(32);
     tabDurum_->setDrawBase(false);
-    connect(tabDurum_, &QTabBar::currentChanged, this, &FMain::TabDurumChange);
+    connect(tabDurum_, &QTabBar::currentChanged, this, &MainWindow::switchListPage);
     centralWidget()->layout()->addWidget(tabDurum_);
 
-    listModel_ = new DatasetModel(fdm_.tSMS, this);
+    listModel_ = new DatasetModel(fdm_.messages, this);
     parts_ = new PartsColumn(fdm_, *listModel_, this);
     ledger_ = new LedgerColumn(*listModel_, this);
     new NumberFlag(fdm_, *listModel_, this);
@@ -268,8 +284,8 @@ void FMain::buildList() {
     grid_->setObjectName(QStringLiteral("dbg"));
     grid_->setDatasetModel(listModel_);
     loader_ = new ListLoader(fdm_, *listModel_, *grid_, this);
-    connect(loader_, &ListLoader::loaded, this, &FMain::refreshLedger);
-    connect(loader_, &ListLoader::failed, this, &FMain::showError);
+    connect(loader_, &ListLoader::loaded, this, &MainWindow::refreshLedger);
+    connect(loader_, &ListLoader::failed, this, &MainWindow::showError);
     splitter_ = new QSplitter(Qt::Vertical, centralWidget());
     splitter_->setObjectName(QStringLiteral("ListSplitter"));
     splitter_->setChildrenCollapsible(false);
@@ -277,13 +293,13 @@ void FMain::buildList() {
     static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(splitter_, 1);
     grid_->setFilterRowHost(centralWidget());
     connect(command("btnfilitre"), &QAction::toggled, grid_, &GridView::setFilterRowVisible);
-    connect(grid_, &GridView::messageTyped, this, &FMain::showPartsOfTyped);
-    setUpMessageList(*this, fdm_);
-    addReportTab(*this, fdm_);
+    connect(grid_, &GridView::messageTyped, this, &MainWindow::showPartsOfTyped);
+    setUpMessageList(parts(), fdm_);
+    addReportTab(parts(), fdm_);
     buildMessagePane();
 }
 
-void FMain::buildMessagePane() {
+void MainWindow::buildMessagePane() {
     pane_ = new MessagePane(splitter_);
     splitter_->addWidget(pane_);
     splitter_->setStretchFactor(0, 3);
@@ -301,7 +317,7 @@ void FMain::buildMessagePane() {
 // Held rows and unseen errors first, where they are seen and never cut; then
 // the status, which ends in "…" when too long; the sending state as wide as
 // its text; the figures, which leave out whole figures rather than cut one.
-void FMain::buildStatusBar() {
+void MainWindow::buildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("RStatusBar"));
     bar->setFixedHeight(23);
@@ -333,75 +349,75 @@ void FMain::buildStatusBar() {
     bar->addWidget(figures_);
 }
 
-QString FMain::unseenErrorsText() const { return alerts_->unseenErrorsText(); }
+QString MainWindow::unseenErrorsText() const { return alerts_->unseenErrorsText(); }
 
-void FMain::toggleMessagePane(bool shown) { pane_->setVisible(shown); }
+void MainWindow::toggleMessagePane(bool shown) { pane_->setVisible(shown); }
 
-void FMain::connectEngine() {
-    connect(&engine_, &EngineThread::stateChanged, this, &FMain::showSendingState);
-    connect(&engine_, &EngineThread::report, this, &FMain::onEngineReport);
-    connect(&engine_, &EngineThread::commandFailed, this, &FMain::showError);
+void MainWindow::connectEngine() {
+    connect(&engine_, &EngineThread::stateChanged, this, &MainWindow::showSendingState);
+    connect(&engine_, &EngineThread::report, this, &MainWindow::onEngineReport);
+    connect(&engine_, &EngineThread::commandFailed, this, &MainWindow::showError);
     connect(&engine_, &EngineThread::started, this, [this](bool, int pending) {
         pending_ = pending;
         updateFigures();
     });
-    connect(&engine_, &EngineThread::tickStarted, this, &FMain::onTickStarted);
-    connect(&engine_, &EngineThread::tickFinished, this, &FMain::onTickFinished);
-    connect(&engine_, &EngineThread::listLoaded, this, &FMain::onListLoaded);
-    connect(&engine_, &EngineThread::rowMarked, this, &FMain::onRowMarked);
-    connect(&engine_, &EngineThread::released, this, &FMain::onReleased);
-    connect(&engine_, &EngineThread::callWaiting, this, &FMain::onCallWaiting);
+    connect(&engine_, &EngineThread::tickStarted, this, &MainWindow::onTickStarted);
+    connect(&engine_, &EngineThread::tickFinished, this, &MainWindow::onTickFinished);
+    connect(&engine_, &EngineThread::listLoaded, this, &MainWindow::onListLoaded);
+    connect(&engine_, &EngineThread::rowMarked, this, &MainWindow::onRowMarked);
+    connect(&engine_, &EngineThread::released, this, &MainWindow::onReleased);
+    connect(&engine_, &EngineThread::callWaiting, this, &MainWindow::onCallWaiting);
     // Once a second while a call waits; a call that answers within it shows nothing.
     callTimer_.setInterval(1000);
-    connect(&callTimer_, &QTimer::timeout, this, &FMain::showCallWaiting);
+    connect(&callTimer_, &QTimer::timeout, this, &MainWindow::showCallWaiting);
     showSendingState(engine_.state());
 }
 
-QAction* FMain::command(const QString& name) const { return findChild<QAction*>(name); }
+QAction* MainWindow::command(const QString& name) const { return findChild<QAction*>(name); }
 
-RibbonGroup* FMain::ribbonGroup(const QString& name) const { return ribbon_->group(name); }
+RibbonGroup* MainWindow::ribbonGroup(const QString& name) const { return ribbon_->group(name); }
 
-void FMain::setJobsEditor(std::function<void()> open) {
+void MainWindow::setJobsEditor(std::function<void()> open) {
     jobsEditor_ = std::move(open);
     command("sbGorevler")->setEnabled(bool(jobsEditor_));
 }
 
-void FMain::setRibbonTabGuard(std::function<bool(int)> guard) {
+void MainWindow::setRibbonTabGuard(std::function<bool(int)> guard) {
     ribbon_->setTabGuard(std::move(guard));
 }
 
-QString FMain::statusText() const { return statusPanel_->text(); }
-QString FMain::progressText() const { return progText_->text(); }
-bool FMain::progressRunning() const { return progBar_->maximum() == 0; }
-QString FMain::figuresText() const {
+QString MainWindow::statusText() const { return statusPanel_->text(); }
+QString MainWindow::progressText() const { return progText_->text(); }
+bool MainWindow::progressRunning() const { return progBar_->maximum() == 0; }
+QString MainWindow::figuresText() const {
     const QString held = alerts_->heldText();
     return held.isEmpty() ? figures_->text() : held + QStringLiteral(" | ") + figures_->text();
 }
 
 // --- operator panel ---
 
-void FMain::setStatusText(const QString& text) {
+void MainWindow::setStatusText(const QString& text) {
     status_ = text;
     statusPanel_->setStatus(text);
 }
 
 // The window's own commands answer with a box; the engine's reports never do.
-void FMain::showMessage(const QString& text) {
+void MainWindow::showMessage(const QString& text) {
     MessageBox::information(this, applicationTitle(), text);
 }
 
-void FMain::showError(const QString& text) {
+void MainWindow::showError(const QString& text) {
     log_->showError(text);
     MessageBox::error(this, applicationTitle(), standardErrorText(text));
 }
 
-void FMain::setLogStreams(std::FILE* out, std::FILE* err) {
+void MainWindow::setLogStreams(std::FILE* out, std::FILE* err) {
     log_ = std::make_unique<HeadlessPanel>(out, err);
 }
 
 // Written as the headless run writes: information to standard output,
 // warnings and errors to standard error (the journal's priorities under systemd).
-void FMain::addLine(MessageLog::Level level, const QString& text) {
+void MainWindow::addLine(MessageLog::Level level, const QString& text) {
     pane_->add(level, text);
     switch (level) {
         case MessageLog::Level::Error:
@@ -416,7 +432,7 @@ void FMain::addLine(MessageLog::Level level, const QString& text) {
     }
 }
 
-void FMain::onEngineReport(ReportKind kind, const QString& text) {
+void MainWindow::onEngineReport(ReportKind kind, const QString& text) {
     if (kind == ReportKind::Status) {
         setStatusText(text);
         log_->setStatusText(text);
@@ -428,7 +444,7 @@ void FMain::onEngineReport(ReportKind kind, const QString& text) {
     if (inTick_ && kind != ReportKind::Progress) refreshLedger();
 }
 
-void FMain::noteTickMessage(MessageLog::Level level, const QString& text) {
+void MainWindow::noteTickMessage(MessageLog::Level level, const QString& text) {
     addLine(level, text);
     if (level == MessageLog::Level::Information) return;
     // What a tick reports stands in the figures until a tick runs clean.
@@ -437,7 +453,7 @@ void FMain::noteTickMessage(MessageLog::Level level, const QString& text) {
     updateFigures();
 }
 
-bool FMain::run(const std::function<void()>& command) {
+bool MainWindow::run(const std::function<void()>& command) {
     try {
         command();
         return true;
@@ -449,7 +465,7 @@ bool FMain::run(const std::function<void()>& command) {
 
 // --- close ---
 
-void FMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (!shuttingDown_ && !ConfirmBox(this, kConfirmClose)) {
         event->ignore();
         return;
@@ -461,15 +477,15 @@ void FMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void FMain::engineStarted() {
+void MainWindow::engineStarted() {
     run([this] { fdm_.loadSettings(); });
-    setUpMessageList(*this, fdm_);  // the text and phone fields are the settings' now
+    setUpMessageList(parts(), fdm_);  // the text and phone fields are the settings' now
     parts_->refresh();
     reopenList();
     readTodaysSends();
 }
 
-void FMain::shutDown() {
+void MainWindow::shutDown() {
     if (shuttingDown_) return;
     shuttingDown_ = true;
     close();
@@ -479,15 +495,15 @@ void FMain::shutDown() {
 
 // Read on the reader thread; the list shown stays usable meanwhile, and the
 // ledger column follows once the rows are in place.
-void FMain::reopenList(bool clear) {
+void MainWindow::reopenList(bool clear) {
     // Edits are written on the window's own connection: a replaced file is opened anew there too.
-    if (fdm_.DB.sqliteFileReplaced()) fdm_.DB.close();
+    if (fdm_.db.sqliteFileReplaced()) fdm_.db.close();
     loader_->reload(clear);
 }
 
 // Why rows wait, after anything that may have changed it; a ledger that
 // cannot be read leaves the column empty and says so in the pane.
-void FMain::refreshLedger() {
+void MainWindow::refreshLedger() {
     loader_->reader().readLedger(fdm_.settings(), [this](ListReader::LedgerResult read) {
         if (!read.error.isEmpty()) addLine(MessageLog::Level::Warning, read.error);
         ledger_->setEntries(std::move(read.entries));
@@ -498,7 +514,7 @@ void FMain::refreshLedger() {
 }
 
 // "Bugün" from the database (LOG rows of today), so a restart does not start it at 0.
-void FMain::readTodaysSends() {
+void MainWindow::readTodaysSends() {
     loader_->reader().readToday(fdm_.settings(), parts_->turkishShift(),
                                 [this](ListReader::TodayResult read) {
                                     if (!read.error.isEmpty())
@@ -511,7 +527,7 @@ void FMain::readTodaysSends() {
                                 });
 }
 
-void FMain::releaseHeldRows() {
+void MainWindow::releaseHeldRows() {
     QStringList keys = ledger_->heldKeys(grid_->selectedDatasetRows());
     if (keys.isEmpty()) {
         const int held = ledger_->heldCount();
@@ -521,21 +537,21 @@ void FMain::releaseHeldRows() {
         }
         if (!ConfirmBox(this, Texts::kReleaseAll.text().arg(held))) return;
         QList<int> all;
-        for (int row = 0; row < fdm_.tSMS.recordCount(); ++row) all << row;
+        for (int row = 0; row < fdm_.messages.recordCount(); ++row) all << row;
         keys = ledger_->heldKeys(all);
     }
     engine_.releaseHeld(keys);
 }
 
 // While a message is typed: what is left of its last part, and its parts.
-void FMain::showPartsOfTyped(const QString& text) {
+void MainWindow::showPartsOfTyped(const QString& text) {
     const SmsParts parts = countSmsParts(text, parts_->turkishShift());
     setStatusText(Texts::partsLeft(QString::number(parts.left), QString::number(parts.parts),
                                    smsEncodingName(parts.encoding)));
 }
 
 // A provider call began (its row's key) or ended (empty).
-void FMain::onCallWaiting(const QString& key) {
+void MainWindow::onCallWaiting(const QString& key) {
     callKey_ = key;
     if (!key.isEmpty()) {
         callClock_.start();
@@ -549,7 +565,7 @@ void FMain::onCallWaiting(const QString& key) {
     if (status_ == callStatus_) setStatusText(statusBeforeCall_);
 }
 
-void FMain::showCallWaiting() {
+void MainWindow::showCallWaiting() {
     if (callKey_.isEmpty()) return;
     if (ledger_->waitingKey() != callKey_) statusBeforeCall_ = status_;
     const int seconds = int(callClock_.elapsed() / 1000);
@@ -559,25 +575,25 @@ void FMain::showCallWaiting() {
     setStatusText(callStatus_);
 }
 
-void FMain::onReleased(const QStringList& keys) {
+void MainWindow::onReleased(const QStringList& keys) {
     setStatusText(Texts::kReleased.text().arg(keys.size()));
     refreshLedger();
 }
 
-void FMain::LBTemizleClick() {
+void MainWindow::reloadList() {
     if (settlePendingEdit(this, *grid_, *listModel_)) reopenList();
 }
 
 // Sending stops (the engine's cycle ends after its row); the new row is
 // pending (status 0) so it shows in the pending tab and goes out once sending
 // runs again.
-void FMain::sbYeniClick() {
+void MainWindow::addMessage() {
     const bool wasSending = engine_.state().sendingOn;
     engine_.stopSending();
     const bool added = run([this] {
-        if (!fdm_.tSMS.isOpen()) fdm_.tSMS.open();
-        fdm_.tSMS.append();
-        fdm_.tSMS.setValue(fdm_.settings().statusField, 0);
+        if (!fdm_.messages.isOpen()) fdm_.messages.open();
+        fdm_.messages.append();
+        fdm_.messages.setValue(fdm_.settings().statusField, 0);
     });
     if (!added) return;
     // Said where it stays in sight until sending is started again.
@@ -587,16 +603,16 @@ void FMain::sbYeniClick() {
         setStatusText(ListEditTexts::kStoppedForNewStatus.turkishText());
     }
     // The number first: what is typed at once goes to the phone's cell.
-    grid_->focusField(fdm_.tSMS.recNo(), fdm_.settings().phoneField);
+    grid_->focusField(fdm_.messages.recNo(), fdm_.settings().phoneField);
 }
 
-void FMain::SBKaydetClick() {
+void MainWindow::saveEdits() {
     grid_->commitEditor();
     listModel_->post();
     updateFigures();
 }
 
-void FMain::btnTaramaClick(bool pressed) {
+void MainWindow::setSending(bool pressed) {
     if (pressed) {
         stoppedForNew_ = false;
         engine_.startSending();
@@ -605,23 +621,23 @@ void FMain::btnTaramaClick(bool pressed) {
     }
 }
 
-void FMain::dxBarButton2Click() { engine_.pollNow(); }
+void MainWindow::pollDeliveryNow() { engine_.pollNow(); }
 
-void FMain::SBAyarClick() { OpenInNotepad(fdm_.settings().iniPath); }
+void MainWindow::openSettingsFile() { OpenInNotepad(fdm_.settings().iniPath); }
 
-void FMain::sbOtelBaglantiClick() {
+void MainWindow::editConnection() {
     ConnectionEditor editor(fdm_.settings(), this);
     MessageBox::exec(editor);
     editor.apply();
 }
 
-void FMain::TabDurumChange(int index) {
+void MainWindow::switchListPage(int index) {
     // The report follows on its own; back from it, the list is as it was.
-    const int listIndex = fdm_.listPage() == FDM::ListPage::Pending ? 0 : 1;
+    const int listIndex = fdm_.listPage() == DataModule::ListPage::Pending ? 0 : 1;
     if (isReportTab(*tabDurum_, index) || index == listIndex) return;
     if (engine_.state().sendingOn) {
         const QSignalBlocker block(tabDurum_);
-        tabDurum_->setCurrentIndex(fdm_.listPage() == FDM::ListPage::Pending ? 0 : 1);
+        tabDurum_->setCurrentIndex(fdm_.listPage() == DataModule::ListPage::Pending ? 0 : 1);
         setStatusText(Texts::kStopFirst.text());
         QWidget::repaint();
         return;
@@ -632,13 +648,13 @@ void FMain::TabDurumChange(int index) {
         return;
     }
     setStatusText(index == 0 ? kPendingOpened : kArchiveOpening);
-    fdm_.setListPage(index == 0 ? FDM::ListPage::Pending : FDM::ListPage::Sent);
+    fdm_.setListPage(index == 0 ? DataModule::ListPage::Pending : DataModule::ListPage::Sent);
     reopenList(true);
 }
 
 // --- engine state on screen ---
 
-void FMain::showSendingState(const EngineState& state) {
+void MainWindow::showSendingState(const EngineState& state) {
     QAction* tarama = command("btnTarama");
     const QSignalBlocker block(tarama);
     tarama->setChecked(state.sendingOn);
@@ -671,13 +687,13 @@ void FMain::showSendingState(const EngineState& state) {
     updateFigures();
 }
 
-void FMain::onTickStarted() {
+void MainWindow::onTickStarted() {
     inTick_ = true;
     tickErrors_ = 0;
     progBar_->setRange(0, 0);
 }
 
-void FMain::onTickFinished(bool ok, int pending) {
+void MainWindow::onTickFinished(bool ok, int pending) {
     inTick_ = false;
     pending_ = pending;
     const EngineState& state = engine_.state();
@@ -694,14 +710,14 @@ void FMain::onTickFinished(bool ok, int pending) {
 
 // The engine read the pending rows anew: the pending tab follows when it
 // shows something else and no edit is under way.
-void FMain::onListLoaded(int count) {
-    if (fdm_.listPage() != FDM::ListPage::Pending) return;
-    if (fdm_.tSMS.state() != Dataset::State::Browse && fdm_.tSMS.isOpen()) return;
-    if (fdm_.tSMS.isOpen() && loader_->pendingTotal() == count) return;
+void MainWindow::onListLoaded(int count) {
+    if (fdm_.listPage() != DataModule::ListPage::Pending) return;
+    if (fdm_.messages.state() != Dataset::State::Browse && fdm_.messages.isOpen()) return;
+    if (fdm_.messages.isOpen() && loader_->pendingTotal() == count) return;
     reopenList();
 }
 
-void FMain::onRowMarked(const QString& key) {
+void MainWindow::onRowMarked(const QString& key) {
     const QDate today = QDate::currentDate();
     if (sentDay_ != today) {
         sentDay_ = today;
@@ -710,7 +726,7 @@ void FMain::onRowMarked(const QString& key) {
     }
     ++sentToday_;
     if (pending_ > 0) --pending_;
-    const int row = fdm_.tSMS.isOpen() ? listModel_->rowOfKey(key) : -1;
+    const int row = fdm_.messages.isOpen() ? listModel_->rowOfKey(key) : -1;
     // A row the list does not hold yet counts as the one part every message costs.
     partsToday_ += row >= 0 ? parts_->partsOf(row) : 1;
     if (row >= 0) {
@@ -720,7 +736,7 @@ void FMain::onRowMarked(const QString& key) {
     updateFigures();
 }
 
-void FMain::updateFigures() {
+void MainWindow::updateFigures() {
     if (sentDay_ != QDate::currentDate()) sentToday_ = partsToday_ = 0;
     figures_->setFigures({pending_, sentToday_, partsToday_, lastCycle_, nextTick_, lastError_});
     alerts_->setHeld(ledger_->heldCount());

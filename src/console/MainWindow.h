@@ -10,11 +10,12 @@
 #include <memory>
 
 #include "console/MessageLog.h"
+#include "console/WindowParts.h"
 #include "core/OperatorPanel.h"
 #include "engine/EngineThread.h"
 
 class DatasetModel;
-class FDM;
+class DataModule;
 class HeadlessPanel;
 class MessagePane;
 class QSplitter;
@@ -38,12 +39,12 @@ class RibbonGroup;
 // commands are queued to it, its reports come back as signals. The lists are
 // the window's own datasets (`fdm`, its own connection). The window's own
 // commands answer with boxes; what a tick reports goes to the message pane.
-class FMain : public QMainWindow, public OperatorPanel {
+class MainWindow : public QMainWindow, public OperatorPanel {
     Q_OBJECT
 
 public:
-    FMain(FDM& fdm, EngineThread& engine, QWidget* parent = nullptr);
-    ~FMain() override;
+    MainWindow(DataModule& fdm, EngineThread& engine, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Operator panel.
     void setStatusText(const QString& text) override;
@@ -80,16 +81,18 @@ public:
     void setJobsEditor(std::function<void()> open);
     // Asked before the ribbon leaves its page (the definitions tab's guard).
     void setRibbonTabGuard(std::function<bool(int index)> guard);
+    // What the pages set themselves up on.
+    WindowParts parts();
 
     // Command handlers.
-    void LBTemizleClick();
-    void sbYeniClick();
-    void SBKaydetClick();
-    void btnTaramaClick(bool pressed);
-    void dxBarButton2Click();
-    void SBAyarClick();
-    void sbOtelBaglantiClick();
-    void TabDurumChange(int index);
+    void reloadList();
+    void addMessage();
+    void saveEdits();
+    void setSending(bool pressed);
+    void pollDeliveryNow();
+    void openSettingsFile();
+    void editConnection();
+    void switchListPage(int index);
     void toggleMessagePane(bool shown);
     // Held rows go out again: the selected ones, or every held row once confirmed.
     void releaseHeldRows();
@@ -128,7 +131,7 @@ private:
     // Runs a command; an error it raises goes to the standard error box.
     bool run(const std::function<void()>& command);
 
-    FDM& fdm_;
+    DataModule& fdm_;
     EngineThread& engine_;
     ScopedOperatorPanel panelScope_{*this};
     Ribbon* ribbon_ = nullptr;

@@ -1,4 +1,4 @@
-#include "store/FDM.h"
+#include "store/DataModule.h"
 
 #include <QFileInfo>
 #include <array>
@@ -30,57 +30,57 @@ constexpr std::array<const char16_t*, 12> kMessageFields = {
     u"GTARIH", u"SMSTUR", u"KULLANICI", u"SONUC", u"OPERATORSMSID", u"OPERATORSMSRESULT"};
 }  // namespace
 
-FDM::FDM(const QString& iniPath)
-    : DB([this] { return DBBeforeConnect(); }, QFileInfo(iniPath).absoluteFilePath()),
-      tSMS(DB, QStringLiteral("tSMS")),
-      tSMSJOBS(DB, QStringLiteral("tSMSJOBS")),
-      q(DB, QStringLiteral("q")) {
+DataModule::DataModule(const QString& iniPath)
+    : db([this] { return connectionString(); }, QFileInfo(iniPath).absoluteFilePath()),
+      messages(db, QStringLiteral("tSMS")),
+      jobs(db, QStringLiteral("tSMSJOBS")),
+      preview(db, QStringLiteral("q")) {
     settings_.iniPath = iniPath;
-    tSMS.setBeforeOpen([this] { tSMSBeforeOpen(); });
-    tSMSJOBS.setCommandText(QStringLiteral("SELECT * FROM DTSMSJOBS"));
-    tSMSJOBS.setWriteTarget(QStringLiteral("DTSMSJOBS"), QStringLiteral("JOBID"));
+    messages.setBeforeOpen([this] { beforeMessagesOpen(); });
+    jobs.setCommandText(QStringLiteral("SELECT * FROM DTSMSJOBS"));
+    jobs.setWriteTarget(QStringLiteral("DTSMSJOBS"), QStringLiteral("JOBID"));
     // Every job and message field is known before its list opens, so a language
     // file can label it.
     for (const JobField& f : kJobFields)
-        tSMSJOBS.setDisplayLabel(QString::fromUtf16(f.column), QString::fromUtf16(f.label));
+        jobs.setDisplayLabel(QString::fromUtf16(f.column), QString::fromUtf16(f.label));
     for (const char16_t* field : kMessageFields)
-        tSMS.setDisplayLabel(QString::fromUtf16(field), QString::fromUtf16(field));
+        messages.setDisplayLabel(QString::fromUtf16(field), QString::fromUtf16(field));
 }
 
-void FDM::DataModuleCreate() {
+void DataModule::startUp() {
     const QString tablesCreated = loadStartupSettings(settings_, settings_.iniPath);
     OperatorPanel::current().progress(QStringLiteral("Ayarlar okundu: %1").arg(settings_.iniPath));
-    runSchemaSetup(DB, settings_.iniPath, tablesCreated, settings_.tableName);
+    runSchemaSetup(db, settings_.iniPath, tablesCreated, settings_.tableName);
 }
 
-void FDM::loadSettings() { loadStartupSettings(settings_, settings_.iniPath); }
+void DataModule::loadSettings() { loadStartupSettings(settings_, settings_.iniPath); }
 
-void FDM::reopenDatabase() {
-    tSMS.close();
-    DB.close();
-    runSchemaSetup(DB, settings_.iniPath, QStringLiteral("0"), settings_.tableName);
+void DataModule::reopenDatabase() {
+    messages.close();
+    db.close();
+    runSchemaSetup(db, settings_.iniPath, QStringLiteral("0"), settings_.tableName);
 }
 
-QString FDM::DBBeforeConnect() {
+QString DataModule::connectionString() {
     settings_.connectionString = readSetting(settings_.iniPath, Keys::ConnectionStr);
     return settings_.connectionString;
 }
 
-void FDM::tSMSBeforeOpen() {
+void DataModule::beforeMessagesOpen() {
     const QString& table = requireIdentifier(settings_.tableName, QStringLiteral("mesaj tablosu"));
     const QString& status = requireIdentifier(settings_.statusField, QStringLiteral("durum alanı"));
-    tSMS.setCommandText(
+    messages.setCommandText(
         QStringLiteral("select * from %1 where %2=%3")
             .arg(table, status,
                  listPage_ == ListPage::Pending ? QStringLiteral("0") : QStringLiteral("1")));
-    tSMS.setWriteTarget(settings_.tableName, settings_.keyField);
+    messages.setWriteTarget(settings_.tableName, settings_.keyField);
 }
 
-int FDM::strayStatusCount() {
+int DataModule::strayStatusCount() {
     const QString& table = requireIdentifier(settings_.tableName, QStringLiteral("mesaj tablosu"));
     const QString& status = requireIdentifier(settings_.statusField, QStringLiteral("durum alanı"));
-    QSqlQuery q =
-        DB.select(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL OR %2 NOT IN (0, 1)")
+    QSqlQuery rows =
+        db.select(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL OR %2 NOT IN (0, 1)")
                       .arg(table, status));
-    return q.next() ? q.value(0).toInt() : 0;
+    return rows.next() ? rows.value(0).toInt() : 0;
 }

@@ -6,15 +6,15 @@
 
 // The data module: the settings read at start, the one connection and the
 // three datasets, alive from start to exit.
-class FDM {
+class DataModule {
 public:
     enum class ListPage { Pending, Sent };
 
-    explicit FDM(const QString& iniPath);
+    explicit DataModule(const QString& iniPath);
 
     // Start-up load of the settings, then the schema set-up. Raises when an
     // unguarded schema step fails; the caller shows it and goes on.
-    void DataModuleCreate();
+    void startUp();
     // The settings alone, for a second data module over the same database
     // (the window's, beside the engine's) once the first has set it up.
     void loadSettings();
@@ -34,15 +34,15 @@ public:
     ListPage listPage() const { return listPage_; }
 
 private:
-    QString DBBeforeConnect();
-    void tSMSBeforeOpen();
+    QString connectionString();
+    void beforeMessagesOpen();
 
     AppSettings settings_;
     ListPage listPage_ = ListPage::Pending;
 
 public:
-    Database DB;
-    Dataset tSMS;
-    Dataset tSMSJOBS;
-    Dataset q;
+    Database db;
+    Dataset messages;
+    Dataset jobs;
+    Dataset preview;
 };

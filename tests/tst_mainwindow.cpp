@@ -33,7 +33,6 @@
 #include "console/DatasetFilter.h"
 #include "console/DatasetModel.h"
 #include "console/ElidedLabel.h"
-#include "console/FMain.h"
 #include "console/GridView.h"
 #include "console/JobsEditor.h"
 #include "console/LanguageFile.h"
@@ -41,6 +40,7 @@
 #include "console/ListEdits.h"
 #include "console/ListLoader.h"
 #include "console/ListReader.h"
+#include "console/MainWindow.h"
 #include "console/MessageBox.h"
 #include "console/MessagePane.h"
 #include "console/PasswordPrompt.h"
@@ -58,7 +58,7 @@
 #include "store/DispatcherLock.h"
 
 // The operator window on a real SQLite file and the provider simulator.
-class TestFMain : public QObject {
+class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -149,17 +149,18 @@ struct Window {
     }
     // The engine starts on its thread as the program starts it; the window's
     // list opens once the engine has set the database up.
-    FMain& show() {
+    MainWindow& show() {
         for (const QString& key : serviceAddressKeys())
             set("Servis Adresleri", key + " Adres", sim.url(SimFixture::path(key).toLatin1()));
         engine = std::make_unique<EngineThread>();
-        window = std::make_unique<FMain>(*fdm, *engine);
-        QObject::connect(engine.get(), &EngineThread::started, window.get(), &FMain::engineStarted);
+        window = std::make_unique<MainWindow>(*fdm, *engine);
+        QObject::connect(engine.get(), &EngineThread::started, window.get(),
+                         &MainWindow::engineStarted);
         bool started = false;
         QObject::connect(engine.get(), &EngineThread::started, window.get(),
                          [&started] { started = true; });
         window->show();
-        engine->start({store.iniPath(), false, false, false, [](Engine& e, FDM&) {
+        engine->start({store.iniPath(), false, false, false, [](Engine& e, DataModule&) {
                            e.cycle().setRowWait(std::chrono::milliseconds(0));
                        }});
         QDeadlineTimer deadline(10000);
@@ -199,14 +200,14 @@ struct Window {
         show();
     }
     QModelIndex cell(int row, const char* field) {
-        return window->grid()->model()->index(row, fdm->tSMS.fieldIndex(field));
+        return window->grid()->model()->index(row, fdm->messages.fieldIndex(field));
     }
 
     StoreFixture store;
     SimFixture sim;
-    std::unique_ptr<FDM> fdm;
+    std::unique_ptr<DataModule> fdm;
     std::unique_ptr<EngineThread> engine;  // ended before the window goes
-    std::unique_ptr<FMain> window;
+    std::unique_ptr<MainWindow> window;
     ~Window() {
         if (engine) engine->shutdown(std::chrono::seconds(10));
     }
@@ -220,13 +221,13 @@ QStringList errorTexts() {
 }
 }  // namespace
 
-void TestFMain::init() {
+void TestMainWindow::init() {
     clearProcessStopRequest();  // a window closed by the last test asked its engine to stop
     MessageBox::reset();
     MessageBox::setAutoAnswer(MessageBox::Ok);
 }
 
-void TestFMain::showStep_data() {
+void TestMainWindow::showStep_data() {
     QTest::addColumn<bool>("credentials");
     QTest::addColumn<QString>("autoStart");
     QTest::addColumn<bool>("pressed");
@@ -247,7 +248,7 @@ void TestFMain::showStep_data() {
         << Texts::kStopped.turkishText() << QStringList{refused};
 }
 
-void TestFMain::showStep() {
+void TestMainWindow::showStep() {
     QFETCH(bool, credentials);
     QFETCH(QString, autoStart);
     QFETCH(bool, pressed);
@@ -255,7 +256,7 @@ void TestFMain::showStep() {
     QFETCH(QString, progress);
     QFETCH(QStringList, errors);
     Window f(credentials, autoStart, "7");
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     QCOMPARE(w.windowTitle(), "Telvora");
     QCOMPARE(f.command("btnTarama")->isChecked(), pressed);
     QCOMPARE(f.command("btnTarama")->text(), caption);
@@ -269,10 +270,10 @@ void TestFMain::showStep() {
     QVERIFY(w.isVisible());
 }
 
-void TestFMain::listPerTabAndF5() {
+void TestMainWindow::listPerTabAndF5() {
     Window f;
     f.addRows(2, 1);
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     QCOMPARE(w.listModel()->rowCount(), 2);  // opened once the engine has set the database up
     f.store.exec("INSERT INTO SMS (TEL, DURUM) VALUES ('5558', 0)");
     QApplication::setActiveWindow(&w);
@@ -294,24 +295,24 @@ void TestFMain::listPerTabAndF5() {
     QCOMPARE(w.listModel()->rowCount(), 3);
 }
 
-void TestFMain::tabGuardWhileSending() {
+void TestMainWindow::tabGuardWhileSending() {
     Window f(true, "1");
     f.addRows(1, 1);
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     w.tabDurum()->setCurrentIndex(1);
     f.idle();
     QCOMPARE(w.tabDurum()->currentIndex(), 0);
     QCOMPARE(w.statusText(), Texts::kStopFirst.turkishText());
-    QCOMPARE(f.fdm->listPage(), FDM::ListPage::Pending);
+    QCOMPARE(f.fdm->listPage(), DataModule::ListPage::Pending);
 }
 
 // The archive opens at its newest rows and reads more as the grid scrolls;
 // a filter searches the whole archive, not only the rows read so far.
-void TestFMain::sentListNewestFirstReadOnScroll() {
+void TestMainWindow::sentListNewestFirstReadOnScroll() {
     Window f;
     const int sent = 2 * ListLoader::kPageRows + 7;
     f.addMany(sent, 1);
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     w.tabDurum()->setCurrentIndex(1);
     f.idle();
     DatasetModel* model = w.listModel();
@@ -335,10 +336,10 @@ void TestFMain::sentListNewestFirstReadOnScroll() {
     f.idle();
     QCOMPARE(model->rowCount(), ListLoader::kPageRows);
     f.command("btnfilitre")->trigger();
-    w.grid()->filterEdit(f.fdm->tSMS.fieldIndex("TEL"))->setText("7000001");
+    w.grid()->filterEdit(f.fdm->messages.fieldIndex("TEL"))->setText("7000001");
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 10000);
     QCOMPARE(tel(0), "7000001");
-    QCOMPARE(f.fdm->tSMS.asString("MESAJ"), "Mesaj 1");
+    QCOMPARE(f.fdm->messages.asString("MESAJ"), "Mesaj 1");
     // The filter is the list's: it stays across a reload and goes with the filter row.
     f.command("LBTemizle")->trigger();
     f.idle();
@@ -350,7 +351,7 @@ void TestFMain::sentListNewestFirstReadOnScroll() {
 // Every read runs on the reader thread: while the database holds a read, the
 // window's event loop runs, the list shown stays, and the grid says it is
 // reading; a read overtaken by a newer one leaves no trace.
-void TestFMain::readsRunOffTheWindowThread() {
+void TestMainWindow::readsRunOffTheWindowThread() {
     Window f;
     f.addRows(2, 3);
     QMutex mutex;
@@ -369,7 +370,7 @@ void TestFMain::readsRunOffTheWindowThread() {
         hold.acquire();
     });
     const auto unhook = qScopeGuard([] { ListReader::setReadHook({}); });
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     QCOMPARE(w.listModel()->rowCount(), 2);
     {
         QMutexLocker lock(&mutex);
@@ -387,7 +388,7 @@ void TestFMain::readsRunOffTheWindowThread() {
     QVERIFY(w.grid()->isReading());
     QCOMPARE(w.listModel()->rowCount(), 2);  // the rows shown stay usable
     w.grid()->setCurrentIndex(f.cell(1, "TEL"));
-    QCOMPARE(f.fdm->tSMS.recNo(), 1);
+    QCOMPARE(f.fdm->messages.recNo(), 1);
     // The sent tab's read overtakes the held one, whose result is dropped.
     {
         QMutexLocker lock(&mutex);
@@ -398,13 +399,13 @@ void TestFMain::readsRunOffTheWindowThread() {
     f.idle();
     QVERIFY(!w.grid()->isReading());
     QCOMPARE(w.listModel()->rowCount(), 3);
-    QCOMPARE(f.fdm->listPage(), FDM::ListPage::Sent);
+    QCOMPARE(f.fdm->listPage(), DataModule::ListPage::Sent);
     QApplication::processEvents();
     QCOMPARE(w.listModel()->rowCount(), 3);
 }
 
 // "Bugün" counts today's LOG rows, so a restart shows what was sent before it.
-void TestFMain::todaysSendsCountedFromLog() {
+void TestMainWindow::todaysSendsCountedFromLog() {
     Window f(true, "1");
     f.addRows(2);
     f.show();
@@ -424,12 +425,12 @@ void TestFMain::todaysSendsCountedFromLog() {
 
 // "Yeni" stops sending and the new row is pending, so it goes out once
 // sending runs again.
-void TestFMain::newRowIsPending() {
+void TestMainWindow::newRowIsPending() {
     Window f(true, "1");
     f.show();
     QVERIFY(f.state().sendingOn);
     f.command("sbYeni")->trigger();
-    QCOMPARE(f.fdm->tSMS.state(), Dataset::State::Insert);
+    QCOMPARE(f.fdm->messages.state(), Dataset::State::Insert);
     QTRY_VERIFY(!f.state().sendingOn);
     QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart.turkishText());
     // Stopped for the new row, and it says so until sending starts again.
@@ -439,17 +440,17 @@ void TestFMain::newRowIsPending() {
     GridView* grid = f.window->grid();
     QVERIFY(grid->hasFocus());
     QCOMPARE(grid->filter()->mapToSource(grid->currentIndex()).column(),
-             f.fdm->tSMS.fieldIndex("TEL"));
+             f.fdm->messages.fieldIndex("TEL"));
     QTest::keyClick(grid, '5');
     auto* phone = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     QVERIFY(phone);
     QTest::keyClicks(phone, "551234");
     grid->commitEditor();
-    QCOMPARE(f.fdm->tSMS.asString("TEL"), "5551234");
-    QCOMPARE(f.fdm->tSMS.asString("MESAJ"), "");
+    QCOMPARE(f.fdm->messages.asString("TEL"), "5551234");
+    QCOMPARE(f.fdm->messages.asString("MESAJ"), "");
     // Typing the text shows what is left of its part and its parts.
-    const int row = f.fdm->tSMS.recNo();
-    grid->edit(grid->model()->index(row, f.fdm->tSMS.fieldIndex("MESAJ")));
+    const int row = f.fdm->messages.recNo();
+    grid->edit(grid->model()->index(row, f.fdm->messages.fieldIndex("MESAJ")));
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     QVERIFY(editor);
     QTest::keyClicks(editor, "Yeni mesaj");
@@ -481,7 +482,7 @@ void TestFMain::newRowIsPending() {
     ApplyLanguage(QString(), f.window.get(), *f.fdm);
     QCOMPARE(titles(log), QStringList({"Zaman", "Düzey", "Sayı", "Mesaj"}));
     grid->commitEditor();
-    f.fdm->tSMS.setValue("MESAJ", "Yeni mesaj");
+    f.fdm->messages.setValue("MESAJ", "Yeni mesaj");
     f.command("SBKaydet")->trigger();
     QCOMPARE(f.count("DURUM=0 AND TEL='5551234'"), 1);
     f.command("btnTarama")->trigger();
@@ -493,7 +494,7 @@ void TestFMain::newRowIsPending() {
 
 // Nobody answers a box during a tick: the refusal is a line in the pane and
 // the rows behind it go out in the same cycle.
-void TestFMain::refusalGoesToThePane() {
+void TestMainWindow::refusalGoesToThePane() {
     Window f(true, "1");
     f.addRows(5);
     f.sim.sim.script(ProviderSim::kTTMesaj, {SimAnswer::fault(false, "Numara hatalı")});
@@ -508,7 +509,7 @@ void TestFMain::refusalGoesToThePane() {
     QVERIFY(f.window->figuresText().contains("Numara hatalı"));
 }
 
-void TestFMain::repeatedErrorsFold() {
+void TestMainWindow::repeatedErrorsFold() {
     Window f(true, "1");
     // A job that fails alike at every tick.
     f.store.exec(
@@ -529,7 +530,7 @@ void TestFMain::repeatedErrorsFold() {
 }
 
 // The window's thread handles the stop click while the engine's call waits.
-void TestFMain::stopWhileProviderHangs() {
+void TestMainWindow::stopWhileProviderHangs() {
     Window f(true, "1");
     f.addRows(2);
     f.sim.sim.always(ProviderSim::kTTMesaj, SimAnswer::delayed(20000));
@@ -557,11 +558,11 @@ void TestFMain::stopWhileProviderHangs() {
 
 // A call that hangs is not silent: its row's "Bekleme" cell and the status
 // say which row waits and for how long, every second.
-void TestFMain::hangingCallShowsItsRowAndWait() {
+void TestMainWindow::hangingCallShowsItsRowAndWait() {
     Window f(true, "1");
     f.addRows(2);
     f.sim.sim.always(ProviderSim::kTTMesaj, SimAnswer::delayed(20000));
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     const int column = w.listModel()->columnCount() - 1;  // "Bekleme"
     const auto cell = [&](int role) {
         return w.listModel()->index(0, column).data(role).toString();
@@ -585,10 +586,10 @@ void TestFMain::hangingCallShowsItsRowAndWait() {
 // An unreachable provider is said in the operator's words, with the reason,
 // in the pane and the status; the pane's lines and the status also reach the
 // program's output with the headless run's time stamps.
-void TestFMain::unreachableProviderSaysWhy() {
+void TestMainWindow::unreachableProviderSaysWhy() {
     Window f(true, "1");
     f.addRows(2);
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     gatewayRegistry().setAddressOverride("TTMesaj", "http://127.0.0.1:1/service1.asmx", {});
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
@@ -624,7 +625,7 @@ void TestFMain::unreachableProviderSaysWhy() {
 }
 
 // What the ledger must know of a row is committed before the pane tells anyone.
-void TestFMain::failedMarkIsInTheLedgerFirst() {
+void TestMainWindow::failedMarkIsInTheLedgerFirst() {
     Window f(true, "1");
     f.addRows(1);
     f.store.exec(
@@ -645,10 +646,10 @@ void TestFMain::failedMarkIsInTheLedgerFirst() {
 
 // The grid says why each pending row waits; a held row goes out again once
 // the operator sends it, while a refused row keeps its delay.
-void TestFMain::waitingRowsShowWhy() {
+void TestMainWindow::waitingRowsShowWhy() {
     Window f(true, "1");
     f.addRows(3);
-    DeliveryLedger ledger(f.fdm->DB);
+    DeliveryLedger ledger(f.fdm->db);
     ledger.ensureTable();
     const QDateTime now = QDateTime::currentDateTime();
     for (const auto& [row, state] :
@@ -665,12 +666,13 @@ void TestFMain::waitingRowsShowWhy() {
         e.nextTry = now.addSecs(3600);
         ledger.write(e);
     }
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     const int column = w.listModel()->columnCount() - 1;
     QCOMPARE(w.listModel()->headerData(column, Qt::Horizontal).toString(), "Bekleme");
     const QHeaderView* header = w.grid()->horizontalHeader();
     // Seen without scrolling: before the message text.
-    QCOMPARE(header->visualIndex(column) + 1, header->visualIndex(f.fdm->tSMS.fieldIndex("MESAJ")));
+    QCOMPARE(header->visualIndex(column) + 1,
+             header->visualIndex(f.fdm->messages.fieldIndex("MESAJ")));
     const auto cell = [&](int row, int role) {
         return w.listModel()->index(row, column).data(role).toString();
     };
@@ -703,14 +705,14 @@ void TestFMain::waitingRowsShowWhy() {
     QTRY_VERIFY(!w.figuresText().contains("Bekletilen"));
 }
 
-void TestFMain::partsPerRowInBothTabs() {
+void TestMainWindow::partsPerRowInBothTabs() {
     Window f;
     for (int status : {0, 1})
         f.store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES "
                                     "('1', '%1', %3), ('2', '%2', %3), ('3', 'Hoş geldiniz', %3)")
                          .arg(QString(160, u'a'), QString(161, u'a'))
                          .arg(status));
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     int column = -1;
     for (int c = 0; c < w.listModel()->columnCount(); ++c)
         if (w.listModel()->headerData(c, Qt::Horizontal).toString() == "Parça") column = c;
@@ -731,13 +733,13 @@ void TestFMain::partsPerRowInBothTabs() {
 }
 
 // The flag sits on the phone cell itself: no column to place or to save.
-void TestFMain::nonMobileNumberFlaggedInBothTabs() {
+void TestMainWindow::nonMobileNumberFlaggedInBothTabs() {
     Window f;
     for (int status : {0, 1})
         f.store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES "
                                     "('02121234567', 'a', %1), ('05321234567', 'b', %1)")
                          .arg(status));
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     for (int tab : {0, 1}) {
         w.tabDurum()->setCurrentIndex(tab);
         f.idle();
@@ -752,7 +754,7 @@ void TestFMain::nonMobileNumberFlaggedInBothTabs() {
     }
 }
 
-void TestFMain::replacedDatabaseIsPickedUp() {
+void TestMainWindow::replacedDatabaseIsPickedUp() {
     Window f(true, "1");
     f.show();
     const QString file = f.store.dbPath();
@@ -772,17 +774,17 @@ void TestFMain::replacedDatabaseIsPickedUp() {
     QCOMPARE(f.window->listModel()->rowCount(), 0);
 }
 
-void TestFMain::editedCellReachesDatabase_data() {
+void TestMainWindow::editedCellReachesDatabase_data() {
     QTest::addColumn<bool>("byKaydet");
     QTest::newRow("Kaydet") << true;
     QTest::newRow("moving to another row") << false;
 }
 
-void TestFMain::editedCellReachesDatabase() {
+void TestMainWindow::editedCellReachesDatabase() {
     QFETCH(bool, byKaydet);
     Window f;
     f.addRows(2);
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     f.command("LBTemizle")->trigger();
     f.idle();
     GridView* grid = w.grid();
@@ -794,10 +796,10 @@ void TestFMain::editedCellReachesDatabase() {
     else
         grid->setCurrentIndex(f.cell(1, "MESAJ"));
     QCOMPARE(f.count("MESAJ='Yeni metin'"), 1);
-    QCOMPARE(f.fdm->tSMS.state(), Dataset::State::Browse);
+    QCOMPARE(f.fdm->messages.state(), Dataset::State::Browse);
 }
 
-void TestFMain::saveWithNothingPendingDoesNothing() {
+void TestMainWindow::saveWithNothingPendingDoesNothing() {
     Window f;
     f.addRows(1);
     f.show();
@@ -805,19 +807,19 @@ void TestFMain::saveWithNothingPendingDoesNothing() {
     f.command("LBTemizle")->trigger();
     f.idle();
     f.command("SBKaydet")->trigger();
-    QCOMPARE(f.fdm->tSMS.state(), Dataset::State::Browse);
+    QCOMPARE(f.fdm->messages.state(), Dataset::State::Browse);
     QCOMPARE(f.count("1=1"), 1);
     QVERIFY(errorTexts().isEmpty());
 }
 
-void TestFMain::filterRow() {
+void TestMainWindow::filterRow() {
     Window f;
     f.addRows(3);
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     f.command("LBTemizle")->trigger();
     f.idle();
     GridView* grid = w.grid();
-    const int tel = f.fdm->tSMS.fieldIndex("TEL");
+    const int tel = f.fdm->messages.fieldIndex("TEL");
     QVERIFY(!grid->isFilterRowVisible());
     f.command("btnfilitre")->trigger();
     QVERIFY(grid->isFilterRowVisible());
@@ -829,7 +831,7 @@ void TestFMain::filterRow() {
     QTRY_COMPARE(grid->model()->rowCount(), 3);
 }
 
-void TestFMain::closeConfirmation_data() {
+void TestMainWindow::closeConfirmation_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("closes");
     QTest::newRow("yes") << int(MessageBox::Yes) << true;
@@ -837,11 +839,11 @@ void TestFMain::closeConfirmation_data() {
     QTest::newRow("cancel") << int(MessageBox::Cancel) << false;
 }
 
-void TestFMain::closeConfirmation() {
+void TestMainWindow::closeConfirmation() {
     QFETCH(int, answer);
     QFETCH(bool, closes);
     Window f(true, "1");
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     MessageBox::takeShown();
     MessageBox::setNextAnswer(MessageBox::Button(answer));
     f.command("LBKapat")->trigger();
@@ -853,7 +855,7 @@ void TestFMain::closeConfirmation() {
     QCOMPARE(f.engine->isRunning(), !closes);
 }
 
-void TestFMain::connectionEditorWrites_data() {
+void TestMainWindow::connectionEditorWrites_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QString>("stored");
@@ -864,7 +866,7 @@ void TestFMain::connectionEditorWrites_data() {
     QTest::newRow("Cancel writes nothing") << "/srv/otel.db" << false << before;
 }
 
-void TestFMain::connectionEditorWrites() {
+void TestMainWindow::connectionEditorWrites() {
     QFETCH(QString, file);
     QFETCH(bool, accept);
     QFETCH(QString, stored);
@@ -885,10 +887,10 @@ void TestFMain::connectionEditorWrites() {
     QCOMPARE(readSetting(ini, "Veritabani", "ConnectionStr", "?"), stored);
     QCOMPARE(readSetting(ini, "Guncelleme", "Tablolar Yaratıldı", "?"),
              stored.contains("otel.db") ? "0" : "1");
-    QVERIFY(f.fdm->DB.isOpen());  // the open connection is left alone
+    QVERIFY(f.fdm->db.isOpen());  // the open connection is left alone
 }
 
-void TestFMain::connectionTrial_data() {
+void TestMainWindow::connectionTrial_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("fields");  // name, text, ...
     QTest::addColumn<QString>("result");
@@ -907,7 +909,7 @@ void TestFMain::connectionTrial_data() {
         << "Bağlantı kurulamadı";
 }
 
-void TestFMain::connectionTrial() {
+void TestMainWindow::connectionTrial() {
     QFETCH(int, kind);
     QFETCH(QStringList, fields);
     QFETCH(QString, result);
@@ -922,16 +924,16 @@ void TestFMain::connectionTrial() {
     QVERIFY(!shown.contains("Gizli"));
 }
 
-void TestFMain::tickThroughTheWindowsTimer() {
+void TestMainWindow::tickThroughTheWindowsTimer() {
     Window f(true, "1", "1");
     f.addRows(1);
     f.store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES ('5559', '%1', 0)")
                      .arg(QString(161, u'a')));  // two parts
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     // The window's list marks each row by key as the engine reports it.
     int marked = 0;
     QObject::connect(f.engine.get(), &EngineThread::rowMarked, &w, [&](const QString& key) {
-        const int row = f.fdm->tSMS.findRow("ID", key);
+        const int row = f.fdm->messages.findRow("ID", key);
         marked += row >= 0 && w.listModel()->isRowMarked(row);
     });
     QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1"), 2, 15000);
@@ -945,10 +947,10 @@ void TestFMain::tickThroughTheWindowsTimer() {
     QVERIFY(errorTexts().isEmpty());
 }
 
-void TestFMain::everyControlHasAName() {
+void TestMainWindow::everyControlHasAName() {
     Window f;
     f.addRows(2);
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     f.command("LBTemizle")->trigger();
     f.idle();
     f.command("btnfilitre")->toggle();
@@ -962,21 +964,21 @@ void TestFMain::everyControlHasAName() {
     }
     // The filter row's edits are in the tree a screen reader walks, each named for its column.
     const auto named = AccessibilityCheck::namedObjects(&w);
-    const int tel = f.fdm->tSMS.fieldIndex("TEL");
+    const int tel = f.fdm->messages.fieldIndex("TEL");
     QVERIFY(named.contains(QPair<const QObject*, QString>(
-        w.grid()->filterEdit(tel), "Süzgeç: " + f.fdm->tSMS.displayLabel("TEL"))));
+        w.grid()->filterEdit(tel), "Süzgeç: " + f.fdm->messages.displayLabel("TEL"))));
     // The grid tells its columns by their captions.
     QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(w.grid());
     QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("Mesaj listesi"));
     QAccessibleTableInterface* table = grid->tableInterface();
     QVERIFY(table);
-    QCOMPARE(table->columnDescription(tel), f.fdm->tSMS.displayLabel("TEL"));
+    QCOMPARE(table->columnDescription(tel), f.fdm->messages.displayLabel("TEL"));
 }
 
-void TestFMain::dialogsHaveNamesAndTitles() {
+void TestMainWindow::dialogsHaveNamesAndTitles() {
     Window f;
     f.store.exec("INSERT INTO DTSMSJOBS (GOREVADI) VALUES ('Bir')");
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     const QString ini = f.fdm->settings().iniPath;
     std::vector<std::unique_ptr<QDialog>> dialogs;
     dialogs.push_back(std::make_unique<PasswordPrompt>(&w));
@@ -994,9 +996,9 @@ void TestFMain::dialogsHaveNamesAndTitles() {
 }
 
 // Through the accessibility interface the toggle starts sending, as a click does.
-void TestFMain::startThroughAccessibility() {
+void TestMainWindow::startThroughAccessibility() {
     Window f;
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     auto* button = w.findChild<QToolButton*>("btnTaramaButton");
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
     QCOMPARE(iface->text(QAccessible::Name), Texts::kCaptionStart.turkishText());
@@ -1026,19 +1028,19 @@ int visibleWidth(QHeaderView* h) {
 }
 }  // namespace
 
-void TestFMain::columnsFitTheirTexts() {
+void TestMainWindow::columnsFitTheirTexts() {
     Window f;
     f.store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES "
                                 "('+90 532 111 22 33', '%1', 0), ('05321112234', 'Kısa', 0)")
                      .arg(kLongText));
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     w.resize(1366, 768);
     QCoreApplication::processEvents();
     f.command("LBTemizle")->trigger();
     f.idle();
     GridView* grid = w.grid();
     QHeaderView* h = grid->horizontalHeader();
-    const Dataset& sms = f.fdm->tSMS;
+    const Dataset& sms = f.fdm->messages;
     for (int c = 0; c < h->count(); ++c)
         QVERIFY2(h->sectionSize(c) >= grid->captionWidth(c),
                  qPrintable(grid->model()->headerData(c, Qt::Horizontal).toString()));
@@ -1070,13 +1072,13 @@ void TestFMain::columnsFitTheirTexts() {
     QVERIFY(h->sectionSize(mesaj) >= mesajWidth);
 }
 
-void TestFMain::columnLayoutKeptPerTab() {
+void TestMainWindow::columnLayoutKeptPerTab() {
     Window f;
     f.addRows(2, 1);
-    const Dataset& sms = f.fdm->tSMS;
+    const Dataset& sms = f.fdm->messages;
     int tel = -1, durum = -1;
     {
-        FMain& w = f.show();
+        MainWindow& w = f.show();
         f.command("LBTemizle")->trigger();
         f.idle();
         tel = sms.fieldIndex("TEL");
@@ -1105,7 +1107,7 @@ void TestFMain::columnLayoutKeptPerTab() {
         QCOMPARE(h->sectionSize(tel), 230);
     }
     f.window.reset();  // a restart
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     f.command("LBTemizle")->trigger();
     f.idle();
     QHeaderView* h = w.grid()->horizontalHeader();
@@ -1115,17 +1117,17 @@ void TestFMain::columnLayoutKeptPerTab() {
     QVERIFY(!peekSetting(f.store.iniPath(), "Pencere", "Gönderilecekler Sütunları").isEmpty());
 }
 
-void TestFMain::filterRowKeepsPlaceAndText() {
+void TestMainWindow::filterRowKeepsPlaceAndText() {
     Window f;
     f.addRows(3, 2);
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     w.resize(1024, 768);
     QCoreApplication::processEvents();
     f.command("LBTemizle")->trigger();
     f.idle();
     f.command("btnfilitre")->toggle();
     GridView* grid = w.grid();
-    const int tel = f.fdm->tSMS.fieldIndex("TEL");
+    const int tel = f.fdm->messages.fieldIndex("TEL");
     grid->filterEdit(tel)->setText("5551");
     QTRY_COMPARE(grid->model()->rowCount(), 1);  // after a pause in typing
     const auto inPlace = [&] {
@@ -1149,9 +1151,9 @@ void TestFMain::filterRowKeepsPlaceAndText() {
     QCOMPARE(grid->model()->rowCount(), 1);
 }
 
-void TestFMain::statusBarElides() {
+void TestMainWindow::statusBarElides() {
     Window f;
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     w.resize(1024, 768);
     QCoreApplication::processEvents();
     const QString text = QStringLiteral("Hata: ") + kLongText + kLongText;
@@ -1168,7 +1170,7 @@ void TestFMain::statusBarElides() {
     QToolTip::hideText();
 }
 
-void TestFMain::statusBarFitsTheWindow_data() {
+void TestMainWindow::statusBarFitsTheWindow_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("language");
     for (const int width : {925, 1024})
@@ -1179,11 +1181,11 @@ void TestFMain::statusBarFitsTheWindow_data() {
 
 // Held rows and unseen errors come first and whole; the figures shown are
 // never cut (those left out are in the tool tip); at 1024 the next cycle is there.
-void TestFMain::statusBarFitsTheWindow() {
+void TestMainWindow::statusBarFitsTheWindow() {
     QFETCH(int, width);
     QFETCH(QString, language);
     Window f;
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     ApplyLanguage(language, &w, *f.fdm, TELVORA_SOURCE_DIR "/Lang");
     const auto restore = qScopeGuard([&] { ApplyLanguage(QString(), &w, *f.fdm); });
     auto* alerts = w.findChild<StatusAlerts*>();
@@ -1227,20 +1229,20 @@ void TestFMain::statusBarFitsTheWindow() {
 
 // The key column shows every id whole: one beyond the rows it was first
 // sized on, one read later, one a kept layout had no room for.
-void TestFMain::idColumnShowsWholeIds() {
+void TestMainWindow::idColumnShowsWholeIds() {
     Window f;
     for (int i = 1; i <= 60; ++i)
         f.store.exec(QStringLiteral("INSERT INTO SMS (ID, TEL, MESAJ, DURUM) VALUES "
                                     "(%1, '555%1', 'Mesaj', 0)")
                          .arg(i));
     f.store.exec("INSERT INTO SMS (ID, TEL, MESAJ, DURUM) VALUES (1234567890, '5550', 'Son', 0)");
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     w.resize(1024, 768);
     QCoreApplication::processEvents();
     f.command("LBTemizle")->trigger();
     GridView* grid = w.grid();
     QHeaderView* h = grid->horizontalHeader();
-    const int id = f.fdm->tSMS.fieldIndex("ID");
+    const int id = f.fdm->messages.fieldIndex("ID");
     const auto whole = [&](const QString& text) {
         const int margin =
             2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
@@ -1254,45 +1256,45 @@ void TestFMain::idColumnShowsWholeIds() {
     // A longer key that comes later (an edit, a page read on) widens it at once.
     QVERIFY(grid->model()->setData(f.cell(60, "ID"), "98765432101234"));
     QVERIFY(whole("98765432101234"));
-    f.fdm->tSMS.cancel();
+    f.fdm->messages.cancel();
     f.store.exec("UPDATE SMS SET ID=555555555555 WHERE ID=1");
     f.command("LBTemizle")->trigger();
     QVERIFY(whole("555555555555"));
 }
 
 // A new row without a number is not written, and the operator is told why.
-void TestFMain::rowWithoutPhoneIsRefused() {
+void TestMainWindow::rowWithoutPhoneIsRefused() {
     Window f;
     f.addRows(1);
     f.show();
     f.command("sbYeni")->trigger();
-    f.fdm->tSMS.setValue("MESAJ", "Numarasız");
+    f.fdm->messages.setValue("MESAJ", "Numarasız");
     f.command("SBKaydet")->trigger();
     QCOMPARE(errorTexts(), QStringList{ListEditTexts::kPhoneMissing.text().arg("TEL")});
-    QCOMPARE(f.fdm->tSMS.state(), Dataset::State::Insert);
+    QCOMPARE(f.fdm->messages.state(), Dataset::State::Insert);
     QCOMPARE(f.count("1=1"), 1);
     // A blank number is no number either; a number lets it through.
-    f.fdm->tSMS.setValue("TEL", "   ");
+    f.fdm->messages.setValue("TEL", "   ");
     f.command("SBKaydet")->trigger();
     QCOMPARE(errorTexts().size(), 1);
-    f.fdm->tSMS.setValue("TEL", "5559876");
+    f.fdm->messages.setValue("TEL", "5559876");
     f.command("SBKaydet")->trigger();
     QVERIFY(errorTexts().isEmpty());
     QCOMPARE(f.count("TEL='5559876' AND DURUM=0"), 1);
     // A pending row may not lose its number; one taken out of sending may.
     f.command("LBTemizle")->trigger();
-    f.fdm->tSMS.first();
-    f.fdm->tSMS.edit();
-    f.fdm->tSMS.setValue("TEL", "");
+    f.fdm->messages.first();
+    f.fdm->messages.edit();
+    f.fdm->messages.setValue("TEL", "");
     f.command("SBKaydet")->trigger();
     QCOMPARE(errorTexts().size(), 1);
-    f.fdm->tSMS.setValue("DURUM", 2);
+    f.fdm->messages.setValue("DURUM", 2);
     f.command("SBKaydet")->trigger();
     QVERIFY(errorTexts().isEmpty());
     QCOMPARE(f.count("TEL='' AND DURUM=2"), 1);
 }
 
-void TestFMain::unsavedEditBeforeReading_data() {
+void TestMainWindow::unsavedEditBeforeReading_data() {
     QTest::addColumn<bool>("newRow");
     QTest::addColumn<bool>("bySwitchingTab");
     QTest::addColumn<int>("answer");
@@ -1309,7 +1311,7 @@ void TestFMain::unsavedEditBeforeReading_data() {
 }
 
 // Reading the list again never throws away what was typed without asking.
-void TestFMain::unsavedEditBeforeReading() {
+void TestMainWindow::unsavedEditBeforeReading() {
     QFETCH(bool, newRow);
     QFETCH(bool, bySwitchingTab);
     QFETCH(int, answer);
@@ -1317,12 +1319,12 @@ void TestFMain::unsavedEditBeforeReading() {
     QFETCH(bool, kept);
     Window f;
     f.addRows(2, 1);
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     f.command("LBTemizle")->trigger();
     f.idle();
     if (newRow) {
         f.command("sbYeni")->trigger();
-        f.fdm->tSMS.setValue("TEL", "5557777");
+        f.fdm->messages.setValue("TEL", "5557777");
     } else {
         w.grid()->setCurrentIndex(f.cell(0, "MESAJ"));
         QVERIFY(w.grid()->model()->setData(f.cell(0, "MESAJ"), "Yazılan"));
@@ -1339,7 +1341,7 @@ void TestFMain::unsavedEditBeforeReading() {
     QCOMPARE(asked[0].kind, MessageBox::Kind::Question);
     QCOMPARE(asked[0].text, ListEditTexts::kUnsavedEdit.text());
     QCOMPARE(f.count(newRow ? "TEL='5557777'" : "MESAJ='Yazılan'"), saved ? 1 : 0);
-    QCOMPARE(f.fdm->tSMS.state() != Dataset::State::Browse, kept);
+    QCOMPARE(f.fdm->messages.state() != Dataset::State::Browse, kept);
     QCOMPARE(w.tabDurum()->currentIndex(), bySwitchingTab && !kept ? 1 : 0);
     if (answer == MessageBox::No)
         QCOMPARE(w.statusText(), ListEditTexts::kEditDropped.turkishText());
@@ -1349,14 +1351,14 @@ void TestFMain::unsavedEditBeforeReading() {
 // At 150 % text the window still fits a 1280 pixel screen: the ribbon's groups
 // give up their captions (never their commands), and the window opens within
 // the screen's free area.
-void TestFMain::fitsTheScreenAtLargeText() {
+void TestMainWindow::fitsTheScreenAtLargeText() {
     const QFont before = QApplication::font();
     QFont large = before;
     large.setPointSizeF(before.pointSizeF() * 1.5);
     QApplication::setFont(large);
     const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
     Window f;
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(w.geometry()));
     QVERIFY2(w.minimumSizeHint().width() <= 1024,
              qPrintable(QString::number(w.minimumSizeHint().width())));
@@ -1372,9 +1374,9 @@ void TestFMain::fitsTheScreenAtLargeText() {
     }
 }
 
-void TestFMain::englishStaysEnglish() {
+void TestMainWindow::englishStaysEnglish() {
     Window f;
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     ApplyLanguage("English", &w, *f.fdm, TELVORA_SOURCE_DIR "/Lang");
     QAction* tarama = f.command("btnTarama");
     QCOMPARE(tarama->text(), "Start Sending");
@@ -1404,9 +1406,9 @@ void TestFMain::englishStaysEnglish() {
     QCOMPARE(f.command("LBKapat")->text(), "Kapat");
 }
 
-void TestFMain::aboutShowsWhereThingsAre() {
+void TestMainWindow::aboutShowsWhereThingsAre() {
     Window f;
-    FMain& w = f.show();
+    MainWindow& w = f.show();
     f.fdm->settings().connectionString =
         QStringLiteral("Driver=FreeTDS;Server=127.0.0.1;UID=sa;PWD={Gizli;Sifre1};");
     QVERIFY(w.ribbonGroup("grpYardim")->findChild<QToolButton*>("sbHakkindaButton"));
@@ -1436,17 +1438,17 @@ void TestFMain::aboutShowsWhereThingsAre() {
     QVERIFY(names.contains("Ayar dosyası: " + f.store.iniPath()));
 }
 
-void TestFMain::boxTitles_data() {
+void TestMainWindow::boxTitles_data() {
     QTest::addColumn<QString>("executable");
     QTest::newRow("Linux") << "/usr/bin/telvora";
     QTest::newRow("Windows") << "C:/Program Files/Telvora/TELVORA.EXE";
 }
 
 // Boxes are titled as the window is.
-void TestFMain::boxTitles() {
+void TestMainWindow::boxTitles() {
     QFETCH(QString, executable);
     QCOMPARE(applicationTitleFor(executable), "Telvora");
 }
 
-QTEST_MAIN(TestFMain)
-#include "tst_fmain.moc"
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
