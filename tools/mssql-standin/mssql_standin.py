@@ -68,6 +68,9 @@ def injected_error(number, session):
     return SqlError(number, text="Error %d raised by standin_fail." % number, effect="statement")
 
 
+STOP_SIGNALS = {signal.SIGTERM, signal.SIGINT}
+
+
 class Server:
     def __init__(self, args):
         self.dir = os.path.abspath(args.dir)
@@ -147,7 +150,13 @@ class Server:
                 self.next_spid += 1
                 conn = Connection(self, sock, spid)
                 self.connections[spid] = conn
-            threading.Thread(target=conn.run, daemon=True).start()
+            # The stop signals reach the main thread only: one delivered to a
+            # session thread would leave accept() waiting and the process running.
+            mask = signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)
+            try:
+                threading.Thread(target=conn.run, daemon=True).start()
+            finally:
+                signal.pthread_sigmask(signal.SIG_SETMASK, mask)
 
     def forget(self, spid):
         with self.conn_lock:
@@ -234,7 +243,7 @@ def main(argv=None):
     args = p.parse_args(argv)
     server = Server(args)
     server.ssl_context()  # made at start: even with encryption off the login itself is encrypted
-    for sig in (signal.SIGTERM, signal.SIGINT):
+    for sig in STOP_SIGNALS:
         signal.signal(sig, lambda *_: os._exit(0))
     server.serve(args.port)
 

@@ -37,9 +37,18 @@ class StandIn:
             return [json.loads(line) for line in f]
 
     def stop(self):
+        # A stand-in that does not end on SIGTERM is killed: left running, it
+        # would hold the test runner's output open and stall the whole run.
         self.proc.terminate()
-        self.proc.wait(10)
-        self.proc.stdout.close()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            print("warning: the stand-in did not end on SIGTERM within 10 s; killed",
+                  file=sys.stderr)
+        finally:
+            self.proc.stdout.close()
 
 
 def rows(conn, sql, *params):
