@@ -32,6 +32,7 @@ private slots:
     void editWhileRunningIsSeen();
     void halfWrittenFileIsNotWrittenOver();
     void failingWriteLeavesTheOldFileWhole();
+    void previousVersionsFileLoadsAsItIs();
 
 private:
     QString path() const { return dir_->filePath(QStringLiteral("Telvora.Ini")); }
@@ -316,6 +317,41 @@ void TestSettings::failingWriteLeavesTheOldFileWhole() {
     QCOMPARE(QDir(dir_->filePath(QStringLiteral("full")))
                  .entryList({QStringLiteral("Telvora.Ini.*")}, QDir::Files),
              QStringList());
+}
+
+// A settings file as an installed earlier version left it (CRLF, its own
+// section order, every start-up key filled in) is read as it stands and not
+// written over.
+void TestSettings::previousVersionsFileLoadsAsItIs() {
+    const QByteArray before =
+        "[Guncelleme]\r\nTablolar Yarat\xc4\xb1ld\xc4\xb1=1\r\n"
+        "[Veritabani]\r\n"
+        "ConnectionStr=Provider=SQLOLEDB.1;Data Source=OTELSRV;Initial Catalog=FO;User ID=sms\r\n"
+        "SMS Table name=SMSKUYRUK\r\n"
+        "SMS Table g\xc3\xb6nderildidurumu (int) Field Name=GONDERILDI\r\n"
+        "SMS Table telefon Field Name (text)=CEPTEL\r\n"
+        "SMS Table mesaj Field Name (text)=METIN\r\n"
+        "SMS Table Key Field Name=KAYITID\r\n"
+        "SMS Table tarih Field Name (text)=\r\n"
+        "SMS Table Durum Update Table Name=\r\n"
+        "[SMS]\r\nSMS Username=otel\r\nSMS Password=gizli\r\nSMS Sender=OTEL\r\n"
+        "SMS Account Number=12\r\nSMS Short Number=3\r\n"
+        "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)=2\r\nURL Post SMS Aktif=1\r\n"
+        "FastSMS Yeni Versiyon Aktif=1\r\n"
+        "[Tarama]\r\nVeritaban\xc4\xb1 Kontral Aral\xc4\xb1\xc4\x9f\xc4\xb1 (Sn)=60\r\n"
+        "[Gorunum]\r\nTema=Caramel\r\n";
+    writeBytes(path(), before);
+    AppSettings s;
+    QCOMPARE(loadStartupSettings(s, path()), QStringLiteral("1"));
+    const QStringList read = {s.tableName,       s.statusField, s.phoneField,      s.messageField,
+                              s.keyField,        s.dateField,   s.updateTableName, s.userName,
+                              s.password,        s.sender,      s.accountNumber,   s.shortNumber,
+                              s.providerSelector};
+    QCOMPARE(read, (QStringList{"SMSKUYRUK", "GONDERILDI", "CEPTEL", "METIN", "KAYITID", "", "",
+                                "otel", "gizli", "OTEL", "12", "3", "2"}));
+    QVERIFY(s.urlPostActive);
+    QCOMPARE(readBytes(path()), before);
+    QVERIFY(panel_.errors.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
