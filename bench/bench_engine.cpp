@@ -18,7 +18,7 @@
 
 #include "BenchMemory.h"
 #include "ProviderSim.h"
-#include "core/OperatorPanel.h"
+#include "QuietPanel.h"
 #include "engine/DeliveryPoll.h"
 #include "engine/Engine.h"
 #include "gateways/GatewayRegistry.h"
@@ -28,18 +28,6 @@
 
 namespace {
 constexpr const char* kSystemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
-
-class QuietPanel : public OperatorPanel {
-public:
-    void setStatusText(const QString&) override {}
-    void progress(const QString&) override {}
-    void showMessage(const QString& text) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    void showError(const QString& text) override {
-        std::fprintf(stderr, "error: %s\n", qPrintable(text));
-    }
-};
 
 // CPU time of the calling thread, in microseconds.
 double threadCpuMicros() {
@@ -166,7 +154,7 @@ void benchStartup() {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    QuietPanel panel;
+    bench::QuietPanel panel;
     ScopedOperatorPanel scope(panel);
     bool http = true, https = true, summary = false;
     std::vector<int> sizes;

@@ -15,23 +15,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/OperatorPanel.h"
+#include "QuietPanel.h"
 #include "engine/DeliveryReport.h"
 #include "settings/Settings.h"
 #include "store/DataModule.h"
 
 namespace {
-class QuietPanel : public OperatorPanel {
-public:
-    void setStatusText(const QString&) override {}
-    void progress(const QString&) override {}
-    void showMessage(const QString& text) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    void showError(const QString& text) override {
-        std::fprintf(stderr, "error: %s\n", qPrintable(text));
-    }
-};
 
 // Sent rows with the results a poll leaves (nine in ten delivered or not, one
 // still waiting), a LOG row each in the form the mark writes, a ledger entry
@@ -129,7 +118,7 @@ void benchSize(int rows, int spreadDays, bool process) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    QuietPanel panel;
+    bench::QuietPanel panel;
     ScopedOperatorPanel scope(panel);
     int spread = 30;
     bool process = true;

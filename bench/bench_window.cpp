@@ -157,15 +157,20 @@ void run(int pending, int sent) {
     window.command(QStringLiteral("btnfilitre"))->trigger();
     const int telColumn = window.listModel()->dataset().fieldIndex(QStringLiteral("TEL"));
     QLineEdit* tel = window.grid()->filterEdit(telColumn);
-    for (const QString& text : {QStringLiteral("5"), QStringLiteral("53210"),
-                                QStringLiteral("%1").arg(5321'0000000LL + sent + pending / 2)}) {
-        const Typed typed = typeFilter(window, tel, text);
-        phase(qPrintable(QStringLiteral("pending, TEL filter \"%1\": slowest key").arg(text)),
-              typed.key,
-              QStringLiteral("   list shown %1 ms later, %2 rows")
-                  .arg(typed.shown, 0, 'f', 0)
-                  .arg(typed.rows));
-    }
+    // Each text typed key by key: the slowest key, then when its list showed.
+    const auto filterPhases = [&](const char* tab, QLineEdit* edit, const QStringList& texts) {
+        for (const QString& text : texts) {
+            const Typed typed = typeFilter(window, edit, text);
+            phase(qPrintable(QStringLiteral("%1, TEL filter \"%2\": slowest key").arg(tab, text)),
+                  typed.key,
+                  QStringLiteral("   list shown %1 ms later, %2 rows")
+                      .arg(typed.shown, 0, 'f', 0)
+                      .arg(typed.rows));
+        }
+    };
+    filterPhases("pending", tel,
+                 {QStringLiteral("5"), QStringLiteral("53210"),
+                  QStringLiteral("%1").arg(5321'0000000LL + sent + pending / 2)});
     tel->clear();
     window.grid()->applyFilter();
     settle(window);
@@ -191,14 +196,7 @@ void run(int pending, int sent) {
           QStringLiteral("   (%1 rows)").arg(rows()));
 
     QLineEdit* sentTel = window.grid()->filterEdit(telColumn);
-    for (const QString& text : {QStringLiteral("5"), QStringLiteral("53210000003")}) {
-        const Typed typed = typeFilter(window, sentTel, text);
-        phase(qPrintable(QStringLiteral("sent, TEL filter \"%1\": slowest key").arg(text)),
-              typed.key,
-              QStringLiteral("   list shown %1 ms later, %2 rows")
-                  .arg(typed.shown, 0, 'f', 0)
-                  .arg(typed.rows));
-    }
+    filterPhases("sent", sentTel, {QStringLiteral("5"), QStringLiteral("53210000003")});
     const auto [rss, peak] = memoryMiB();
     std::printf(
         "RSS: window shown %.1f MiB, pending tab %.1f MiB, sent tab %.1f MiB, at the end "
