@@ -268,6 +268,13 @@ void TestHeadless::unitCommandLineNotifiesSystemd() {
     QVERIFY(!notify.until("STOPPING=1").isEmpty());
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 0);
+    // A restart goes on with the day's figure, read from the database.
+    p.start(QStringLiteral(TELVORA_BINARY), unitCommandLine(f.iniPath()));
+    const QStringList again = notify.until("READY=1");
+    QVERIFY(!again.isEmpty());
+    QVERIFY2(again.last().contains("today: 2 sent; pending: 0"), qPrintable(again.last()));
+    p.terminate();
+    QVERIFY(p.waitForFinished(10000));
 }
 
 namespace {

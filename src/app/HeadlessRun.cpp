@@ -12,6 +12,9 @@
 #include "core/TextCatalog.h"
 #include "engine/Engine.h"
 #include "engine/EngineThread.h"
+#include "store/DataModule.h"
+#include "store/Dataset.h"
+#include "store/ListQuery.h"
 
 namespace {
 // A provider call in flight gets its grace to answer; the rest of the stop is quick.
@@ -46,6 +49,21 @@ void followState(const EngineThread& engine, HeadlessPanel& panel) {
                          if (s.progressText != shown->progressText) panel.progress(s.progressText);
                          *shown = s;
                      });
+}
+// Today's sends so far, so a restart does not start the service's figure
+// at 0; -1 when the database cannot tell.
+int sendsToday(DataModule& dm) {
+    try {
+        const ListQuery::Statement st =
+            ListQuery::sendsOn(dm.db.dialect(), dm.settings(), QDate::currentDate());
+        if (st.sql.isEmpty()) return -1;
+        QSqlQuery query = selectReadable(dm.db, st.sql, st.values);
+        int n = 0;
+        while (query.next()) ++n;
+        return n;
+    } catch (const std::exception&) {
+        return -1;  // the first tick says what is wrong with the database
+    }
 }
 }  // namespace
 
@@ -87,8 +105,14 @@ int runHeadless(const Options& options) {
         if (!options.once) QCoreApplication::quit();
     });
     // The watchdog lives on the engine's thread: a dispatcher stuck anywhere stops it.
-    const auto watchEngine = [](Engine& e, DataModule&) { (new Watchdog(&e))->start(); };
-    engine.start({iniPath, true, options.once, true, watchEngine});
+    const auto prepare = [&service](Engine& e, DataModule& dm) {
+        (new Watchdog(&e))->start();
+        // Queued before `started`, so READY already carries it.
+        QMetaObject::invokeMethod(qApp, [&service, n = sendsToday(dm)] {
+            if (n >= 0) service.countedBefore(n);
+        });
+    };
+    engine.start({iniPath, true, options.once, true, prepare});
     QCoreApplication::exec();
 
     if (exitCode == 0 && !options.once) service.stopping();

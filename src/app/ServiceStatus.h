@@ -13,6 +13,8 @@ class ServiceStatus {
 public:
     explicit ServiceStatus(const HeadlessPanel& panel);
 
+    // Today's sends before this process started, read from the database.
+    void countedBefore(int sent) { today_.set(sent); }
     void ready(int pending);
     // After a tick: the rows it sent, the pending rows and its error, if any.
     void tickDone(int pending, int sent, bool standby);
