@@ -21,8 +21,10 @@
 #include "console/StatusFigures.h"
 #include "console/UiTexts.h"
 #include "core/Cp1254.h"
+#include "core/Errors.h"
 #include "engine/Texts.h"
 #include "settings/IniFile.h"
+#include "store/Identifiers.h"
 
 namespace {
 QHash<QString, QString> englishDictionary() {
@@ -278,7 +280,15 @@ void TestLanguage::everyKeyHasAnEnglishText() {
 // The engine writes its messages in the chosen language, from any thread;
 // Turkish again once the language is cleared.
 void TestLanguage::engineTextsComeInTheChosenLanguage() {
-    const auto write = [] {
+    const auto refusedName = [] {
+        try {
+            requireIdentifier(QStringLiteral("SMS;--"), IdentifierRole::StatusField);
+        } catch (const OperatorError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const auto write = [&] {
         return QStringList{
             Texts::totalSent(3) + Texts::refusedCount(1),
             Texts::rowHeld(QStringLiteral("49"), QStringLiteral("Red")),
@@ -287,7 +297,8 @@ void TestLanguage::engineTextsComeInTheChosenLanguage() {
             Texts::providerUnreachable(Texts::unreachableReason(Unreachable::TlsRefused),
                                        QStringLiteral("SSL peer certificate was not OK")),
             Texts::unreachableStatus(Texts::unreachableReason(Unreachable::TimedOut)) +
-                Texts::totalSent(0)};
+                Texts::totalSent(0),
+            refusedName()};
     };
     const QStringList turkish = write();
     UiLanguage::set(englishDictionary());
@@ -302,7 +313,9 @@ void TestLanguage::engineTextsComeInTheChosenLanguage() {
                           "certificate was not accepted); it will be tried again in the next "
                           "cycle. Details: SSL peer certificate was not OK",
                           " The SMS provider cannot be reached (the server did not answer in "
-                          "time); 0 SMS sent in total..."}));
+                          "time); 0 SMS sent in total...",
+                          "Invalid status field name: \"SMS;--\" (letters, digits, _, $, # may be "
+                          "used; other characters inside square brackets)"}));
     UiLanguage::clear();
     QCOMPARE(write(), turkish);
     QVERIFY(turkish[1].startsWith(u"Kayıt 49 bekletiliyor"));

@@ -225,9 +225,9 @@ private:
 
     // Asks for no row: fails when the table or a column is missing.
     QString selectNothing(const QString& table, const QStringList& columns) {
-        requireIdentifier(table, QStringLiteral("tablo"));
+        requireIdentifier(table, IdentifierRole::Table);
         for (const QString& c : columns)
-            if (c != u"*") requireIdentifier(c, QStringLiteral("alan"));
+            if (c != u"*") requireIdentifier(c, IdentifierRole::Field);
         fdm_.db.select(
             QStringLiteral("SELECT %1 FROM %2 WHERE 1=0").arg(columns.join(u','), table));
         return QStringLiteral("%1 (%2)").arg(table, columns.join(QStringLiteral(", ")));

@@ -58,15 +58,15 @@ Question questionFor(const AppSettings& s) {
 // the poll then takes GTARIH where the table has it, else no day limit.
 QString pollDateField(DataModule& fdm, const QString& table) {
     const QString& date = fdm.settings().dateField;
-    if (!date.isEmpty()) return requireIdentifier(date, QStringLiteral("tarih alanı"));
+    if (!date.isEmpty()) return requireIdentifier(date, IdentifierRole::DateField);
     const QString gtarih = QStringLiteral("GTARIH");
     return fdm.db.connection().record(table).contains(gtarih) ? gtarih : QString();
 }
 
 void openStatusQuery(DataModule& fdm) {
     const AppSettings& s = fdm.settings();
-    const QString& table = requireIdentifier(s.tableName, QStringLiteral("mesaj tablosu"));
-    const QString& status = requireIdentifier(s.statusField, QStringLiteral("durum alanı"));
+    const QString& table = requireIdentifier(s.tableName, IdentifierRole::MessageTable);
+    const QString& status = requireIdentifier(s.statusField, IdentifierRole::StatusField);
     Dataset& q = fdm.preview;
     if (q.isOpen()) q.close();
     const SqlDialect& dialect = fdm.db.dialect();

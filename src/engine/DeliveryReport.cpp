@@ -59,7 +59,7 @@ QDate dayOf(const QVariant& v) {
 // The date column the report groups by: the setting's, else GTARIH where the table has it.
 QString reportDateField(DataModule& fdm, const QString& table) {
     const QString& date = fdm.settings().dateField;
-    if (!date.isEmpty()) return requireIdentifier(date, QStringLiteral("tarih alanı"));
+    if (!date.isEmpty()) return requireIdentifier(date, IdentifierRole::DateField);
     const QString gtarih = QStringLiteral("GTARIH");
     if (fdm.db.connection().record(table).contains(gtarih)) return gtarih;
     raiseError(QStringLiteral("Rapor günlere ayrılamıyor: \"%1\" ayarı boş ve %2 tablosunda GTARIH "
@@ -70,10 +70,10 @@ QString reportDateField(DataModule& fdm, const QString& table) {
 ReportSource sourceOf(DataModule& fdm) {
     const AppSettings& s = fdm.settings();
     ReportSource r;
-    r.table = requireIdentifier(s.tableName, QStringLiteral("mesaj tablosu"));
-    r.keyField = requireIdentifier(s.keyField, QStringLiteral("anahtar alan"));
-    r.statusField = requireIdentifier(s.statusField, QStringLiteral("durum alanı"));
-    r.messageField = requireIdentifier(s.messageField, QStringLiteral("mesaj alanı"));
+    r.table = requireIdentifier(s.tableName, IdentifierRole::MessageTable);
+    r.keyField = requireIdentifier(s.keyField, IdentifierRole::KeyField);
+    r.statusField = requireIdentifier(s.statusField, IdentifierRole::StatusField);
+    r.messageField = requireIdentifier(s.messageField, IdentifierRole::MessageField);
     r.dateField = reportDateField(fdm, r.table);
     r.withLog = !s.updateTableName.isEmpty();
     r.logIndexed = r.withLog && hasLogIndex(fdm.db);

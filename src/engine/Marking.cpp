@@ -29,27 +29,26 @@ void insertLogRow(DataModule& fdm, const QString& key) {
 bool inPlace(const AppSettings& s) { return s.updateTableName.isEmpty(); }
 
 QString keyCondition(const AppSettings& s, bool probe) {
-    const QString& key = requireIdentifier(s.keyField, QStringLiteral("anahtar alan"));
+    const QString& key = requireIdentifier(s.keyField, IdentifierRole::KeyField);
     return probe ? QStringLiteral("1=0 AND %1 IS NULL").arg(key) : key + QStringLiteral("=?");
 }
 
 // The mark by statement; as a probe it changes no row.
 QString markStatement(const AppSettings& s, bool probe = false) {
     return QStringLiteral("UPDATE %1 SET %2=1 WHERE %3")
-        .arg(requireIdentifier(s.updateTableName, QStringLiteral("durum güncelleme tablosu")),
-             requireIdentifier(s.statusField, QStringLiteral("durum alanı")),
-             keyCondition(s, probe));
+        .arg(requireIdentifier(s.updateTableName, IdentifierRole::StatusUpdateTable),
+             requireIdentifier(s.statusField, IdentifierRole::StatusField), keyCondition(s, probe));
 }
 
 // The in-place mark as the list writes it, as a probe that changes no row.
 QString inPlaceProbe(const AppSettings& s) {
     QString sets =
-        requireIdentifier(s.statusField, QStringLiteral("durum alanı")) + QStringLiteral("=1");
+        requireIdentifier(s.statusField, IdentifierRole::StatusField) + QStringLiteral("=1");
     if (!s.dateField.isEmpty())
-        sets += u',' + requireIdentifier(s.dateField, QStringLiteral("tarih alanı")) +
+        sets += u',' + requireIdentifier(s.dateField, IdentifierRole::DateField) +
                 QStringLiteral("=NULL");
     return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-        .arg(requireIdentifier(s.tableName, QStringLiteral("mesaj tablosu")), sets,
+        .arg(requireIdentifier(s.tableName, IdentifierRole::MessageTable), sets,
              keyCondition(s, true));
 }
 

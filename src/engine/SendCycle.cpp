@@ -78,7 +78,7 @@ bool SendCycle::stopping() const { return stopRequested() || (stillHolds_ && !st
 // message goes out.
 void SendCycle::checkReady() const {
     const AppSettings& s = fdm_.settings();
-    if (!s.dateField.isEmpty()) requireIdentifier(s.dateField, QStringLiteral("tarih alanı"));
+    if (!s.dateField.isEmpty()) requireIdentifier(s.dateField, IdentifierRole::DateField);
     checkMarkingReady(fdm_);
     QStringList fields = {s.statusField, s.phoneField, s.messageField, s.keyField};
     fields += answerColumnsFor(s.providerSelector);

@@ -67,8 +67,8 @@ QString DataModule::connectionString() {
 }
 
 void DataModule::beforeMessagesOpen() {
-    const QString& table = requireIdentifier(settings_.tableName, QStringLiteral("mesaj tablosu"));
-    const QString& status = requireIdentifier(settings_.statusField, QStringLiteral("durum alanı"));
+    const QString& table = requireIdentifier(settings_.tableName, IdentifierRole::MessageTable);
+    const QString& status = requireIdentifier(settings_.statusField, IdentifierRole::StatusField);
     messages.setCommandText(
         QStringLiteral("select * from %1 where %2=%3")
             .arg(table, status,
@@ -77,8 +77,8 @@ void DataModule::beforeMessagesOpen() {
 }
 
 int DataModule::strayStatusCount() {
-    const QString& table = requireIdentifier(settings_.tableName, QStringLiteral("mesaj tablosu"));
-    const QString& status = requireIdentifier(settings_.statusField, QStringLiteral("durum alanı"));
+    const QString& table = requireIdentifier(settings_.tableName, IdentifierRole::MessageTable);
+    const QString& status = requireIdentifier(settings_.statusField, IdentifierRole::StatusField);
     QSqlQuery rows =
         db.select(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL OR %2 NOT IN (0, 1)")
                       .arg(table, status));

@@ -276,8 +276,8 @@ void Dataset::remove() {
         cancel();
         if (inserting) return;
     }
-    requireIdentifier(writeTable_, QStringLiteral("tablo"));
-    requireIdentifier(keyField_, QStringLiteral("anahtar alan"));
+    requireIdentifier(writeTable_, IdentifierRole::Table);
+    requireIdentifier(keyField_, IdentifierRole::KeyField);
     const int row = current_;
     db_.execute(QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(writeTable_, keyField_),
                 {rows_[size_t(row)][requireField(keyField_)]});
@@ -298,8 +298,8 @@ void Dataset::postEdit() {
         values << buffer_[c];
     }
     if (!sets.isEmpty()) {
-        requireIdentifier(writeTable_, QStringLiteral("tablo"));
-        requireIdentifier(keyField_, QStringLiteral("anahtar alan"));
+        requireIdentifier(writeTable_, IdentifierRole::Table);
+        requireIdentifier(keyField_, IdentifierRole::KeyField);
         const QVariant key = rows_[size_t(current_)][requireField(keyField_)];
         values << key;
         const int changed = db_.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
@@ -318,8 +318,8 @@ void Dataset::postEdit() {
 }
 
 void Dataset::postInsert() {
-    requireIdentifier(writeTable_, QStringLiteral("tablo"));
-    requireIdentifier(keyField_, QStringLiteral("anahtar alan"));
+    requireIdentifier(writeTable_, IdentifierRole::Table);
+    requireIdentifier(keyField_, IdentifierRole::KeyField);
     QStringList columns;
     QVariantList values;
     const SqlDialect& d = db_.dialect();

@@ -5,6 +5,20 @@
 #include "core/Errors.h"
 #include "core/TextCatalog.h"
 
+namespace {
+// In the order of IdentifierRole.
+constexpr TextDef kRoles[] = {
+    {u"Text.RoleTable", u"tablo"},
+    {u"Text.RoleField", u"alan"},
+    {u"Text.RoleKeyField", u"anahtar alan"},
+    {u"Text.RoleStatusField", u"durum alanı"},
+    {u"Text.RoleStatusUpdateTable", u"durum güncelleme tablosu"},
+    {u"Text.RoleMessageField", u"mesaj alanı"},
+    {u"Text.RoleMessageTable", u"mesaj tablosu"},
+    {u"Text.RoleDateField", u"tarih alanı"},
+};
+}  // namespace
+
 bool isSafeIdentifier(const QString& name) {
     // In brackets SQL Server takes any character; only a single ']' ends the
     // name, and "]]" stands for one. Control characters are never a name's.
@@ -15,11 +29,11 @@ bool isSafeIdentifier(const QString& name) {
     return pattern.match(name).hasMatch();
 }
 
-const QString& requireIdentifier(const QString& name, const QString& role) {
+const QString& requireIdentifier(const QString& name, IdentifierRole role) {
     if (!isSafeIdentifier(name))
         raiseError(tx(u"Text.BadIdentifier",
                       u"Geçersiz %1 adı: \"%2\" (harf, rakam, _, $, # kullanılabilir; "
                       u"başka karakterler köşeli parantez içinde)")
-                       .arg(role, name));
+                       .arg(kRoles[int(role)].text(), name));
     return name;
 }

@@ -13,9 +13,9 @@ struct Names {
 };
 
 Names namesOf(const AppSettings& s) {
-    return {requireIdentifier(s.tableName, QStringLiteral("mesaj tablosu")),
-            requireIdentifier(s.keyField, QStringLiteral("anahtar alan")),
-            requireIdentifier(s.statusField, QStringLiteral("durum alanı"))};
+    return {requireIdentifier(s.tableName, IdentifierRole::MessageTable),
+            requireIdentifier(s.keyField, IdentifierRole::KeyField),
+            requireIdentifier(s.statusField, IdentifierRole::StatusField)};
 }
 
 // Every letter that folds as `c` does, the Turkish i's together, as one class.
@@ -98,10 +98,10 @@ Statement count(const SqlDialect&, const AppSettings& s, Kind kind) {
 
 Statement sendsOn(const SqlDialect& d, const AppSettings& s, const QDate& day) {
     const Names n = namesOf(s);
-    const QString& text = requireIdentifier(s.messageField, QStringLiteral("mesaj alanı"));
+    const QString& text = requireIdentifier(s.messageField, IdentifierRole::MessageField);
     if (s.updateTableName.isEmpty()) {
         if (s.dateField.isEmpty()) return {};
-        const QString& date = requireIdentifier(s.dateField, QStringLiteral("tarih alanı"));
+        const QString& date = requireIdentifier(s.dateField, IdentifierRole::DateField);
         return {QStringLiteral("SELECT %1 FROM %2 WHERE %3=1 AND %4>=? AND %4<?")
                     .arg(text, n.table, n.status, date),
                 {d.reportSince(day), d.reportSince(day.addDays(1))},

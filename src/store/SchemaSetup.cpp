@@ -173,7 +173,7 @@ void upgradeMessageTable(SetupConnection& c, const QString& table, Failures& fai
     });
     // A bad name is refused before anything is sent, at every tick; said here too.
     try {
-        requireIdentifier(table, QStringLiteral("mesaj tablosu"));
+        requireIdentifier(table, IdentifierRole::MessageTable);
     } catch (const OperatorError& e) {
         OperatorPanel::current().showMessage(tx(u"Text.SchemaPrefix", u"Şema: ") + e.message());
         return;
@@ -253,7 +253,7 @@ QStringList answerColumnNames() {
 void addAnswerColumns(Database& db, const QString& messageTable) {
     SetupConnection c(db);
     Failures failures;
-    addAnswerColumns(c, requireIdentifier(messageTable, QStringLiteral("mesaj tablosu")), failures);
+    addAnswerColumns(c, requireIdentifier(messageTable, IdentifierRole::MessageTable), failures);
     failures.raise();
 }
 
