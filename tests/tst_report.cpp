@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "StoreFixture.h"
+#include "ReportFixture.h"
 #include "core/Errors.h"
 #include "engine/DeliveryReport.h"
 #include "engine/DeliveryResults.h"
@@ -27,52 +27,6 @@ private slots:
 namespace {
 const QDate kFrom(2026, 3, 1);
 const QDate kTo(2026, 3, 4);
-
-struct Seeded {
-    StoreFixture f;
-    std::unique_ptr<DataModule> fdm;
-
-    explicit Seeded(const QString& turkishShift = QStringLiteral("0")) {
-        writeSetting(f.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");
-        writeSetting(f.iniPath(), "SMS", "Turkce Tek Kaydirma Tablosu", turkishShift);
-        fdm = f.start();
-    }
-
-    // A message row; `log`: the LOG row's day as the mark writes it, or none.
-    // Rows come in key order: the table's identity gives `id` on both databases.
-    void row(int id, int status, const QString& date, const QString& text, const QString& result,
-             const QString& log = {}) {
-        f.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSRESULT) "
-                              "VALUES ('05321234567', %1, %2, '%3', %4)")
-                   .arg(f.text(text))
-                   .arg(status)
-                   .arg(date, result.isNull() ? QStringLiteral("NULL") : f.text(result)));
-        QCOMPARE(f.scalar("SELECT MAX(ID) FROM SMS").toInt(), id);
-        if (!log.isEmpty()) logRow(id, log);
-    }
-
-    // A LOG row under a record number: the mark's, or the front office's own.
-    void logRow(int id, const QString& day, const QString& action = QStringLiteral("SMSGONDER")) {
-        f.exec(QStringLiteral("INSERT INTO LOG (TARIH, SAAT, [TABLE], [USER], ISLEM, KAYITNO, "
-                              "DEGISIKLIK) VALUES ('%1', '10:00:00', 'RES', 'SMS', '%3', '%2', "
-                              "'GONDERILDI')")
-                   .arg(day)
-                   .arg(id)
-                   .arg(action));
-    }
-
-    void ledger(int id, const char* state, const QString& lastAttempt = {}, int attempts = 1) {
-        f.exec(QStringLiteral("INSERT INTO TELVORA_DELIVERY (MSGTABLE, MSGKEY, MSGHASH, STATE, "
-                              "ATTEMPTS, REFUSALS, UNKNOWNS, LASTATTEMPT) VALUES ('sms', '%1', "
-                              "'h', '%2', %4, 1, 0, %3)")
-                   .arg(id)
-                   .arg(QLatin1String(state), lastAttempt.isEmpty() ? QStringLiteral("NULL")
-                                                                    : u'\'' + lastAttempt + u'\'')
-                   .arg(attempts));
-    }
-
-    DeliveryReport report() { return buildDeliveryReport(*fdm, kFrom, kTo); }
-};
 
 // The days' figures as "sent/delivered/not delivered/waiting/unknown/refused
 // or held/requests/parts".
@@ -128,7 +82,7 @@ void TestReport::outcomes() {
 }
 
 void TestReport::countsPerDay() {
-    Seeded s;
+    ReportFixture s;
     s.row(1, 1, "2026-03-02 10:00:00", "Merhaba", "ILETILDI", "03.02.2026");
     // Dated before midnight, marked after: its LOG row tells the day.
     s.row(2, 1, "2026-03-01 23:59:50", QString(161, u'a'), " iletilmedi", "03.02.2026");
@@ -150,7 +104,7 @@ void TestReport::countsPerDay() {
     s.row(13, 1, "2026-03-02 11:00:00", "Tekrar", "ILETILDI", "03.02.2026");
     s.ledger(13, "sent", {}, 3);
 
-    const DeliveryReport r = s.report();
+    const DeliveryReport r = s.report(kFrom, kTo);
     QCOMPARE(r.service, QStringLiteral("TTMesaj"));
     QCOMPARE(figures(r), (QStringList{"0/0/0/0/0/0/0/0", "3/2/1/0/0/0/5/4", "4/0/1/3/1/1/5/4",
                                       "0/0/0/0/0/1/0/0", "7/2/2/3/1/2/10/8"}));
@@ -171,9 +125,9 @@ void TestReport::partsFollowTheShiftSetting_data() {
 void TestReport::partsFollowTheShiftSetting() {
     QFETCH(QString, shift);
     QFETCH(int, parts);
-    Seeded s(shift);
+    ReportFixture s(shift);
     s.row(1, 1, "2026-03-02 10:00:00", QString(70, u'ş') + QString(10, u'a'), "ILETILDI");
-    QCOMPARE(s.report().total.parts, parts);
+    QCOMPARE(s.report(kFrom, kTo).total.parts, parts);
 }
 
 void TestReport::logRowsWithOrWithoutTheIndex_data() {
@@ -187,23 +141,23 @@ void TestReport::logRowsWithOrWithoutTheIndex_data() {
 // that lacks the index (a front office's), read in one pass then.
 void TestReport::logRowsWithOrWithoutTheIndex() {
     QFETCH(bool, indexed);
-    Seeded s;
-    if (!indexed) s.f.dropIndex("LOG", "IX_LOG_KAYITNO");
+    ReportFixture s;
+    if (!indexed) s.store.dropIndex("LOG", "IX_LOG_KAYITNO");
     s.row(1, 1, "2026-03-01 10:00:00", "Bir", "ILETILDI", "03.02.2026");
     s.logRow(1, "03.03.2026");
     s.logRow(1, "03.04.2026", "REZERVASYON");
     s.row(2, 1, "2026-03-01 10:00:00", "İki", "ILETILMEDI");
     s.logRow(2, "03.04.2026", "CHECKIN");
     s.row(3, 1, "2026-03-04 10:00:00", "Üç", "ILETILDI", "03.04.2026");
-    QCOMPARE(figures(s.report()),
+    QCOMPARE(figures(s.report(kFrom, kTo)),
              (QStringList{"1/0/1/0/0/0/1/1", "0/0/0/0/0/0/0/0", "1/1/0/0/0/0/1/1",
                           "1/1/0/0/0/0/1/1", "3/2/1/0/0/0/3/3"}));
 }
 
 void TestReport::csvForTurkishSpreadsheets() {
-    Seeded s;
+    ReportFixture s;
     s.row(1, 1, "2026-03-02 10:00:00", "Merhaba", "ILETILDI", "03.02.2026");
-    const QByteArray csv = reportCsv(s.report());
+    const QByteArray csv = reportCsv(s.report(kFrom, kTo));
     QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
     const QList<QByteArray> lines = csv.mid(3).split('\n');
     QCOMPARE(lines.size(), 7);  // captions, four days, total, and the end after the last CRLF
@@ -215,7 +169,7 @@ void TestReport::csvForTurkishSpreadsheets() {
 }
 
 void TestReport::refusesAnEmptyRange() {
-    Seeded s;
+    ReportFixture s;
     try {
         buildDeliveryReport(*s.fdm, kTo, kFrom);
         QFAIL("no error");
