@@ -1,9 +1,11 @@
+#include <QSignalSpy>
 #include <QTest>
 
 #include "ReportFixture.h"
 #include "core/Errors.h"
 #include "engine/DeliveryReport.h"
 #include "engine/DeliveryResults.h"
+#include "engine/ReportReader.h"
 #include "settings/Settings.h"
 
 Q_DECLARE_METATYPE(DeliveryOutcome)
@@ -22,6 +24,7 @@ private slots:
     void logRowsWithOrWithoutTheIndex();
     void csvForTurkishSpreadsheets();
     void refusesAnEmptyRange();
+    void stopCancelsTheServersQuery();
 };
 
 namespace {
@@ -176,6 +179,46 @@ void TestReport::refusesAnEmptyRange() {
     } catch (const std::exception& e) {
         QVERIFY2(errorText(e).contains(u"tarih aralığı"), qPrintable(errorText(e)));
     }
+}
+
+// A stop while the server runs the report's query: SQLCancel sends an
+// attention, the server ends the query with DONE_ATTN, and the reader's
+// thread ends without waiting for the query, nothing answered.
+// SQLite's interrupt is covered by the window's test.
+void TestReport::stopCancelsTheServersQuery() {
+    ReportFixture s;
+    StandinServer* server = s.store.standin();
+    if (!server) QSKIP("the stand-in's own case (TELVORA_TEST_DATABASE=standin)");
+    s.row(1, 1, "2026-03-02 10:00:00", "Merhaba", "ILETILDI", "03.02.2026");
+    // Every read of SLOW first goes through 10^12 combinations.
+    s.store.exec("CREATE TABLE N10 (N int)");
+    for (int n = 0; n < 10; ++n)
+        s.store.exec(QStringLiteral("INSERT INTO N10 (N) VALUES (%1)").arg(n));
+    s.store.exec("CREATE TABLE N1000 (N int)");
+    s.store.exec("INSERT INTO N1000 (N) SELECT A.N*100+B.N*10+C.N FROM N10 A, N10 B, N10 C");
+    s.store.exec(
+        "CREATE VIEW SLOW AS SELECT S.* FROM SMS S WHERE NOT EXISTS (SELECT 1 FROM N1000 A, "
+        "N1000 B, N1000 C, N1000 D WHERE A.N+B.N+C.N+D.N < 0)");
+    AppSettings settings = s.fdm->settings();
+    settings.tableName = QStringLiteral("SLOW");
+    ReportReader reader(s.store.iniPath());
+    QSignalSpy answered(&reader, &ReportReader::answered);
+    QSignalSpy failed(&reader, &ReportReader::failed);
+    reader.read(settings, kFrom, kTo);
+    // The ledger's read is done: the rows' query is the next request.
+    const auto seen = [server](const QString& kind, const QString& text) {
+        for (const QVariantMap& r : server->records())
+            if (r.value("kind").toString() == kind && r.value("sql").toString().contains(text))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(
+        seen("batch", "SELECT MSGKEY, STATE") || seen("rpc", "SELECT MSGKEY, STATE"), 60000);
+    QVERIFY(reader.stop(std::chrono::seconds(60)));
+    QVERIFY(!reader.reading());
+    QTRY_VERIFY(seen("attention", QString()));
+    QCoreApplication::processEvents();
+    QCOMPARE(answered.size() + failed.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestReport)
