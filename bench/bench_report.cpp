@@ -5,14 +5,17 @@
 // the real `telvora --report --days 30` as a child process. Each figure is the
 // best of three runs; the first run of each size also prints its wall time
 // cold. With the LOG index dropped it shows the bound without the index.
+// Without sizes it runs 100000 and 1000000 rows over a year, and 1000000 all
+// within the 30 days.
 //
-//   build/bench_report [--spread DAYS] [--no-process] [ROWS ...]  (default: 100000 1000000)
+//   build/bench_report [--spread DAYS] [--no-process] [ROWS ...]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "QuietPanel.h"
@@ -110,8 +113,8 @@ void benchSize(int rows, int spreadDays, bool process) {
     int sentWithout = 0;
     const double without = best([&] { return inProcess(fdm, &sentWithout); });
     if (sentWithout != sent) qFatal("the report without the index counts otherwise");
-    std::printf("%9d  %9d  %7.1f  %8.3f  %8.3f  %10.3f  %11.3f\n", rows, sent, seeding, cold, warm,
-                child, without);
+    std::printf("%9d  %6d  %9d  %7.1f  %8.3f  %8.3f  %10.3f  %11.3f\n", rows, spreadDays, sent,
+                seeding, cold, warm, child, without);
     std::fflush(stdout);
 }
 }  // namespace
@@ -120,7 +123,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     bench::QuietPanel panel;
     ScopedOperatorPanel scope(panel);
-    int spread = 30;
+    int spread = 365;
     bool process = true;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
@@ -136,13 +139,12 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
-    if (sizes.empty()) sizes = {100000, 1000000};
-    std::printf(
-        "delivery report of the last 30 days on SQLite, sent rows spread over %d days; "
-        "seconds, best of 3\n",
-        spread);
-    std::printf("%9s  %9s  %7s  %8s  %8s  %10s  %11s\n", "sent rows", "in range", "seeding", "cold",
-                "report", "--report", "no LOG ix");
-    for (int rows : sizes) benchSize(rows, spread, process);
+    std::vector<std::pair<int, int>> runs;  // rows, days they are spread over
+    for (int rows : sizes) runs.emplace_back(rows, spread);
+    if (runs.empty()) runs = {{100000, 365}, {1000000, 365}, {1000000, 30}};
+    std::printf("delivery report of the last 30 days on SQLite; seconds, best of 3\n");
+    std::printf("%9s  %6s  %9s  %7s  %8s  %8s  %10s  %11s\n", "sent rows", "spread", "in range",
+                "seeding", "cold", "report", "--report", "no LOG ix");
+    for (const auto& [rows, days] : runs) benchSize(rows, days, process);
     return 0;
 }

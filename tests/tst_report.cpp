@@ -1,9 +1,11 @@
+#include <QSignalSpy>
 #include <QTest>
 
-#include "StoreFixture.h"
+#include "ReportFixture.h"
 #include "core/Errors.h"
 #include "engine/DeliveryReport.h"
 #include "engine/DeliveryResults.h"
+#include "engine/ReportReader.h"
 #include "settings/Settings.h"
 
 Q_DECLARE_METATYPE(DeliveryOutcome)
@@ -22,57 +24,12 @@ private slots:
     void logRowsWithOrWithoutTheIndex();
     void csvForTurkishSpreadsheets();
     void refusesAnEmptyRange();
+    void stopCancelsTheServersQuery();
 };
 
 namespace {
 const QDate kFrom(2026, 3, 1);
 const QDate kTo(2026, 3, 4);
-
-struct Seeded {
-    StoreFixture f;
-    std::unique_ptr<DataModule> fdm;
-
-    explicit Seeded(const QString& turkishShift = QStringLiteral("0")) {
-        writeSetting(f.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");
-        writeSetting(f.iniPath(), "SMS", "Turkce Tek Kaydirma Tablosu", turkishShift);
-        fdm = f.start();
-    }
-
-    // A message row; `log`: the LOG row's day as the mark writes it, or none.
-    // Rows come in key order: the table's identity gives `id` on both databases.
-    void row(int id, int status, const QString& date, const QString& text, const QString& result,
-             const QString& log = {}) {
-        f.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM, GTARIH, OPERATORSMSRESULT) "
-                              "VALUES ('05321234567', %1, %2, '%3', %4)")
-                   .arg(f.text(text))
-                   .arg(status)
-                   .arg(date, result.isNull() ? QStringLiteral("NULL") : f.text(result)));
-        QCOMPARE(f.scalar("SELECT MAX(ID) FROM SMS").toInt(), id);
-        if (!log.isEmpty()) logRow(id, log);
-    }
-
-    // A LOG row under a record number: the mark's, or the front office's own.
-    void logRow(int id, const QString& day, const QString& action = QStringLiteral("SMSGONDER")) {
-        f.exec(QStringLiteral("INSERT INTO LOG (TARIH, SAAT, [TABLE], [USER], ISLEM, KAYITNO, "
-                              "DEGISIKLIK) VALUES ('%1', '10:00:00', 'RES', 'SMS', '%3', '%2', "
-                              "'GONDERILDI')")
-                   .arg(day)
-                   .arg(id)
-                   .arg(action));
-    }
-
-    void ledger(int id, const char* state, const QString& lastAttempt = {}, int attempts = 1) {
-        f.exec(QStringLiteral("INSERT INTO TELVORA_DELIVERY (MSGTABLE, MSGKEY, MSGHASH, STATE, "
-                              "ATTEMPTS, REFUSALS, UNKNOWNS, LASTATTEMPT) VALUES ('sms', '%1', "
-                              "'h', '%2', %4, 1, 0, %3)")
-                   .arg(id)
-                   .arg(QLatin1String(state), lastAttempt.isEmpty() ? QStringLiteral("NULL")
-                                                                    : u'\'' + lastAttempt + u'\'')
-                   .arg(attempts));
-    }
-
-    DeliveryReport report() { return buildDeliveryReport(*fdm, kFrom, kTo); }
-};
 
 // The days' figures as "sent/delivered/not delivered/waiting/unknown/refused
 // or held/requests/parts".
@@ -128,7 +85,7 @@ void TestReport::outcomes() {
 }
 
 void TestReport::countsPerDay() {
-    Seeded s;
+    ReportFixture s;
     s.row(1, 1, "2026-03-02 10:00:00", "Merhaba", "ILETILDI", "03.02.2026");
     // Dated before midnight, marked after: its LOG row tells the day.
     s.row(2, 1, "2026-03-01 23:59:50", QString(161, u'a'), " iletilmedi", "03.02.2026");
@@ -150,7 +107,7 @@ void TestReport::countsPerDay() {
     s.row(13, 1, "2026-03-02 11:00:00", "Tekrar", "ILETILDI", "03.02.2026");
     s.ledger(13, "sent", {}, 3);
 
-    const DeliveryReport r = s.report();
+    const DeliveryReport r = s.report(kFrom, kTo);
     QCOMPARE(r.service, QStringLiteral("TTMesaj"));
     QCOMPARE(figures(r), (QStringList{"0/0/0/0/0/0/0/0", "3/2/1/0/0/0/5/4", "4/0/1/3/1/1/5/4",
                                       "0/0/0/0/0/1/0/0", "7/2/2/3/1/2/10/8"}));
@@ -171,9 +128,9 @@ void TestReport::partsFollowTheShiftSetting_data() {
 void TestReport::partsFollowTheShiftSetting() {
     QFETCH(QString, shift);
     QFETCH(int, parts);
-    Seeded s(shift);
+    ReportFixture s(shift);
     s.row(1, 1, "2026-03-02 10:00:00", QString(70, u'ş') + QString(10, u'a'), "ILETILDI");
-    QCOMPARE(s.report().total.parts, parts);
+    QCOMPARE(s.report(kFrom, kTo).total.parts, parts);
 }
 
 void TestReport::logRowsWithOrWithoutTheIndex_data() {
@@ -187,23 +144,23 @@ void TestReport::logRowsWithOrWithoutTheIndex_data() {
 // that lacks the index (a front office's), read in one pass then.
 void TestReport::logRowsWithOrWithoutTheIndex() {
     QFETCH(bool, indexed);
-    Seeded s;
-    if (!indexed) s.f.dropIndex("LOG", "IX_LOG_KAYITNO");
+    ReportFixture s;
+    if (!indexed) s.store.dropIndex("LOG", "IX_LOG_KAYITNO");
     s.row(1, 1, "2026-03-01 10:00:00", "Bir", "ILETILDI", "03.02.2026");
     s.logRow(1, "03.03.2026");
     s.logRow(1, "03.04.2026", "REZERVASYON");
     s.row(2, 1, "2026-03-01 10:00:00", "İki", "ILETILMEDI");
     s.logRow(2, "03.04.2026", "CHECKIN");
     s.row(3, 1, "2026-03-04 10:00:00", "Üç", "ILETILDI", "03.04.2026");
-    QCOMPARE(figures(s.report()),
+    QCOMPARE(figures(s.report(kFrom, kTo)),
              (QStringList{"1/0/1/0/0/0/1/1", "0/0/0/0/0/0/0/0", "1/1/0/0/0/0/1/1",
                           "1/1/0/0/0/0/1/1", "3/2/1/0/0/0/3/3"}));
 }
 
 void TestReport::csvForTurkishSpreadsheets() {
-    Seeded s;
+    ReportFixture s;
     s.row(1, 1, "2026-03-02 10:00:00", "Merhaba", "ILETILDI", "03.02.2026");
-    const QByteArray csv = reportCsv(s.report());
+    const QByteArray csv = reportCsv(s.report(kFrom, kTo));
     QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
     const QList<QByteArray> lines = csv.mid(3).split('\n');
     QCOMPARE(lines.size(), 7);  // captions, four days, total, and the end after the last CRLF
@@ -215,13 +172,53 @@ void TestReport::csvForTurkishSpreadsheets() {
 }
 
 void TestReport::refusesAnEmptyRange() {
-    Seeded s;
+    ReportFixture s;
     try {
         buildDeliveryReport(*s.fdm, kTo, kFrom);
         QFAIL("no error");
     } catch (const std::exception& e) {
         QVERIFY2(errorText(e).contains(u"tarih aralığı"), qPrintable(errorText(e)));
     }
+}
+
+// A stop while the server runs the report's query: SQLCancel sends an
+// attention, the server ends the query with DONE_ATTN, and the reader's
+// thread ends without waiting for the query, nothing answered.
+// SQLite's interrupt is covered by the window's test.
+void TestReport::stopCancelsTheServersQuery() {
+    ReportFixture s;
+    StandinServer* server = s.store.standin();
+    if (!server) QSKIP("the stand-in's own case (TELVORA_TEST_DATABASE=standin)");
+    s.row(1, 1, "2026-03-02 10:00:00", "Merhaba", "ILETILDI", "03.02.2026");
+    // Every read of SLOW first goes through 10^12 combinations.
+    s.store.exec("CREATE TABLE N10 (N int)");
+    for (int n = 0; n < 10; ++n)
+        s.store.exec(QStringLiteral("INSERT INTO N10 (N) VALUES (%1)").arg(n));
+    s.store.exec("CREATE TABLE N1000 (N int)");
+    s.store.exec("INSERT INTO N1000 (N) SELECT A.N*100+B.N*10+C.N FROM N10 A, N10 B, N10 C");
+    s.store.exec(
+        "CREATE VIEW SLOW AS SELECT S.* FROM SMS S WHERE NOT EXISTS (SELECT 1 FROM N1000 A, "
+        "N1000 B, N1000 C, N1000 D WHERE A.N+B.N+C.N+D.N < 0)");
+    AppSettings settings = s.fdm->settings();
+    settings.tableName = QStringLiteral("SLOW");
+    ReportReader reader(s.store.iniPath());
+    QSignalSpy answered(&reader, &ReportReader::answered);
+    QSignalSpy failed(&reader, &ReportReader::failed);
+    reader.read(settings, kFrom, kTo);
+    // The ledger's read is done: the rows' query is the next request.
+    const auto seen = [server](const QString& kind, const QString& text) {
+        for (const QVariantMap& r : server->records())
+            if (r.value("kind").toString() == kind && r.value("sql").toString().contains(text))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(
+        seen("batch", "SELECT MSGKEY, STATE") || seen("rpc", "SELECT MSGKEY, STATE"), 60000);
+    QVERIFY(reader.stop(std::chrono::seconds(60)));
+    QVERIFY(!reader.reading());
+    QTRY_VERIFY(seen("attention", QString()));
+    QCoreApplication::processEvents();
+    QCOMPARE(answered.size() + failed.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestReport)

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "StoreFixture.h"
+#include "ReportFixture.h"
 #include "console/GridView.h"
 #include "console/MainWindow.h"
 #include "console/MessageBox.h"
@@ -43,28 +43,16 @@ namespace {
 const QDate kFrom(2026, 3, 1);
 const QDate kTo(2026, 3, 3);
 
-struct Seeded {
-    StoreFixture store;
-    std::unique_ptr<DataModule> fdm;
-
+// Five rows over three days: delivered, not delivered, an unknown result
+// text, and a held row.
+struct Seeded : ReportFixture {
     Seeded() {
-        writeSetting(store.iniPath(), "SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)",
-                     "TTMesaj");
-        fdm = store.start();
-        const char* rows[] = {
-            "(1, 1, '2026-03-01 10:00:00', 'ILETILDI')",
-            "(2, 1, '2026-03-02 10:00:00', 'ILETILDI')",
-            "(3, 1, '2026-03-02 11:00:00', 'ILETILMEDI')",
-            "(4, 1, '2026-03-03 11:00:00', 'KUYRUKTA')",
-            "(5, 0, '2026-03-03 11:00:00', NULL)",
-        };
-        for (const char* r : rows)
-            store.exec(QStringLiteral("INSERT INTO SMS (ID, DURUM, GTARIH, OPERATORSMSRESULT) "
-                                      "VALUES %1")
-                           .arg(QLatin1String(r)));
-        store.exec(
-            "INSERT INTO TELVORA_DELIVERY (MSGTABLE, MSGKEY, MSGHASH, STATE, ATTEMPTS, "
-            "REFUSALS, UNKNOWNS) VALUES ('sms', '5', 'h', 'held', 0, 0, 0)");
+        row(1, 1, "2026-03-01 10:00:00", QString(), "ILETILDI");
+        row(2, 1, "2026-03-02 10:00:00", QString(), "ILETILDI");
+        row(3, 1, "2026-03-02 11:00:00", QString(), "ILETILMEDI");
+        row(4, 1, "2026-03-03 11:00:00", QString(), "KUYRUKTA");
+        row(5, 0, "2026-03-03 11:00:00", QString(), QString());
+        ledger(5, "held", {}, 0);
     }
 };
 

@@ -80,6 +80,26 @@ ReportSource sourceOf(DataModule& fdm) {
     return r;
 }
 
+// What the report reads of a row's ledger entry; a row without one has
+// attempts 0 and no state.
+struct LedgerMark {
+    QString state;
+    QDate lastAttempt;
+    int attempts = 0;
+};
+
+// The entries that can change the report, by key, in one read.
+QHash<QString, LedgerMark> ledgerMarks(DataModule& fdm, const QString& table) {
+    QHash<QString, LedgerMark> marks;
+    QSqlQuery q = fdm.db.select(fdm.db.dialect().reportLedgerStatement(), {table});
+    while (q.next())
+        marks.insert(q.value(0).toString(),
+                     {q.value(1).toString().trimmed(), dayOf(q.value(2)), q.value(3).toInt()});
+    if (q.lastError().isValid()) raiseError(driverErrorText(q.lastError()));
+    q.finish();
+    return marks;
+}
+
 struct Tally {
     DeliveryReport& report;
     bool turkishShift;
@@ -189,28 +209,28 @@ DeliveryReport buildDeliveryReport(DataModule& fdm, const QDate& from, const QDa
     for (QDate d = from; d <= to; d = d.addDays(1)) report.days << ReportDay{d};
     const ReportSource source = sourceOf(fdm);
     const SqlDialect& dialect = fdm.db.dialect();
+    const QHash<QString, LedgerMark> ledger = ledgerMarks(fdm, tableIdentity(s.tableName));
     Tally tally{report, readSetting(s.iniPath, Keys::TurkishShift) == u"1"};
     // A row sent just after midnight may be dated the day before.
     QSqlQuery q =
-        fdm.db.select(dialect.reportStatement(source),
-                      {tableIdentity(s.tableName), dialect.reportSince(from.addDays(-1))});
+        fdm.db.select(dialect.reportStatement(source), {dialect.reportSince(from.addDays(-1))});
+    const LedgerMark none;
     // Only the columns a row's kind needs are read: a value costs a copy.
     while (q.next()) {
         const int status = q.value(1).toInt();
-        const QString state = q.value(4).toString().trimmed();
+        const auto entry = ledger.constFind(q.value(5).toString());
+        const LedgerMark& mark = entry == ledger.cend() ? none : *entry;
         const auto rowDay = [&q] { return dayOf(q.value(0)); };
         const auto attemptOr = [&] {
-            const QDate attempt = dayOf(q.value(5));
-            return attempt.isValid() ? attempt : rowDay();
+            return mark.lastAttempt.isValid() ? mark.lastAttempt : rowDay();
         };
-        const int requests = q.value(7).toInt();  // the ledger's attempts; 0 without an entry
-        if (status == 1 || state == u"sent-not-marked") {
-            const QDate logDay = dayOf(q.value(6));
+        if (status == 1 || mark.state == u"sent-not-marked") {
+            const QDate logDay = dayOf(q.value(4));
             tally.sent(logDay.isValid() ? logDay : rowDay(), q.value(2).toString(),
-                       q.value(3).toString(), requests);
-        } else if (state == u"unknown" || state == u"sending") {
-            tally.unknown(attemptOr(), requests);
-        } else if (state == u"refused" || state == u"held") {
+                       q.value(3).toString(), mark.attempts);
+        } else if (mark.state == u"unknown" || mark.state == u"sending") {
+            tally.unknown(attemptOr(), mark.attempts);
+        } else if (mark.state == u"refused" || mark.state == u"held") {
             tally.notSent(attemptOr());
         }
     }

@@ -176,6 +176,12 @@ const char16_t kSqliteDeliveryLedger[] =
  ANSWER ntext,
  PRIMARY KEY (MSGTABLE, MSGKEY)))";
 
+// The ledger entries that can change a report: a row billed more than once,
+// or one not (yet) marked sent. A "sent" or released entry of one request
+// counts as no entry at all.
+constexpr QLatin1StringView kReportLedgerEntries{
+    "(ATTEMPTS>1 OR STATE NOT IN ('sent','released'))"};
+
 class SqlServerDialect final : public SqlDialect {
 public:
     QString name() const override { return QStringLiteral("SQL Server"); }
@@ -297,13 +303,18 @@ public:
                       .arg(r.keyField)
                 : QString();
         return QStringLiteral(
-                   "SELECT S.%1, S.%2, S.OPERATORSMSRESULT, S.%3, D.STATE, D.LASTATTEMPT, %4, "
-                   "D.ATTEMPTS "
-                   "FROM %5 S WITH (NOLOCK) LEFT JOIN TELVORA_DELIVERY D WITH (NOLOCK) ON "
-                   "D.MSGTABLE=? AND D.MSGKEY=CONVERT(nvarchar(100),S.%6)%7 WHERE S.%1>=?")
+                   "SELECT S.%1, S.%2, S.OPERATORSMSRESULT, S.%3, %4, "
+                   "CONVERT(nvarchar(100),S.%5) FROM %6 S WITH (NOLOCK)%7 WHERE S.%1>=?")
             .arg(r.dateField, r.statusField, r.messageField,
-                 r.withLog ? QStringLiteral("L.TARIH") : QStringLiteral("NULL"), r.table,
-                 r.keyField, logJoin);
+                 r.withLog ? QStringLiteral("L.TARIH") : QStringLiteral("NULL"), r.keyField,
+                 r.table, logJoin);
+    }
+
+    QString reportLedgerStatement() const override {
+        return QStringLiteral(
+                   "SELECT MSGKEY, STATE, LASTATTEMPT, ATTEMPTS FROM TELVORA_DELIVERY WITH "
+                   "(NOLOCK) WHERE MSGTABLE=? AND %1")
+            .arg(kReportLedgerEntries);
     }
 
     // yyyyMMdd reads the same whatever the login's language and date format.
@@ -426,11 +437,16 @@ public:
                           .arg(r.keyField);
         }
         return QStringLiteral(
-                   "SELECT S.%1, S.%2, S.OPERATORSMSRESULT, S.%3, D.STATE, D.LASTATTEMPT, %4, "
-                   "D.ATTEMPTS "
-                   "FROM %5 S LEFT JOIN TELVORA_DELIVERY D ON D.MSGTABLE=? AND "
-                   "D.MSGKEY=CAST(S.%6 AS TEXT)%7 WHERE S.%1>=?")
-            .arg(r.dateField, r.statusField, r.messageField, log, r.table, r.keyField, logJoin);
+                   "SELECT S.%1, S.%2, S.OPERATORSMSRESULT, S.%3, %4, CAST(S.%5 AS TEXT) FROM "
+                   "%6 S%7 WHERE S.%1>=?")
+            .arg(r.dateField, r.statusField, r.messageField, log, r.keyField, r.table, logJoin);
+    }
+
+    QString reportLedgerStatement() const override {
+        return QStringLiteral(
+                   "SELECT MSGKEY, STATE, LASTATTEMPT, ATTEMPTS FROM TELVORA_DELIVERY WHERE "
+                   "MSGTABLE=? AND %1")
+            .arg(kReportLedgerEntries);
     }
 
     // Dates are ISO text here ("yyyy-MM-dd HH:mm:ss" or with a T): the day

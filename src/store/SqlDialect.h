@@ -74,12 +74,15 @@ public:
                                   const QString& dateField) const = 0;
 
     // The delivery report's rows: those dated on or after a day, each with its
-    // date, status, result, text, ledger state and last attempt, the day of
-    // its LOG row where asked (NULL otherwise), and the ledger's attempts. Values to bind: the
-    // ledger's name of the table (tableIdentity), then reportSince(first day).
-    // LOG is joined once, so a LOG without the index costs one pass over it,
-    // never one per row.
+    // date, status, result, text, the day of its LOG row where asked (NULL
+    // otherwise), and its key as the ledger writes it. Value to bind:
+    // reportSince(first day). LOG is joined once, so a LOG without the index
+    // costs one pass over it, never one per row.
     virtual QString reportStatement(const ReportSource& source) const = 0;
+    // The ledger entries the report needs, read once instead of one lookup a
+    // row: key, state, last attempt, attempts. Value to bind: the ledger's
+    // name of the table (tableIdentity).
+    virtual QString reportLedgerStatement() const = 0;
     virtual QVariant reportSince(const QDate& day) const = 0;
     // The day a LOG row is written with: on SQL Server a text every login's
     // language reads alike; SQLite's LOG keeps the text it always had.
