@@ -27,6 +27,7 @@
 #include "AccessibilityCheck.h"
 #include "SimFixture.h"
 #include "StoreFixture.h"
+#include "WindowFixture.h"
 #include "console/AboutDialog.h"
 #include "console/AccessPasswordDialog.h"
 #include "console/ConnectionEditor.h"
@@ -113,112 +114,22 @@ private slots:
 };
 
 namespace {
-// Settings, database, simulator, engine and window, wired as the program wires them.
-struct Window {
+// The window with working credentials and the provider simulator on the wire.
+struct Window : WindowFixture {
     explicit Window(bool credentials = true, const QString& autoStart = "0",
-                    const QString& interval = "30") {
-        set("SMS", "SMS Username", credentials ? "otel" : "");
-        set("SMS", "SMS Password", credentials ? "gizli" : "");
-        set("SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");
-        set("Acilis", "Tarama Otomatik Aktif", autoStart);
-        set("Tarama", "Veritabanı Kontral Aralığı (Sn)", interval);
-        fdm = store.start();
-    }
-    void set(const char* section, const QString& key, const QString& value) {
-        writeSetting(store.iniPath(), QString::fromLatin1(section), key, value);
-    }
-    // Many rows at once: `sent` sent ones (TEL 7000000 on) and then `pending` ones.
-    void addMany(int sent, int pending = 0) {
-        for (const auto& [first, rows, status] :
-             {std::tuple{1, sent, 1}, std::tuple{sent + 1, pending, 0}}) {
-            if (rows == 0) continue;
-            store.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 "
-                                      "FROM n WHERE i < %2) INSERT INTO SMS (TEL, MESAJ, DURUM) "
-                                      "SELECT 7000000 + i, 'Mesaj ' || i, %3 FROM n")
-                           .arg(first)
-                           .arg(first + rows - 1)
-                           .arg(status));
-        }
-    }
-    void addRows(int pending, int sent = 0) {
-        for (int i = 0; i < pending + sent; ++i)
-            store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES "
-                                      "('555%1', 'Mesaj %1', %2)")
-                           .arg(i)
-                           .arg(i < pending ? 0 : 1));
-    }
-    // The engine starts on its thread as the program starts it; the window's
-    // list opens once the engine has set the database up.
-    MainWindow& show() {
+                    const QString& interval = "30")
+        : WindowFixture({{"SMS", "SMS Username", credentials ? "otel" : ""},
+                         {"SMS", "SMS Password", credentials ? "gizli" : ""},
+                         {"SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj"},
+                         {"Acilis", "Tarama Otomatik Aktif", autoStart},
+                         {"Tarama", "Veritabanı Kontral Aralığı (Sn)", interval}}) {
         for (const QString& key : serviceAddressKeys())
             set("Servis Adresleri", key + " Adres", sim.url(SimFixture::path(key).toLatin1()));
-        engine = std::make_unique<EngineThread>();
-        window = std::make_unique<MainWindow>(*fdm, *engine);
-        QObject::connect(engine.get(), &EngineThread::started, window.get(),
-                         &MainWindow::engineStarted);
-        bool started = false;
-        QObject::connect(engine.get(), &EngineThread::started, window.get(),
-                         [&started] { started = true; });
-        window->show();
-        engine->start({store.iniPath(), false, false, false, [](Engine& e, DataModule&) {
-                           e.cycle().setRowWait(std::chrono::milliseconds(0));
-                       }});
-        QDeadlineTimer deadline(10000);
-        while (!started && !deadline.hasExpired()) QTest::qWait(10);
-        if (!started) qFatal("the engine did not start");
-        while (reading() && !deadline.hasExpired()) QTest::qWait(5);
-        return *window;
     }
-    // The window's reads run on its reader thread; tests wait for their results.
-    bool reading() const { return window->listLoader()->reader().isReading(); }
-    void idle() { QTRY_VERIFY_WITH_TIMEOUT(!reading(), 10000); }
-    const EngineState& state() const { return engine->state(); }
-    // The pane's lines, newest first.
-    QStringList paneLines(MessageLog::Level level) {
-        QStringList lines;
-        const MessageLog& log = window->messagePane()->log();
-        for (int row = 0; row < log.size(); ++row)
-            if (log.line(row).level == level) lines << log.line(row).text;
-        return lines;
-    }
-    int count(const char* where) {
-        return store.scalar(QStringLiteral("SELECT count(*) FROM SMS WHERE %1").arg(where)).toInt();
-    }
-    QAction* command(const char* name) { return window->command(QString::fromLatin1(name)); }
-    // The ledger's state of a row as the test's own connection reads it ("" for none).
-    QString ledgerState(const QString& key) {
-        return store
-            .scalar(QStringLiteral("SELECT STATE FROM TELVORA_DELIVERY WHERE MSGKEY='%1'").arg(key))
-            .toString();
-    }
-    // Ends the engine and starts another on the same files, as a restart does.
-    void restartEngine() {
-        engine->shutdown(std::chrono::seconds(10));
-        clearProcessStopRequest();
-        engine.reset();
-        window.reset();
-        show();
-    }
-    QModelIndex cell(int row, const char* field) {
-        return window->grid()->model()->index(row, fdm->messages.fieldIndex(field));
-    }
+    ~Window() { stopEngine(); }  // the engine's call ends before the simulator goes
 
-    StoreFixture store;
     SimFixture sim;
-    std::unique_ptr<DataModule> fdm;
-    std::unique_ptr<EngineThread> engine;  // ended before the window goes
-    std::unique_ptr<MainWindow> window;
-    ~Window() {
-        if (engine) engine->shutdown(std::chrono::seconds(10));
-    }
 };
-
-QStringList errorTexts() {
-    QStringList texts;
-    for (const MessageBox::Shown& s : MessageBox::takeShown())
-        if (s.kind == MessageBox::Kind::Error) texts << s.text;
-    return texts;
-}
 }  // namespace
 
 void TestMainWindow::init() {
@@ -262,7 +173,7 @@ void TestMainWindow::showStep() {
     QCOMPARE(f.command("btnTarama")->text(), caption);
     QCOMPARE(w.progressText(), progress);
     QVERIFY(!w.progressRunning());  // the bar moves only while a cycle runs
-    QVERIFY(errorTexts().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
     QCOMPARE(f.paneLines(MessageLog::Level::Error), errors);
     QCOMPARE(w.findChild<QWidget*>("LBLSure")->property("text").toString(), "Süre : 7 sn.");
     QCOMPARE(f.command("btnStdAktif")->isChecked(), autoStart == "1");
@@ -489,7 +400,7 @@ void TestMainWindow::newRowIsPending() {
     QTRY_COMPARE(f.window->progressText(), Texts::kRunning.turkishText());
     f.engine->runTick();
     QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1 AND TEL='5551234'"), 1, 10000);
-    QVERIFY(errorTexts().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
 }
 
 // Nobody answers a box during a tick: the refusal is a line in the pane and
@@ -501,7 +412,7 @@ void TestMainWindow::refusalGoesToThePane() {
     f.show();
     f.engine->runTick();
     QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1"), 4, 10000);
-    QVERIFY(errorTexts().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
     QStringList refusals;
     for (const QString& line : f.paneLines(MessageLog::Level::Warning))
         if (line.contains("Numara hatalı")) refusals << line;
@@ -809,7 +720,7 @@ void TestMainWindow::saveWithNothingPendingDoesNothing() {
     f.command("SBKaydet")->trigger();
     QCOMPARE(f.fdm->messages.state(), Dataset::State::Browse);
     QCOMPARE(f.count("1=1"), 1);
-    QVERIFY(errorTexts().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
 }
 
 void TestMainWindow::filterRow() {
@@ -944,7 +855,7 @@ void TestMainWindow::tickThroughTheWindowsTimer() {
         w.figuresText().contains("Bekleyen: 0") && w.figuresText().contains("Bugün: 2 (3 parça)"),
         qPrintable(w.figuresText()));
     QCOMPARE(f.count("OPERATORSMSID IS NOT NULL"), 2);
-    QVERIFY(errorTexts().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
 }
 
 void TestMainWindow::everyControlHasAName() {
@@ -1270,16 +1181,16 @@ void TestMainWindow::rowWithoutPhoneIsRefused() {
     f.command("sbYeni")->trigger();
     f.fdm->messages.setValue("MESAJ", "Numarasız");
     f.command("SBKaydet")->trigger();
-    QCOMPARE(errorTexts(), QStringList{ListEditTexts::kPhoneMissing.text().arg("TEL")});
+    QCOMPARE(shownErrors(), QStringList{ListEditTexts::kPhoneMissing.text().arg("TEL")});
     QCOMPARE(f.fdm->messages.state(), Dataset::State::Insert);
     QCOMPARE(f.count("1=1"), 1);
     // A blank number is no number either; a number lets it through.
     f.fdm->messages.setValue("TEL", "   ");
     f.command("SBKaydet")->trigger();
-    QCOMPARE(errorTexts().size(), 1);
+    QCOMPARE(shownErrors().size(), 1);
     f.fdm->messages.setValue("TEL", "5559876");
     f.command("SBKaydet")->trigger();
-    QVERIFY(errorTexts().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
     QCOMPARE(f.count("TEL='5559876' AND DURUM=0"), 1);
     // A pending row may not lose its number; one taken out of sending may.
     f.command("LBTemizle")->trigger();
@@ -1287,10 +1198,10 @@ void TestMainWindow::rowWithoutPhoneIsRefused() {
     f.fdm->messages.edit();
     f.fdm->messages.setValue("TEL", "");
     f.command("SBKaydet")->trigger();
-    QCOMPARE(errorTexts().size(), 1);
+    QCOMPARE(shownErrors().size(), 1);
     f.fdm->messages.setValue("DURUM", 2);
     f.command("SBKaydet")->trigger();
-    QVERIFY(errorTexts().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
     QCOMPARE(f.count("TEL='' AND DURUM=2"), 1);
 }
 
@@ -1345,7 +1256,7 @@ void TestMainWindow::unsavedEditBeforeReading() {
     QCOMPARE(w.tabDurum()->currentIndex(), bySwitchingTab && !kept ? 1 : 0);
     if (answer == MessageBox::No)
         QCOMPARE(w.statusText(), ListEditTexts::kEditDropped.turkishText());
-    QVERIFY(errorTexts().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
 }
 
 // At 150 % text the window still fits a 1280 pixel screen: the ribbon's groups
