@@ -68,7 +68,9 @@ private slots:
     void showStep();
     void listPerTabAndF5();
     void tabGuardWhileSending();
-    void sentListNewestFirstReadOnScroll();
+    void listsReadAPageAtATime_data();
+    void listsReadAPageAtATime();
+    void newRowInAPartlyReadList();
     void readsRunOffTheWindowThread();
     void todaysSendsCountedFromLog();
     void newRowIsPending();
@@ -217,46 +219,85 @@ void TestMainWindow::tabGuardWhileSending() {
     QCOMPARE(f.fdm->listPage(), DataModule::ListPage::Pending);
 }
 
-// The archive opens at its newest rows and reads more as the grid scrolls;
-// a filter searches the whole archive, not only the rows read so far.
-void TestMainWindow::sentListNewestFirstReadOnScroll() {
+void TestMainWindow::listsReadAPageAtATime_data() {
+    QTest::addColumn<int>("tab");
+    QTest::newRow("sent, newest first") << 1;
+    QTest::newRow("pending, oldest first") << 0;
+}
+
+// A list opens at its first rows and reads more as the grid scrolls; a filter
+// searches the whole list, not only the rows read so far.
+void TestMainWindow::listsReadAPageAtATime() {
+    QFETCH(int, tab);
+    const bool sent = tab == 1;
     Window f;
-    const int sent = 2 * ListLoader::kPageRows + 7;
-    f.addMany(sent, 1);
+    const int many = 2 * ListLoader::kPageRows + 7;
+    f.addMany(many, many);  // sent: TEL 7000001 on; pending after them
     MainWindow& w = f.show();
-    w.tabDurum()->setCurrentIndex(1);
+    w.tabDurum()->setCurrentIndex(tab);
     f.idle();
     DatasetModel* model = w.listModel();
     QCOMPARE(model->rowCount(), ListLoader::kPageRows);
+    QCOMPARE(w.listLoader()->pendingTotal(), many);  // counted, not read
     const auto tel = [&](int row) { return f.cell(row, "TEL").data().toString(); };
-    QCOMPARE(tel(0), QString::number(7000000 + sent));
-    QCOMPARE(tel(ListLoader::kPageRows - 1),
-             QString::number(7000000 + sent - ListLoader::kPageRows + 1));
-    for (int rows : {2 * ListLoader::kPageRows, sent}) {
+    // The number of the n-th row in the list's order.
+    const auto nth = [&](int n) {
+        return QString::number(sent ? 7000000 + many - n : 7000000 + many + 1 + n);
+    };
+    QCOMPARE(tel(0), nth(0));
+    QCOMPARE(tel(ListLoader::kPageRows - 1), nth(ListLoader::kPageRows - 1));
+    for (int rows : {2 * ListLoader::kPageRows, many}) {
         w.grid()->scrollToBottom();
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), rows, 10000);
         f.idle();
     }
-    QCOMPARE(tel(sent - 1), "7000001");
+    QCOMPARE(tel(many - 1), nth(many - 1));
     QVERIFY(!model->canFetchMore({}));
     QApplication::processEvents();
-    QCOMPARE(model->rowCount(), sent);  // nothing read twice
+    QCOMPARE(model->rowCount(), many);  // nothing read twice
 
-    // From the first page again, a filter finds the oldest row.
+    // From the first page again, a filter finds the list's last row.
     f.command("LBTemizle")->trigger();
     f.idle();
     QCOMPARE(model->rowCount(), ListLoader::kPageRows);
     f.command("btnfilitre")->trigger();
-    w.grid()->filterEdit(f.fdm->messages.fieldIndex("TEL"))->setText("7000001");
+    w.grid()->filterEdit(f.fdm->messages.fieldIndex("TEL"))->setText(nth(many - 1));
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 10000);
-    QCOMPARE(tel(0), "7000001");
-    QCOMPARE(f.fdm->messages.asString("MESAJ"), "Mesaj 1");
+    QCOMPARE(tel(0), nth(many - 1));
+    QCOMPARE(f.fdm->messages.asString("MESAJ"),
+             sent ? "Mesaj 1" : QString("Mesaj %1").arg(2 * many));
+    QCOMPARE(w.listLoader()->pendingTotal(), many);  // the figure counts the unfiltered list
     // The filter is the list's: it stays across a reload and goes with the filter row.
     f.command("LBTemizle")->trigger();
     f.idle();
     QCOMPARE(model->rowCount(), 1);
     f.command("btnfilitre")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), ListLoader::kPageRows, 10000);
+}
+
+// A row added while the pending list is read only in part shows once, however
+// far the list is read after it.
+void TestMainWindow::newRowInAPartlyReadList() {
+    Window f;
+    const int pending = ListLoader::kPageRows + 3;
+    f.addMany(0, pending);
+    MainWindow& w = f.show();
+    DatasetModel* model = w.listModel();
+    QCOMPARE(model->rowCount(), ListLoader::kPageRows);
+    f.command("sbYeni")->trigger();
+    QCOMPARE(f.fdm->messages.state(), Dataset::State::Insert);
+    f.fdm->messages.setValue("TEL", "5551234");
+    f.command("SBKaydet")->trigger();
+    QCOMPARE(f.count("DURUM=0 AND TEL='5551234'"), 1);
+    w.grid()->scrollToBottom();
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), pending + 1, 10000);
+    f.idle();
+    QVERIFY(!model->canFetchMore({}));
+    QStringList numbers;
+    for (int row = 0; row < model->rowCount(); ++row)
+        numbers << f.cell(row, "TEL").data().toString();
+    QCOMPARE(numbers.count("5551234"), 1);
+    QCOMPARE(numbers.last(), QString::number(7000000 + pending));
 }
 
 // Every read runs on the reader thread: while the database holds a read, the

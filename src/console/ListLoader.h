@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QVariant>
 #include <optional>
 
@@ -10,9 +11,10 @@ class DatasetModel;
 class DataModule;
 class GridView;
 
-// Puts what the reader thread reads into the message list: the pending rows
-// whole, the sent archive newest first a page at a time as the grid scrolls,
-// both narrowed in SQL by the filter row's texts. The list on screen stays
+// Puts what the reader thread reads into the message list a page at a time
+// as the grid scrolls (the sent archive newest first, the pending rows oldest
+// first), so no list of any length holds the window while it is shown; both
+// are narrowed in SQL by the filter row's texts. The list on screen stays
 // usable while a read runs, and the grid says it is reading.
 class ListLoader : public QObject {
     Q_OBJECT
@@ -47,9 +49,9 @@ private:
     DatasetModel& model_;
     GridView& grid_;
     ListReader reader_;
-    bool paged_ = false;
     bool hasMore_ = false;
     QVariant lastKey_;
+    QSet<QString> added_;  // keys of rows added here since the list was read
     int pendingTotal_ = -1;
     int listenerId_ = -1;
     // A list read while a row was being edited waits for the edit to end.

@@ -34,7 +34,7 @@ public:
     struct ListRead {
         ListQuery::Kind kind = ListQuery::Kind::Pending;
         QList<ListQuery::Filter> filters;
-        QVariant afterKey;  // a later page: rows with keys below this one
+        QVariant afterKey;  // a later page: rows past this key in the list's order
         int limit = 0;      // 0: every row
     };
     struct ListResult {

@@ -536,9 +536,8 @@ void MainWindow::releaseHeldRows() {
             return;
         }
         if (!ConfirmBox(this, Texts::kReleaseAll.text().arg(held))) return;
-        QList<int> all;
-        for (int row = 0; row < fdm_.messages.recordCount(); ++row) all << row;
-        keys = ledger_->heldKeys(all);
+        // Every held row, read into the list or not.
+        keys = ledger_->heldKeys();
     }
     engine_.releaseHeld(keys);
 }

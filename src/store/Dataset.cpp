@@ -348,6 +348,7 @@ void Dataset::postInsert() {
     // Defaults the database filled in (key, dates) become visible at once.
     if (!key.isNull()) refreshRow(key);
     notify(Change::RowChanged, current_);
+    if (afterInsert_ && !key.isNull()) afterInsert_(key);
 }
 
 void Dataset::refreshRow(const QVariant& key) {

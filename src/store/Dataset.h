@@ -59,6 +59,10 @@ public:
     // Asked before a change is written; raising refuses the write (the row
     // stays as edited), with a text that says what is wrong.
     void setBeforePost(std::function<void()> hook) { beforePost_ = std::move(hook); }
+    // Told the key of a new row once it is written.
+    void setAfterInsert(std::function<void(const QVariant& key)> hook) {
+        afterInsert_ = std::move(hook);
+    }
 
     void open();
     // Opens with rows another connection read (the window's reader thread);
@@ -130,6 +134,7 @@ private:
     std::function<void()> beforeOpen_;
     std::function<void()> afterOpen_;
     std::function<void()> beforePost_;
+    std::function<void(const QVariant&)> afterInsert_;
 
     State state_ = State::Inactive;
     QStringList fields_;

@@ -68,9 +68,11 @@ Statement rows(const SqlDialect& d, const AppSettings& s, Kind kind, const QList
                const QVariant& afterKey, int limit) {
     const Names n = namesOf(s);
     Statement st;
+    // The archive newest first; the pending rows in the order they go out.
+    const bool newestFirst = kind == Kind::Sent;
     QStringList where{QStringLiteral("%1=%2").arg(n.status, kind == Kind::Pending ? u"0" : u"1")};
     if (afterKey.isValid()) {
-        where << n.key + QStringLiteral("<?");
+        where << n.key + (newestFirst ? QStringLiteral("<?") : QStringLiteral(">?"));
         st.values << afterKey;
     }
     for (const Filter& f : filters) {
@@ -79,7 +81,10 @@ Statement rows(const SqlDialect& d, const AppSettings& s, Kind kind, const QList
         st.values << pattern(d, f.text);
     }
     const bool paged = limit > 0;
-    if (kind == Kind::Sent || paged) st.orderBy = n.key + QStringLiteral(" DESC");
+    if (newestFirst)
+        st.orderBy = n.key + QStringLiteral(" DESC");
+    else if (paged)
+        st.orderBy = n.key;
     const QString top =
         paged && isSqlServer(d) ? QStringLiteral("TOP (%1) ").arg(limit) : QString();
     st.sql = QStringLiteral("SELECT %1* FROM %2 WHERE %3").arg(top, n.table, where.join(u" AND "));
