@@ -289,6 +289,7 @@ void TestMainWindow::newRowInAPartlyReadList() {
     f.fdm->messages.setValue("TEL", "5551234");
     f.command("SBKaydet")->trigger();
     QCOMPARE(f.count("DURUM=0 AND TEL='5551234'"), 1);
+    w.grid()->scrollToTop();  // the new row's cell was in sight: scrolled away and back
     w.grid()->scrollToBottom();
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), pending + 1, 10000);
     f.idle();
