@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
 #include <tuple>
 
 #include "console/GridView.h"
@@ -12,6 +13,7 @@
 #include "core/StopRequest.h"
 #include "engine/Engine.h"
 #include "settings/Settings.h"
+#include "store/Database.h"
 
 WindowFixture::WindowFixture(const QList<Setting>& settings) {
     for (const Setting& s : settings) set(s.section, s.key, s.value);
@@ -111,6 +113,22 @@ QString WindowFixture::ledgerState(const QString& key) {
 
 QModelIndex WindowFixture::cell(int row, const char* field) const {
     return window->grid()->model()->index(row, fdm->messages.fieldIndex(field));
+}
+
+WindowThreadReads::WindowThreadReads() {
+    QThread* const window = QThread::currentThread();
+    Database::setSelectHook([this, window](const QString& sql) {
+        if (QThread::currentThread() != window) return;
+        const QMutexLocker lock(&mutex_);
+        statements_ << sql;
+    });
+}
+
+WindowThreadReads::~WindowThreadReads() { Database::setSelectHook({}); }
+
+QStringList WindowThreadReads::statements() const {
+    const QMutexLocker lock(&mutex_);
+    return statements_;
 }
 
 QStringList shownErrors() {

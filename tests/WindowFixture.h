@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QModelIndex>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -59,6 +60,19 @@ public:
     std::unique_ptr<DataModule> fdm;
     std::unique_ptr<EngineThread> engine;  // ended before the window goes
     std::unique_ptr<MainWindow> window;
+};
+
+// The selects run on the window's thread while it lives, on any connection
+// (the window's reads belong on its reader thread).
+class WindowThreadReads {
+public:
+    WindowThreadReads();
+    ~WindowThreadReads();
+    QStringList statements() const;
+
+private:
+    mutable QMutex mutex_;
+    QStringList statements_;
 };
 
 // The texts of the error boxes shown since the last call.

@@ -301,12 +301,17 @@ void TestMainWindow::newRowInAPartlyReadList() {
     QCOMPARE(numbers.last(), QString::number(7000000 + pending));
 }
 
-// Every read runs on the reader thread: while the database holds a read, the
-// window's event loop runs, the list shown stays, and the grid says it is
-// reading; a read overtaken by a newer one leaves no trace.
+// Every read runs on the reader thread, none on the window's: while the
+// database holds a read, the window's event loop runs, the list shown stays,
+// and the grid says it is reading; a read overtaken by a newer one leaves no
+// trace. "Yeni" on a list never read and a new row's read-back alike.
 void TestMainWindow::readsRunOffTheWindowThread() {
     Window f;
     f.addRows(2, 3);
+    WindowFixture g;  // a second window, its list never read (set up before reads are watched)
+    g.addRows(2);
+    g.store.exec("ALTER TABLE SMS ADD COLUMN EKLENDI TEXT DEFAULT 'otomatik'");
+    const WindowThreadReads onWindowThread;
     QMutex mutex;
     QSet<QThread*> readers;
     QSemaphore hold, entered;
@@ -355,6 +360,59 @@ void TestMainWindow::readsRunOffTheWindowThread() {
     QCOMPARE(f.fdm->listPage(), DataModule::ListPage::Sent);
     QApplication::processEvents();
     QCOMPARE(w.listModel()->rowCount(), 3);
+    QVERIFY2(onWindowThread.statements().isEmpty(),
+             qPrintable(onWindowThread.statements().join(u'\n')));
+
+    // "Yeni" on a list never read reads it there too, the window usable
+    // meanwhile; a saved row's defaults are read back there.
+    f.window.reset();  // its reads are not waited for below
+    g.open().show();
+    QVERIFY(!g.fdm->messages.isOpen());
+    {
+        QMutexLocker lock(&mutex);
+        holding = true;
+    }
+    g.command("sbYeni")->trigger();
+    QVERIFY(entered.tryAcquire(1, 10000));
+    ticks = 0;
+    QTRY_VERIFY(ticks >= 5);
+    QVERIFY(g.window->grid()->isReading());
+    QVERIFY(!g.fdm->messages.isOpen());
+    {
+        QMutexLocker lock(&mutex);
+        holding = false;
+    }
+    hold.release();
+    g.idle();
+    Dataset& list = g.fdm->messages;
+    QCOMPARE(list.state(), Dataset::State::Insert);
+    QCOMPARE(g.window->listModel()->rowCount(), 3);
+    QCOMPARE(list.recNo(), 2);
+    list.setValue("TEL", "5551234");
+    {
+        QMutexLocker lock(&mutex);
+        holding = true;
+    }
+    g.command("SBKaydet")->trigger();
+    QCOMPARE(g.count("DURUM=0 AND TEL='5551234'"), 1);
+    QVERIFY(entered.tryAcquire(1, 10000));  // the row is read back on the reader thread
+    QCOMPARE(list.state(), Dataset::State::Browse);
+    QCOMPARE(g.cell(2, "ID").data().toInt(), 3);  // the key at once, the rest once read
+    QCOMPARE(g.cell(2, "EKLENDI").data().toString(), "");
+    {
+        QMutexLocker lock(&mutex);
+        holding = false;
+    }
+    hold.release();
+    g.idle();
+    QCOMPARE(g.cell(2, "EKLENDI").data().toString(), "otomatik");
+    QCOMPARE(g.cell(2, "TEL").data().toString(), "5551234");
+    QVERIFY2(onWindowThread.statements().isEmpty(),
+             qPrintable(onWindowThread.statements().join(u'\n')));
+    {
+        QMutexLocker lock(&mutex);
+        QVERIFY(!readers.contains(QThread::currentThread()));
+    }
 }
 
 // "Bugün" counts today's LOG rows, so a restart shows what was sent before it.

@@ -1,6 +1,7 @@
 #include "console/ListLoader.h"
 
 #include <QTimer>
+#include <utility>
 
 #include "console/DatasetModel.h"
 #include "console/GridView.h"
@@ -20,7 +21,7 @@ ListLoader::ListLoader(DataModule& fdm, DatasetModel& model, GridView& grid, QOb
     connect(&reader_, &ListReader::readingChanged, this,
             [this] { grid_.setReading(reader_.isReading(ListReader::Slot::List)); });
     connect(&grid_, &GridView::fieldFiltersChanged, this, [this] { reload(); });
-    fdm_.messages.setAfterInsert([this](const QVariant& key) { added_.insert(key.toString()); });
+    fdm_.messages.setReadBack([this](const QVariant& key) { readBack(key); });
     listenerId_ = fdm_.messages.addListener([this](Dataset::Change, int) {
         if (deferred_ && fdm_.messages.state() == Dataset::State::Browse)
             QTimer::singleShot(0, this, &ListLoader::applyDeferred);
@@ -29,7 +30,7 @@ ListLoader::ListLoader(DataModule& fdm, DatasetModel& model, GridView& grid, QOb
 
 ListLoader::~ListLoader() {
     fdm_.messages.removeListener(listenerId_);
-    fdm_.messages.setAfterInsert({});
+    fdm_.messages.setReadBack({});
 }
 
 ListReader::ListRead ListLoader::request() const {
@@ -67,8 +68,26 @@ void ListLoader::fetchPage() {
                      [this](ListReader::ListResult result) { take(std::move(result), true); });
 }
 
+void ListLoader::whenOpen(std::function<void()> then) {
+    if (fdm_.messages.isOpen()) return then();
+    whenOpen_ = std::move(then);
+    if (!isReading()) reload();
+}
+
+void ListLoader::readBack(const QVariant& key) {
+    added_.insert(key.toString());
+    unread_ << key;
+    // Every key not read back yet: this read supersedes one still under way.
+    reader_.readBack(fdm_.settings(), unread_, [this, keys = unread_](ListReader::ListResult read) {
+        for (const QVariant& k : keys) unread_.removeOne(k);
+        if (!read.error.isEmpty()) emit failed(read.error);
+        if (fdm_.messages.isOpen()) fdm_.messages.fillRows(read.rows);
+    });
+}
+
 void ListLoader::take(ListReader::ListResult result, bool page) {
     if (!result.error.isEmpty()) {
+        if (!page) whenOpen_ = {};
         emit failed(result.error);
         return;
     }
@@ -98,6 +117,7 @@ void ListLoader::take(ListReader::ListResult result, bool page) {
     list.setWriteTarget(fdm_.settings().tableName, fdm_.settings().keyField);
     reader_.discard(list.adopt(std::move(result.rows)));
     emit loaded();
+    if (whenOpen_) std::exchange(whenOpen_, {})();
 }
 
 void ListLoader::applyDeferred() {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSet>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 #include "console/ListReader.h"
@@ -32,6 +33,9 @@ public:
     bool isReading() const { return reader_.isReading(ListReader::Slot::List); }
     // The pending rows with no filter, as last read; -1 when not known.
     int pendingTotal() const { return pendingTotal_; }
+    // Runs `then` once the list is open: at once, or when the list read for
+    // it is in place (nothing when that read fails).
+    void whenOpen(std::function<void()> then);
 
 signals:
     // A list read anew is in place.
@@ -44,6 +48,8 @@ private:
     void fetchPage();
     void take(ListReader::ListResult result, bool page);
     void applyDeferred();
+    // A new row was written: what the database filled in is read back.
+    void readBack(const QVariant& key);
 
     DataModule& fdm_;
     DatasetModel& model_;
@@ -52,6 +58,8 @@ private:
     bool hasMore_ = false;
     QVariant lastKey_;
     QSet<QString> added_;  // keys of rows added here since the list was read
+    QVariantList unread_;  // new rows' keys not read back yet
+    std::function<void()> whenOpen_;
     int pendingTotal_ = -1;
     int listenerId_ = -1;
     // A list read while a row was being edited waits for the edit to end.

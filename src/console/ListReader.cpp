@@ -175,6 +175,21 @@ void ListReader::readList(const AppSettings& settings, ListRead read,
     });
 }
 
+void ListReader::readBack(const AppSettings& settings, QVariantList keys,
+                          std::function<void(ListResult)> done) {
+    submit(Slot::Rows, [settings, keys = std::move(keys), done = std::move(done)](Database& db) {
+        auto result = std::make_shared<ListResult>();
+        try {
+            const ListQuery::Statement st = ListQuery::rowsWithKeys(db.dialect(), settings, keys);
+            QSqlQuery query = selectReadable(db, st.sql, st.values);
+            result->rows = readRows(query);
+        } catch (const std::exception& e) {
+            result->error = errorText(e);
+        }
+        return std::function<void()>([done, result] { done(std::move(*result)); });
+    });
+}
+
 void ListReader::readLedger(const AppSettings& settings, std::function<void(LedgerResult)> done) {
     submit(Slot::Ledger, [table = settings.tableName, done = std::move(done)](Database& db) {
         auto result = std::make_shared<LedgerResult>();

@@ -93,6 +93,15 @@ Statement rows(const SqlDialect& d, const AppSettings& s, Kind kind, const QList
     return st;
 }
 
+Statement rowsWithKeys(const SqlDialect&, const AppSettings& s, const QVariantList& keys) {
+    const Names n = namesOf(s);
+    const QStringList marks(keys.size(), QStringLiteral("?"));
+    return {
+        QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)").arg(n.table, n.key, marks.join(u',')),
+        keys,
+        {}};
+}
+
 Statement count(const SqlDialect&, const AppSettings& s, Kind kind) {
     const Names n = namesOf(s);
     return {QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=%3")

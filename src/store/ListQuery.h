@@ -38,6 +38,10 @@ struct Statement {
 Statement rows(const SqlDialect& dialect, const AppSettings& settings, Kind kind,
                const QList<Filter>& filters, const QVariant& afterKey = {}, int limit = 0);
 
+// The message table's rows with these keys, whatever their status.
+Statement rowsWithKeys(const SqlDialect& dialect, const AppSettings& settings,
+                       const QVariantList& keys);
+
 // How many rows the list has with no filter.
 Statement count(const SqlDialect& dialect, const AppSettings& settings, Kind kind);
 
