@@ -71,6 +71,7 @@ private slots:
     void listsReadAPageAtATime_data();
     void listsReadAPageAtATime();
     void newRowInAPartlyReadList();
+    void millionSentRows();
     void readsRunOffTheWindowThread();
     void todaysSendsCountedFromLog();
     void newRowIsPending();
@@ -299,6 +300,56 @@ void TestMainWindow::newRowInAPartlyReadList() {
         numbers << f.cell(row, "TEL").data().toString();
     QCOMPARE(numbers.count("5551234"), 1);
     QCOMPARE(numbers.last(), QString::number(7000000 + pending));
+}
+
+// The sent tab over a million rows: pages as the grid scrolls, a filter pages
+// through the whole table to its end, another finds the oldest row, and no
+// read runs on the window's thread.
+void TestMainWindow::millionSentRows() {
+    Window f;
+    const int sent = 1000000;
+    f.addMany(sent);  // one statement: TEL 7000001 to 8000000, the newest last
+    const WindowThreadReads onWindowThread;
+    MainWindow& w = f.show();
+    w.tabDurum()->setCurrentIndex(1);
+    f.idle();
+    DatasetModel* model = w.listModel();
+    const auto tel = [&](int row) { return f.cell(row, "TEL").data().toString(); };
+    const auto scrollToTheEnd = [&](int pages) {
+        for (int page = 0; page < pages && model->canFetchMore({}); ++page) {
+            const int before = model->rowCount();
+            w.grid()->scrollToBottom();
+            QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > before, 10000);
+            f.idle();
+        }
+    };
+    const int pages = 4;
+    scrollToTheEnd(pages - 1);
+    QCOMPARE(model->rowCount(), pages * ListLoader::kPageRows);
+    QCOMPARE(tel(0), QString::number(7000000 + sent));
+    QCOMPARE(tel(model->rowCount() - 1), QString::number(7000000 + sent - model->rowCount() + 1));
+    QVERIFY(model->canFetchMore({}));
+
+    // "999" is in 3,700 numbers from the oldest rows to the newest: read to the end.
+    f.command("btnfilitre")->trigger();
+    QLineEdit* filter = w.grid()->filterEdit(f.fdm->messages.fieldIndex("TEL"));
+    filter->setText("999");
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), ListLoader::kPageRows, 10000);
+    f.idle();
+    scrollToTheEnd(100);
+    QVERIFY(!model->canFetchMore({}));
+    QCOMPARE(model->rowCount(), 3700);
+    QCOMPARE(tel(0), "7999999");
+    QCOMPARE(tel(model->rowCount() - 1), "7000999");
+
+    filter->setText("7000001");
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 10000);
+    f.idle();
+    QCOMPARE(tel(0), "7000001");
+    QCOMPARE(f.fdm->messages.asString("MESAJ"), "Mesaj 1");
+    QVERIFY(!model->canFetchMore({}));
+    QVERIFY2(onWindowThread.statements().isEmpty(),
+             qPrintable(onWindowThread.statements().join(u'\n')));
 }
 
 // Every read runs on the reader thread, none on the window's: while the
