@@ -145,6 +145,23 @@ void run(int pending, int sent) {
         watchdog.start();
     };
     const auto rows = [&] { return window.grid()->model()->rowCount(); };
+    // Ten pages more, as the grid asks for them when scrolled to its end.
+    const auto scrollPages = [&](const char* what) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int page = 0; page < 10; ++page) {
+            const int before = rows();
+            window.grid()->scrollToBottom();
+            waitFor([&] {
+                return rows() > before ||
+                       (!window.listLoader()->isReading() && !window.listModel()->canFetchMore({}));
+            });
+        }
+        window.grid()->viewport()->repaint();
+        phase(what, clock.nsecsElapsed() / 1e6, QStringLiteral("   (%1 rows)").arg(rows()));
+        window.grid()->scrollToTop();
+        settle(window);
+    };
 
     t.restart();
     window.engineStarted();  // the window reads its list as at start-up
@@ -153,6 +170,7 @@ void run(int pending, int sent) {
     phase("pending tab: first rows shown", ms, QStringLiteral("   (%1 rows)").arg(rows()));
     settle(window);
     const double pendingRss = memoryMiB().first;
+    scrollPages("pending tab: 10 more pages by scrolling");
 
     window.command(QStringLiteral("btnfilitre"))->trigger();
     const int telColumn = window.listModel()->dataset().fieldIndex(QStringLiteral("TEL"));
@@ -185,15 +203,7 @@ void run(int pending, int sent) {
     QApplication::processEvents();
     const double sentRss = memoryMiB().first;
 
-    t.restart();
-    for (int page = 0; page < 10; ++page) {
-        const int before = rows();
-        window.grid()->scrollToBottom();
-        waitFor([&] { return rows() > before; });
-    }
-    window.grid()->viewport()->repaint();
-    phase("sent tab: 10 more pages by scrolling", t.nsecsElapsed() / 1e6,
-          QStringLiteral("   (%1 rows)").arg(rows()));
+    scrollPages("sent tab: 10 more pages by scrolling");
 
     QLineEdit* sentTel = window.grid()->filterEdit(telColumn);
     filterPhases("sent", sentTel, {QStringLiteral("5"), QStringLiteral("53210000003")});

@@ -14,7 +14,7 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "StoreFixture.h"
+#include "WindowFixture.h"
 #include "console/AccessPassword.h"
 #include "console/BarCombo.h"
 #include "console/GridView.h"
@@ -56,9 +56,10 @@ namespace {
 const QString kPassword = QStringLiteral("Şifre-1");
 const QString kRefused = QStringLiteral("Yetki Şifreniz Hatalı.");
 
-struct Window {
-    Window() : fdm(store.start()), window(*fdm, engine) {}
-    Ribbon& ribbon() { return *window.ribbon(); }
+// The window alone (its engine not started), with the password prompt answered.
+struct Window : WindowFixture {
+    Window() { open(); }
+    Ribbon& ribbon() { return *window->ribbon(); }
     // The prompt's answers, in order; each prompt takes the next (null: "Vazgeç").
     void answerPrompts(QStringList answers) {
         MessageBox::setDialogHook([this, answers](QDialog& d) mutable {
@@ -70,17 +71,7 @@ struct Window {
             return d.result();
         });
     }
-    QStringList errors() {
-        QStringList texts;
-        for (const auto& shown : MessageBox::takeShown())
-            if (shown.kind == MessageBox::Kind::Error) texts << shown.text;
-        return texts;
-    }
 
-    StoreFixture store;
-    std::unique_ptr<DataModule> fdm;
-    EngineThread engine;  // not started: the window alone is tested
-    MainWindow window;
     int prompts = 0;
 };
 }  // namespace
@@ -101,7 +92,7 @@ void TestDefinitions::guardOnTheDefinitionsTab() {
         ribbon.setCurrentIndex(1);
         QCOMPARE(ribbon.currentIndex(), 0);
     }
-    QCOMPARE(w.errors(), QStringList({kRefused, kRefused, kRefused}));
+    QCOMPARE(shownErrors(), QStringList({kRefused, kRefused, kRefused}));
     ribbon.setCurrentIndex(2);  // "Yardım" never asks
     ribbon.setCurrentIndex(1);
     QCOMPARE(ribbon.currentIndex(), 1);
@@ -109,15 +100,15 @@ void TestDefinitions::guardOnTheDefinitionsTab() {
     ribbon.setCurrentIndex(1);  // asked again after leaving
     QCOMPARE(ribbon.currentIndex(), 1);
     QCOMPARE(w.prompts, 5);
-    QVERIFY(w.errors().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
 }
 
 void TestDefinitions::passwordCommandSetsTheGuard() {
     Window w;
-    QAction* command = w.window.command(QStringLiteral("sbYetkiSifresi"));
+    QAction* command = w.window->command(QStringLiteral("sbYetkiSifresi"));
     QVERIFY(command);
     QCOMPARE(command->text(), QStringLiteral("Yetki Şifresi"));
-    QVERIFY(w.window.ribbonGroup(QStringLiteral("grpTanimlar"))
+    QVERIFY(w.window->ribbonGroup(QStringLiteral("grpTanimlar"))
                 ->findChild<QWidget*>(QStringLiteral("sbYetkiSifresiButton")));
     MessageBox::setDialogHook([](QDialog& d) {
         for (const char* edit : {"EditYeni", "EditTekrar"})
@@ -126,7 +117,7 @@ void TestDefinitions::passwordCommandSetsTheGuard() {
         return d.result();
     });
     command->trigger();
-    QCOMPARE(w.window.statusText(), QStringLiteral("Yetki şifresi kaydedildi."));
+    QCOMPARE(w.window->statusText(), QStringLiteral("Yetki şifresi kaydedildi."));
     w.answerPrompts({QStringLiteral("x")});
     w.ribbon().setCurrentIndex(1);
     QCOMPARE(w.ribbon().currentIndex(), 0);
@@ -135,7 +126,7 @@ void TestDefinitions::passwordCommandSetsTheGuard() {
 
 void TestDefinitions::jobsEditorOpensFromTheRibbon() {
     Window w;
-    QAction* sbGorevler = w.window.command(QStringLiteral("sbGorevler"));
+    QAction* sbGorevler = w.window->command(QStringLiteral("sbGorevler"));
     QVERIFY(sbGorevler->isEnabled());
     QString caption;
     MessageBox::setDialogHook([&](QDialog& d) {
@@ -149,7 +140,7 @@ void TestDefinitions::jobsEditorOpensFromTheRibbon() {
 void TestDefinitions::appearanceControls() {
     Window w;
     const QString ini = w.fdm->settings().iniPath;
-    auto* group = w.window.ribbonGroup(QStringLiteral("grpGorunum"));
+    auto* group = w.window->ribbonGroup(QStringLiteral("grpGorunum"));
     auto* skins = group->findChild<BarCombo*>(QStringLiteral("mnuSkins"));
     auto* lang = group->findChild<BarCombo*>(QStringLiteral("mnuLang"));
     QVERIFY(skins && lang);
@@ -158,8 +149,8 @@ void TestDefinitions::appearanceControls() {
     QCOMPARE(skins->combo()->currentText(), QStringLiteral("Caramel"));
     QCOMPARE(lang->text(), QStringLiteral("Lang "));
     QCOMPARE(lang->combo()->itemText(0), QString());
-    QVERIFY(!w.window.command(QStringLiteral("cbTema"))->isChecked());  // nothing saved yet
-    QCOMPARE(w.window.tabDurum()->palette().color(QPalette::Window),
+    QVERIFY(!w.window->command(QStringLiteral("cbTema"))->isChecked());  // nothing saved yet
+    QCOMPARE(w.window->tabDurum()->palette().color(QPalette::Window),
              skinPalette(QStringLiteral("LiquidSky"))->color(QPalette::Window));
     QCOMPARE(w.ribbon().palette().color(QPalette::Window),
              skinPalette(QStringLiteral("Blue"))->color(QPalette::Window));
@@ -171,11 +162,11 @@ void TestDefinitions::appearanceControls() {
     QCOMPARE(peekSetting(ini, QStringLiteral("Gorunum"), QStringLiteral("Tema")),
              QStringLiteral("Forest"));
     // Pressed down: today's skin at once.
-    w.window.command(QStringLiteral("cbTema"))->toggle();
+    w.window->command(QStringLiteral("cbTema"))->toggle();
     QCOMPARE(peekSetting(ini, QStringLiteral("Gorunum"), QStringLiteral("Hergun farkli Tema")),
              QStringLiteral("1"));
     QCOMPARE(skins->combo()->currentText(), skinOfTheDay(QDate::currentDate()));
-    w.window.command(QStringLiteral("cbTema"))->toggle();
+    w.window->command(QStringLiteral("cbTema"))->toggle();
     QCOMPARE(peekSetting(ini, QStringLiteral("Gorunum"), QStringLiteral("Hergun farkli Tema")),
              QStringLiteral("0"));
 }
@@ -187,7 +178,7 @@ void TestDefinitions::englishNamesOnlyExistingComponents() {
     const QStringList keys = english.keys(QStringLiteral("Dictionary"));
     QVERIFY(keys.size() > 40);
     const auto tabNamed = [&](const QString& name) {
-        for (QTabBar* bar : w.window.findChildren<QTabBar*>())
+        for (QTabBar* bar : w.window->findChildren<QTabBar*>())
             for (int i = 0; i < bar->count(); ++i)
                 if (bar->tabData(i).toString() == name) return true;
         return false;
@@ -201,28 +192,28 @@ void TestDefinitions::englishNamesOnlyExistingComponents() {
         if (key.endsWith(QStringLiteral(".Hint"))) key.chop(5);
         const bool exists =
             texts.contains(key) || named.contains(key.toLower()) ||
-            w.window.findChild<QObject*>(key) || tabNamed(key) ||
+            w.window->findChild<QObject*>(key) || tabNamed(key) ||
             (key.startsWith(QStringLiteral("tSMSJOBS")) && w.fdm->jobs.knowsField(key.mid(8))) ||
             (key.startsWith(QStringLiteral("tSMS")) && w.fdm->messages.knowsField(key.mid(4)));
         QVERIFY2(exists, qPrintable(key));
     }
 
-    ApplyLanguage(QStringLiteral("English"), &w.window, *w.fdm, dir);
+    ApplyLanguage(QStringLiteral("English"), w.window.get(), *w.fdm, dir);
     QCOMPARE(w.ribbon().tabBar()->tabText(1), QStringLiteral("Definitions"));
-    QCOMPARE(w.window.ribbonGroup(QStringLiteral("grpGorunum"))->caption(),
+    QCOMPARE(w.window->ribbonGroup(QStringLiteral("grpGorunum"))->caption(),
              QStringLiteral("Appearance"));
-    QCOMPARE(w.window.command(QStringLiteral("sbGorevler"))->text(),
+    QCOMPARE(w.window->command(QStringLiteral("sbGorevler"))->text(),
              QStringLiteral("Automatic Jobs"));
-    QCOMPARE(w.window.command(QStringLiteral("LBKapat"))->toolTip(),
+    QCOMPARE(w.window->command(QStringLiteral("LBKapat"))->toolTip(),
              QStringLiteral("Closes the program"));
-    QCOMPARE(w.window.tabDurum()->tabText(1), QStringLiteral("Sent"));
-    QCOMPARE(w.window.findChild<BarCombo*>(QStringLiteral("mnuSkins"))->text(),
+    QCOMPARE(w.window->tabDurum()->tabText(1), QStringLiteral("Sent"));
+    QCOMPARE(w.window->findChild<BarCombo*>(QStringLiteral("mnuSkins"))->text(),
              QStringLiteral("Theme"));
     QCOMPARE(w.fdm->jobs.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Job Name"));
     // The message list's fields, known before the list opens.
     QCOMPARE(w.fdm->messages.displayLabel(QStringLiteral("MESAJ")), QStringLiteral("Message"));
     QCOMPARE(w.fdm->messages.displayLabel(QStringLiteral("GTARIH")), QStringLiteral("Date"));
-    ApplyLanguage(QString(), &w.window, *w.fdm, dir);
+    ApplyLanguage(QString(), w.window.get(), *w.fdm, dir);
     QCOMPARE(w.fdm->messages.displayLabel(QStringLiteral("MESAJ")), QStringLiteral("MESAJ"));
 }
 
@@ -231,17 +222,17 @@ void TestDefinitions::englishNamesOnlyExistingComponents() {
 void TestDefinitions::languageChangeKeepsTheStatus() {
     const QString dir = QStringLiteral(TELVORA_SOURCE_DIR "/Lang");
     Window w;
-    const auto restore = qScopeGuard([&] { ApplyLanguage(QString(), &w.window, *w.fdm); });
-    QCOMPARE(w.window.statusText(), QStringLiteral("Mesaj"));
-    ApplyLanguage(QStringLiteral("English"), &w.window, *w.fdm, dir);
-    QCOMPARE(w.window.statusText(), QStringLiteral("Message"));
-    ApplyLanguage(QString(), &w.window, *w.fdm);
-    QCOMPARE(w.window.statusText(), QStringLiteral("Mesaj"));
-    w.window.setStatusText(QStringLiteral("Arşiv Açılıyor ..."));
-    ApplyLanguage(QStringLiteral("English"), &w.window, *w.fdm, dir);
-    QCOMPARE(w.window.statusText(), QStringLiteral("Opening the archive ..."));
-    ApplyLanguage(QString(), &w.window, *w.fdm);
-    QCOMPARE(w.window.statusText(), QStringLiteral("Arşiv Açılıyor ..."));
+    const auto restore = qScopeGuard([&] { ApplyLanguage(QString(), w.window.get(), *w.fdm); });
+    QCOMPARE(w.window->statusText(), QStringLiteral("Mesaj"));
+    ApplyLanguage(QStringLiteral("English"), w.window.get(), *w.fdm, dir);
+    QCOMPARE(w.window->statusText(), QStringLiteral("Message"));
+    ApplyLanguage(QString(), w.window.get(), *w.fdm);
+    QCOMPARE(w.window->statusText(), QStringLiteral("Mesaj"));
+    w.window->setStatusText(QStringLiteral("Arşiv Açılıyor ..."));
+    ApplyLanguage(QStringLiteral("English"), w.window.get(), *w.fdm, dir);
+    QCOMPARE(w.window->statusText(), QStringLiteral("Opening the archive ..."));
+    ApplyLanguage(QString(), w.window.get(), *w.fdm);
+    QCOMPARE(w.window->statusText(), QStringLiteral("Arşiv Açılıyor ..."));
 }
 
 // The skin, the daily toggle and the language chosen are there again at the next start.
@@ -256,23 +247,22 @@ void TestDefinitions::lookAndLanguageReadBack() {
     Window w;
     const QString ini = w.fdm->settings().iniPath;
     auto combo = [](Window& at, const char* name) {
-        return at.window.findChild<BarCombo*>(QString::fromLatin1(name))->combo();
+        return at.window->findChild<BarCombo*>(QString::fromLatin1(name))->combo();
     };
     combo(w, "mnuSkins")->setCurrentText(QStringLiteral("Plum"));
     combo(w, "mnuLang")->setCurrentText(QStringLiteral("TstDefinitions"));
-    QCOMPARE(w.window.command(QStringLiteral("btnTarama"))->text(),
+    QCOMPARE(w.window->command(QStringLiteral("btnTarama"))->text(),
              QStringLiteral("Start Sending"));
-    QCOMPARE(w.window.command(QStringLiteral("sbHakkinda"))->text(), QStringLiteral("About"));
+    QCOMPARE(w.window->command(QStringLiteral("sbHakkinda"))->text(), QStringLiteral("About"));
 
     {
         // The next start: a fresh folder with the look's settings as they were written.
-        StoreFixture next;
+        QList<WindowFixture::Setting> look;
         for (const char* key : {"Tema", "Hergun farkli Tema", "Dil"})
-            writeSetting(next.iniPath(), QStringLiteral("Gorunum"), QString::fromLatin1(key),
-                         peekSetting(ini, QStringLiteral("Gorunum"), QString::fromLatin1(key)));
-        auto restartedFdm = next.start();
-        EngineThread engine;  // not started: the window alone
-        MainWindow restarted(*restartedFdm, engine);
+            look.append({"Gorunum", QString::fromLatin1(key),
+                         peekSetting(ini, QStringLiteral("Gorunum"), QString::fromLatin1(key))});
+        WindowFixture next(look);
+        MainWindow& restarted = next.open();  // the engine not started: the window alone
         QCOMPARE(restarted.findChild<BarCombo*>(QStringLiteral("mnuSkins"))->combo()->currentText(),
                  QStringLiteral("Plum"));
         QCOMPARE(QApplication::palette().color(QPalette::Window),
@@ -292,8 +282,9 @@ void TestDefinitions::lookAndLanguageReadBack() {
         QCOMPARE(restarted.command(QStringLiteral("btnTarama"))->text(),
                  Texts::kCaptionStart.turkishText());
         QCOMPARE(restarted.ribbon()->tabBar()->tabText(0), QStringLiteral("İşlemler"));
-        QCOMPARE(peekSetting(next.iniPath(), QStringLiteral("Gorunum"), QStringLiteral("Dil")),
-                 QString());
+        QCOMPARE(
+            peekSetting(next.store.iniPath(), QStringLiteral("Gorunum"), QStringLiteral("Dil")),
+            QString());
     }
 }
 
@@ -345,19 +336,19 @@ QStringList shownTexts(const QObject* root) {
 // in Turkish.
 void TestDefinitions::englishWindowAndDialogsShowNoTurkish() {
     Window w;
-    ApplyLanguage(QStringLiteral("English"), &w.window, *w.fdm,
+    ApplyLanguage(QStringLiteral("English"), w.window.get(), *w.fdm,
                   QStringLiteral(TELVORA_SOURCE_DIR "/Lang"));
-    const auto restore = qScopeGuard([&] { ApplyLanguage(QString(), &w.window, *w.fdm); });
-    w.window.resize(1024, 768);
-    w.window.show();
+    const auto restore = qScopeGuard([&] { ApplyLanguage(QString(), w.window.get(), *w.fdm); });
+    w.window->resize(1024, 768);
+    w.window->show();
     // Everything the status bar can show, and the message pane with a line of
     // each level, one of them repeated.
-    w.window.command(QStringLiteral("btnMesajlar"))->setChecked(true);
+    w.window->command(QStringLiteral("btnMesajlar"))->setChecked(true);
     for (const auto level : {MessageLog::Level::Error, MessageLog::Level::Warning,
                              MessageLog::Level::Information, MessageLog::Level::Error})
-        w.window.messagePane()->add(level, QStringLiteral("Row %1").arg(int(level)));
-    w.window.findChild<StatusAlerts*>()->setHeld(2);
-    w.window.findChild<StatusAlerts*>()->setUnseenErrors(3);
+        w.window->messagePane()->add(level, QStringLiteral("Row %1").arg(int(level)));
+    w.window->findChild<StatusAlerts*>()->setHeld(2);
+    w.window->findChild<StatusAlerts*>()->setUnseenErrors(3);
     QStringList turkish;
     const auto check = [&](const QString& where, const QStringList& texts) {
         for (const QString& t : texts)
@@ -365,10 +356,10 @@ void TestDefinitions::englishWindowAndDialogsShowNoTurkish() {
     };
     for (int page = 0; page < w.ribbon().tabBar()->count(); ++page) {
         w.ribbon().setCurrentIndex(page);
-        for (int tab = 0; tab < w.window.tabDurum()->count(); ++tab) {
-            w.window.tabDurum()->setCurrentIndex(tab);
+        for (int tab = 0; tab < w.window->tabDurum()->count(); ++tab) {
+            w.window->tabDurum()->setCurrentIndex(tab);
             QCoreApplication::processEvents();
-            check(QStringLiteral("window"), shownTexts(&w.window));
+            check(QStringLiteral("window"), shownTexts(w.window.get()));
         }
     }
     MessageBox::setDialogHook([&](QDialog& d) {
@@ -376,7 +367,7 @@ void TestDefinitions::englishWindowAndDialogsShowNoTurkish() {
         return int(QDialog::Rejected);
     });
     for (const char* command : {"sbGorevler", "sbOtelBaglanti", "sbHakkinda", "sbYetkiSifresi"})
-        w.window.command(QString::fromLatin1(command))->trigger();
+        w.window->command(QString::fromLatin1(command))->trigger();
     for (const auto& shown : MessageBox::takeShown()) check(QStringLiteral("box"), {shown.text});
     turkish.removeDuplicates();
     QVERIFY2(turkish.isEmpty(), qPrintable(turkish.join(u'\n')));

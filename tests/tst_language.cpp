@@ -2,21 +2,22 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringEncoder>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
-#include <QTimer>
-#include <QVBoxLayout>
 #include <thread>
 
 #include "StoreFixture.h"
+#include "WindowFixture.h"
+#include "console/GridView.h"
 #include "console/LanguageFile.h"
 #include "console/ListEdits.h"
+#include "console/Ribbon.h"
+#include "console/RibbonGroup.h"
 #include "console/StatusAlerts.h"
 #include "console/StatusFigures.h"
 #include "console/UiTexts.h"
@@ -55,46 +56,21 @@ private slots:
 };
 
 namespace {
-// Components of the kinds a main window has, under their object names.
-struct Window {
-    Window() {
-        root.setObjectName(QStringLiteral("FMain"));
-        auto* layout = new QVBoxLayout(&root);
-        auto* ribbon = new QTabWidget(&root);
-        layout->addWidget(ribbon);
-        page(ribbon, "RTabIslemler", "İşlemler");
-        page(ribbon, "RTabTanimlar", "Tanımlamalar");
-        btnTarama = new QAction(QStringLiteral("Gönderimi Başlat"), &root);
-        btnTarama->setObjectName(QStringLiteral("btnTarama"));
-        btnTarama->setToolTip(QStringLiteral("Gönderimi Başlat"));
-        LBLSure = new QLabel(QStringLiteral("Süre : 30 sn"), &root);
-        LBLSure->setObjectName(QStringLiteral("LBLSure"));
-        group = new QGroupBox(QStringLiteral("Filtre"), &root);
-        group->setObjectName(QStringLiteral("grpFiltre"));
-        tabs = new QTabBar(&root);
-        tabs->addTab(QStringLiteral("Gönderilecekler"));
-        tabs->setTabData(0, QStringLiteral("tabGonderilecekler"));
-        timer = new QTimer(&root);
-        timer->setObjectName(QStringLiteral("TimerSMS"));
-    }
-    void page(QTabWidget* ribbon, const char* name, const char* caption) {
-        auto* w = new QWidget;
-        w->setObjectName(QString::fromLatin1(name));
-        ribbon->addTab(w, QString::fromUtf8(caption));
-        pages << w;
-    }
-    QString pageCaption(int i) const {
-        auto* ribbon = root.findChild<QTabWidget*>();
-        return ribbon->tabText(ribbon->indexOf(pages[i]));
-    }
+// What the dictionaries below name on the window.
+struct Shown {
+    explicit Shown(MainWindow& w)
+        : window(w),
+          btnTarama(w.command(QStringLiteral("btnTarama"))),
+          LBLSure(w.findChild<QLabel*>(QStringLiteral("LBLSure"))),
+          group(w.ribbonGroup(QStringLiteral("grpFiltre"))),
+          tabs(w.tabDurum()) {}
+    QString pageCaption(int i) const { return window.ribbon()->tabBar()->tabText(i); }
 
-    QWidget root;
-    QList<QWidget*> pages;
+    MainWindow& window;
     QAction* btnTarama;
     QLabel* LBLSure;
-    QGroupBox* group;
+    RibbonGroup* group;
     QTabBar* tabs;
-    QTimer* timer;
 };
 
 QByteArray encode(const QString& text, const QByteArray& encoding) {
@@ -115,7 +91,7 @@ const QString kDictionary = QStringLiteral(
     "btnTarama.Hint=Starts and stops sending\n"
     "NoSuchComponent=x\n"
     "LBLSure=\n"
-    "TimerSMS=Timer\n"
+    "dbg=Grid\n"
     "grpfiltre=Filter\n"
     "tabGonderilecekler=Pending\n"
     "tSMSJOBSGOREVADI=Job name\n"
@@ -132,26 +108,26 @@ void TestLanguage::dictionaryRenamesComponentsAndLabels_data() {
 
 void TestLanguage::dictionaryRenamesComponentsAndLabels() {
     QFETCH(QByteArray, encoding);
-    StoreFixture f;
-    auto fdm = f.start();
+    WindowFixture f;
+    Shown w(f.open());
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
-    QDir(f.dirPath()).mkdir(QStringLiteral("Lang"));
-    const QString dir = f.dirPath() + QStringLiteral("/Lang");
+    QDir(f.store.dirPath()).mkdir(QStringLiteral("Lang"));
+    const QString dir = f.store.dirPath() + QStringLiteral("/Lang");
     writeBytes(dir + QStringLiteral("/Deneme.lng"), encode(kDictionary, encoding));
-    Window w;
+    const auto restore = qScopeGuard([&] { ApplyLanguage(QString(), &w.window, *f.fdm); });
 
-    ApplyLanguage(QStringLiteral("Deneme"), &w.root, *fdm, dir);
+    ApplyLanguage(QStringLiteral("Deneme"), &w.window, *f.fdm, dir);
 
     QCOMPARE(w.pageCaption(0), QStringLiteral("Gönderim İşleri"));
     QCOMPARE(w.pageCaption(1), QStringLiteral("Tanımlamalar"));
     QCOMPARE(w.btnTarama->text(), QStringLiteral("Start sending"));
     QCOMPARE(w.btnTarama->toolTip(), QStringLiteral("Starts and stops sending"));
     QCOMPARE(w.LBLSure->text(), QString());
-    QCOMPARE(w.group->title(), QStringLiteral("Filter"));
+    QCOMPARE(w.group->caption(), QStringLiteral("Filter"));
     QCOMPARE(w.tabs->tabText(0), QStringLiteral("Pending"));
-    QCOMPARE(w.timer->objectName(), QStringLiteral("TimerSMS"));
-    const Dataset& jobs = fdm->jobs;
+    QCOMPARE(w.window.grid()->objectName(), QStringLiteral("dbg"));  // no text: takes nothing
+    const Dataset& jobs = f.fdm->jobs;
     QCOMPARE(jobs.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Job name"));
     QCOMPARE(jobs.displayLabel(QStringLiteral("AKTIF")), QStringLiteral("Active"));
     QCOMPARE(jobs.displayLabel(QStringLiteral("SELECTSQL")), QStringLiteral("Seçim Sorgusu"));
@@ -169,15 +145,15 @@ void TestLanguage::nameWithoutFileChangesNothing_data() {
 
 void TestLanguage::nameWithoutFileChangesNothing() {
     QFETCH(QString, name);
-    StoreFixture f;
-    auto fdm = f.start();
-    QDir(f.dirPath()).mkdir(QStringLiteral("Lang"));
-    writeBytes(f.dirPath() + QStringLiteral("/Outside.lng"),
+    WindowFixture f;
+    Shown w(f.open());
+    const QString dir = f.store.dirPath();
+    QDir(dir).mkdir(QStringLiteral("Lang"));
+    writeBytes(dir + QStringLiteral("/Outside.lng"),
                "[Dictionary]\nbtnTarama=Outside\ntSMSJOBSGOREVADI=Outside\n");
-    Window w;
-    ApplyLanguage(name, &w.root, *fdm, f.dirPath() + QStringLiteral("/Lang"));
+    ApplyLanguage(name, &w.window, *f.fdm, dir + QStringLiteral("/Lang"));
     QCOMPARE(w.btnTarama->text(), QStringLiteral("Gönderimi Başlat"));
-    QCOMPARE(fdm->jobs.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Görev Adı"));
+    QCOMPARE(f.fdm->jobs.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Görev Adı"));
 }
 
 void TestLanguage::selectorListsTheFolder() {
@@ -190,30 +166,30 @@ void TestLanguage::selectorListsTheFolder() {
 }
 
 void TestLanguage::emptyEntryReturnsTurkish() {
-    StoreFixture f;
-    auto fdm = f.start();
+    WindowFixture f;
+    Shown w(f.open());
+    DataModule& fdm = *f.fdm;
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
-    QDir(f.dirPath()).mkdir(QStringLiteral("Lang"));
-    const QString dir = f.dirPath() + QStringLiteral("/Lang");
+    QDir(f.store.dirPath()).mkdir(QStringLiteral("Lang"));
+    const QString dir = f.store.dirPath() + QStringLiteral("/Lang");
     writeBytes(dir + QStringLiteral("/A.lng"), kDictionary.toUtf8());
     writeBytes(dir + QStringLiteral("/B.lng"),
                "[Dictionary]\nbtnTarama=Senden\nText.Running=Sendet ...\n");
-    Window w;
-    ApplyLanguage(QStringLiteral("A"), &w.root, *fdm, dir);
+    ApplyLanguage(QStringLiteral("A"), &w.window, fdm, dir);
     // Another language: what A changed and B does not is Turkish again.
-    ApplyLanguage(QStringLiteral("B"), &w.root, *fdm, dir);
+    ApplyLanguage(QStringLiteral("B"), &w.window, fdm, dir);
     QCOMPARE(w.btnTarama->text(), QStringLiteral("Senden"));
     QCOMPARE(w.btnTarama->toolTip(), QStringLiteral("Gönderimi Başlat"));
     QCOMPARE(w.pageCaption(0), QStringLiteral("İşlemler"));
-    QCOMPARE(fdm->jobs.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Görev Adı"));
+    QCOMPARE(fdm.jobs.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Görev Adı"));
     QCOMPARE(UiLanguage::localize(Texts::kRunning.turkishText()), QStringLiteral("Sendet ..."));
     QCOMPARE(appliedLanguageFile(), QFileInfo(dir + QStringLiteral("/B.lng")).absoluteFilePath());
 
-    ApplyLanguage(QString(), &w.root, *fdm, dir);
+    ApplyLanguage(QString(), &w.window, fdm, dir);
     QCOMPARE(w.btnTarama->text(), QStringLiteral("Gönderimi Başlat"));
     QCOMPARE(w.LBLSure->text(), QStringLiteral("Süre : 30 sn"));
-    QCOMPARE(w.group->title(), QStringLiteral("Filtre"));
+    QCOMPARE(w.group->caption(), QStringLiteral("Filtre"));
     QCOMPARE(w.tabs->tabText(0), QStringLiteral("Gönderilecekler"));
     QVERIFY(UiLanguage::isTurkish());
     QCOMPARE(UiLanguage::localize(Texts::kRunning.turkishText()), Texts::kRunning.turkishText());
@@ -342,17 +318,17 @@ void TestLanguage::shownTextsFollowALanguageChange() {
 // Qt's own dialogs and menus (the file chooser, a scroll bar's menu) speak the
 // window's language: Turkish by default, English with the English file.
 void TestLanguage::qtsOwnTextsFollowTheLanguage() {
-    StoreFixture f;
-    auto fdm = f.start();
-    Window w;
+    WindowFixture f;
+    MainWindow& w = f.open();
+    DataModule& fdm = *f.fdm;
     const auto scrollLeft = [] { return QCoreApplication::translate("QScrollBar", "Scroll left"); };
-    ApplyLanguage(QString(), &w.root, *fdm);
+    ApplyLanguage(QString(), &w, fdm);
     QCOMPARE(scrollLeft(), QStringLiteral("Sola kaydır"));
-    ApplyLanguage(QStringLiteral("English"), &w.root, *fdm, TELVORA_SOURCE_DIR "/Lang");
+    ApplyLanguage(QStringLiteral("English"), &w, fdm, TELVORA_SOURCE_DIR "/Lang");
     QCOMPARE(scrollLeft(), QStringLiteral("Scroll left"));
     QCOMPARE(qtLanguageCode(QStringLiteral("German")), QStringLiteral("de"));
     QCOMPARE(qtLanguageCode(QStringLiteral("Klingonca")), QString());
-    ApplyLanguage(QString(), &w.root, *fdm);
+    ApplyLanguage(QString(), &w, fdm);
 }
 
 QTEST_MAIN(TestLanguage)

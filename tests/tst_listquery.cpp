@@ -11,7 +11,8 @@ class TestListQuery : public QObject {
 private slots:
     void filterSearchesTheList_data();
     void filterSearchesTheList();
-    void sentPagesNewestFirst();
+    void pagesInKeyOrder_data();
+    void pagesInKeyOrder();
     void todaysSendsFromLog();
 };
 
@@ -85,35 +86,44 @@ void TestListQuery::filterSearchesTheList() {
     QVERIFY(!st.sql.contains(typed.trimmed()));
 }
 
-void TestListQuery::sentPagesNewestFirst() {
+void TestListQuery::pagesInKeyOrder_data() {
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("sent, newest first") << true;
+    QTest::newRow("pending, oldest first") << false;
+}
+
+void TestListQuery::pagesInKeyOrder() {
+    QFETCH(bool, sent);
+    const ListQuery::Kind kind = sent ? ListQuery::Kind::Sent : ListQuery::Kind::Pending;
     StoreFixture f;
     auto fdm = f.start();
+    addRows(f, {{"5598", "other"}}, sent ? 0 : 1);
     QList<std::pair<QString, QString>> rows;
     for (int i = 0; i < 7; ++i)
         rows.append({QStringLiteral("55%1").arg(i), QStringLiteral("m%1").arg(i)});
-    const QStringList keys = addRows(f, rows, 1);
-    addRows(f, {{"5599", "pending"}}, 0);
+    addRows(f, rows, sent ? 1 : 0);
+    addRows(f, {{"5599", "other"}}, sent ? 0 : 1);
+    const QStringList keys =
+        f.list(QStringLiteral("SELECT ID FROM SMS WHERE DURUM=%1 ORDER BY ID").arg(sent ? 1 : 0));
     const SqlDialect& d = fdm->db.dialect();
     QStringList read;
     QVariant after;
     for (int page = 0; page < 4; ++page) {
         const QStringList got =
-            keysOf(*fdm, ListQuery::rows(d, fdm->settings(), ListQuery::Kind::Sent, {}, after, 3));
+            keysOf(*fdm, ListQuery::rows(d, fdm->settings(), kind, {}, after, 3));
         QVERIFY(got.size() <= 3);
         if (got.isEmpty()) break;
         read << got;
         after = got.last().toInt();
     }
-    QStringList newestFirst(keys.rbegin(), keys.rend());
-    QCOMPARE(read, newestFirst);
-    // A filter pages alike: the rows it finds, newest first, however far back.
-    const QStringList found = keysOf(
-        *fdm, ListQuery::rows(d, fdm->settings(), ListQuery::Kind::Sent, {{"TEL", "550"}}, {}, 3));
-    QCOMPARE(found, QStringList{keys.first()});
-    QSqlQuery count =
-        fdm->db.select(ListQuery::count(d, fdm->settings(), ListQuery::Kind::Pending).sql);
+    QCOMPARE(read, sent ? QStringList(keys.rbegin(), keys.rend()) : keys);
+    // A filter pages alike: the rows it finds, however far back.
+    const QStringList found =
+        keysOf(*fdm, ListQuery::rows(d, fdm->settings(), kind, {{"TEL", "556"}}, {}, 3));
+    QCOMPARE(found, QStringList{keys.last()});
+    QSqlQuery count = fdm->db.select(ListQuery::count(d, fdm->settings(), kind).sql);
     QVERIFY(count.next());
-    QCOMPARE(count.value(0).toInt(), 1);
+    QCOMPARE(count.value(0).toInt(), keys.size());
 }
 
 void TestListQuery::todaysSendsFromLog() {

@@ -27,6 +27,7 @@
 #include "AccessibilityCheck.h"
 #include "SimFixture.h"
 #include "StoreFixture.h"
+#include "WindowFixture.h"
 #include "console/AboutDialog.h"
 #include "console/AccessPasswordDialog.h"
 #include "console/ConnectionEditor.h"
@@ -67,7 +68,10 @@ private slots:
     void showStep();
     void listPerTabAndF5();
     void tabGuardWhileSending();
-    void sentListNewestFirstReadOnScroll();
+    void listsReadAPageAtATime_data();
+    void listsReadAPageAtATime();
+    void newRowInAPartlyReadList();
+    void millionSentRows();
     void readsRunOffTheWindowThread();
     void todaysSendsCountedFromLog();
     void newRowIsPending();
@@ -113,112 +117,22 @@ private slots:
 };
 
 namespace {
-// Settings, database, simulator, engine and window, wired as the program wires them.
-struct Window {
+// The window with working credentials and the provider simulator on the wire.
+struct Window : WindowFixture {
     explicit Window(bool credentials = true, const QString& autoStart = "0",
-                    const QString& interval = "30") {
-        set("SMS", "SMS Username", credentials ? "otel" : "");
-        set("SMS", "SMS Password", credentials ? "gizli" : "");
-        set("SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj");
-        set("Acilis", "Tarama Otomatik Aktif", autoStart);
-        set("Tarama", "Veritabanı Kontral Aralığı (Sn)", interval);
-        fdm = store.start();
-    }
-    void set(const char* section, const QString& key, const QString& value) {
-        writeSetting(store.iniPath(), QString::fromLatin1(section), key, value);
-    }
-    // Many rows at once: `sent` sent ones (TEL 7000000 on) and then `pending` ones.
-    void addMany(int sent, int pending = 0) {
-        for (const auto& [first, rows, status] :
-             {std::tuple{1, sent, 1}, std::tuple{sent + 1, pending, 0}}) {
-            if (rows == 0) continue;
-            store.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 "
-                                      "FROM n WHERE i < %2) INSERT INTO SMS (TEL, MESAJ, DURUM) "
-                                      "SELECT 7000000 + i, 'Mesaj ' || i, %3 FROM n")
-                           .arg(first)
-                           .arg(first + rows - 1)
-                           .arg(status));
-        }
-    }
-    void addRows(int pending, int sent = 0) {
-        for (int i = 0; i < pending + sent; ++i)
-            store.exec(QStringLiteral("INSERT INTO SMS (TEL, MESAJ, DURUM) VALUES "
-                                      "('555%1', 'Mesaj %1', %2)")
-                           .arg(i)
-                           .arg(i < pending ? 0 : 1));
-    }
-    // The engine starts on its thread as the program starts it; the window's
-    // list opens once the engine has set the database up.
-    MainWindow& show() {
+                    const QString& interval = "30")
+        : WindowFixture({{"SMS", "SMS Username", credentials ? "otel" : ""},
+                         {"SMS", "SMS Password", credentials ? "gizli" : ""},
+                         {"SMS", "SMS Firma (1-Pelinta / 2-FastSMS / 3-Diger)", "TTMesaj"},
+                         {"Acilis", "Tarama Otomatik Aktif", autoStart},
+                         {"Tarama", "Veritabanı Kontral Aralığı (Sn)", interval}}) {
         for (const QString& key : serviceAddressKeys())
             set("Servis Adresleri", key + " Adres", sim.url(SimFixture::path(key).toLatin1()));
-        engine = std::make_unique<EngineThread>();
-        window = std::make_unique<MainWindow>(*fdm, *engine);
-        QObject::connect(engine.get(), &EngineThread::started, window.get(),
-                         &MainWindow::engineStarted);
-        bool started = false;
-        QObject::connect(engine.get(), &EngineThread::started, window.get(),
-                         [&started] { started = true; });
-        window->show();
-        engine->start({store.iniPath(), false, false, false, [](Engine& e, DataModule&) {
-                           e.cycle().setRowWait(std::chrono::milliseconds(0));
-                       }});
-        QDeadlineTimer deadline(10000);
-        while (!started && !deadline.hasExpired()) QTest::qWait(10);
-        if (!started) qFatal("the engine did not start");
-        while (reading() && !deadline.hasExpired()) QTest::qWait(5);
-        return *window;
     }
-    // The window's reads run on its reader thread; tests wait for their results.
-    bool reading() const { return window->listLoader()->reader().isReading(); }
-    void idle() { QTRY_VERIFY_WITH_TIMEOUT(!reading(), 10000); }
-    const EngineState& state() const { return engine->state(); }
-    // The pane's lines, newest first.
-    QStringList paneLines(MessageLog::Level level) {
-        QStringList lines;
-        const MessageLog& log = window->messagePane()->log();
-        for (int row = 0; row < log.size(); ++row)
-            if (log.line(row).level == level) lines << log.line(row).text;
-        return lines;
-    }
-    int count(const char* where) {
-        return store.scalar(QStringLiteral("SELECT count(*) FROM SMS WHERE %1").arg(where)).toInt();
-    }
-    QAction* command(const char* name) { return window->command(QString::fromLatin1(name)); }
-    // The ledger's state of a row as the test's own connection reads it ("" for none).
-    QString ledgerState(const QString& key) {
-        return store
-            .scalar(QStringLiteral("SELECT STATE FROM TELVORA_DELIVERY WHERE MSGKEY='%1'").arg(key))
-            .toString();
-    }
-    // Ends the engine and starts another on the same files, as a restart does.
-    void restartEngine() {
-        engine->shutdown(std::chrono::seconds(10));
-        clearProcessStopRequest();
-        engine.reset();
-        window.reset();
-        show();
-    }
-    QModelIndex cell(int row, const char* field) {
-        return window->grid()->model()->index(row, fdm->messages.fieldIndex(field));
-    }
+    ~Window() { stopEngine(); }  // the engine's call ends before the simulator goes
 
-    StoreFixture store;
     SimFixture sim;
-    std::unique_ptr<DataModule> fdm;
-    std::unique_ptr<EngineThread> engine;  // ended before the window goes
-    std::unique_ptr<MainWindow> window;
-    ~Window() {
-        if (engine) engine->shutdown(std::chrono::seconds(10));
-    }
 };
-
-QStringList errorTexts() {
-    QStringList texts;
-    for (const MessageBox::Shown& s : MessageBox::takeShown())
-        if (s.kind == MessageBox::Kind::Error) texts << s.text;
-    return texts;
-}
 }  // namespace
 
 void TestMainWindow::init() {
@@ -262,7 +176,7 @@ void TestMainWindow::showStep() {
     QCOMPARE(f.command("btnTarama")->text(), caption);
     QCOMPARE(w.progressText(), progress);
     QVERIFY(!w.progressRunning());  // the bar moves only while a cycle runs
-    QVERIFY(errorTexts().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
     QCOMPARE(f.paneLines(MessageLog::Level::Error), errors);
     QCOMPARE(w.findChild<QWidget*>("LBLSure")->property("text").toString(), "Süre : 7 sn.");
     QCOMPARE(f.command("btnStdAktif")->isChecked(), autoStart == "1");
@@ -306,40 +220,54 @@ void TestMainWindow::tabGuardWhileSending() {
     QCOMPARE(f.fdm->listPage(), DataModule::ListPage::Pending);
 }
 
-// The archive opens at its newest rows and reads more as the grid scrolls;
-// a filter searches the whole archive, not only the rows read so far.
-void TestMainWindow::sentListNewestFirstReadOnScroll() {
+void TestMainWindow::listsReadAPageAtATime_data() {
+    QTest::addColumn<int>("tab");
+    QTest::newRow("sent, newest first") << 1;
+    QTest::newRow("pending, oldest first") << 0;
+}
+
+// A list opens at its first rows and reads more as the grid scrolls; a filter
+// searches the whole list, not only the rows read so far.
+void TestMainWindow::listsReadAPageAtATime() {
+    QFETCH(int, tab);
+    const bool sent = tab == 1;
     Window f;
-    const int sent = 2 * ListLoader::kPageRows + 7;
-    f.addMany(sent, 1);
+    const int many = 2 * ListLoader::kPageRows + 7;
+    f.addMany(many, many);  // sent: TEL 7000001 on; pending after them
     MainWindow& w = f.show();
-    w.tabDurum()->setCurrentIndex(1);
+    w.tabDurum()->setCurrentIndex(tab);
     f.idle();
     DatasetModel* model = w.listModel();
     QCOMPARE(model->rowCount(), ListLoader::kPageRows);
+    QCOMPARE(w.listLoader()->pendingTotal(), many);  // counted, not read
     const auto tel = [&](int row) { return f.cell(row, "TEL").data().toString(); };
-    QCOMPARE(tel(0), QString::number(7000000 + sent));
-    QCOMPARE(tel(ListLoader::kPageRows - 1),
-             QString::number(7000000 + sent - ListLoader::kPageRows + 1));
-    for (int rows : {2 * ListLoader::kPageRows, sent}) {
+    // The number of the n-th row in the list's order.
+    const auto nth = [&](int n) {
+        return QString::number(sent ? 7000000 + many - n : 7000000 + many + 1 + n);
+    };
+    QCOMPARE(tel(0), nth(0));
+    QCOMPARE(tel(ListLoader::kPageRows - 1), nth(ListLoader::kPageRows - 1));
+    for (int rows : {2 * ListLoader::kPageRows, many}) {
         w.grid()->scrollToBottom();
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), rows, 10000);
         f.idle();
     }
-    QCOMPARE(tel(sent - 1), "7000001");
+    QCOMPARE(tel(many - 1), nth(many - 1));
     QVERIFY(!model->canFetchMore({}));
     QApplication::processEvents();
-    QCOMPARE(model->rowCount(), sent);  // nothing read twice
+    QCOMPARE(model->rowCount(), many);  // nothing read twice
 
-    // From the first page again, a filter finds the oldest row.
+    // From the first page again, a filter finds the list's last row.
     f.command("LBTemizle")->trigger();
     f.idle();
     QCOMPARE(model->rowCount(), ListLoader::kPageRows);
     f.command("btnfilitre")->trigger();
-    w.grid()->filterEdit(f.fdm->messages.fieldIndex("TEL"))->setText("7000001");
+    w.grid()->filterEdit(f.fdm->messages.fieldIndex("TEL"))->setText(nth(many - 1));
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 10000);
-    QCOMPARE(tel(0), "7000001");
-    QCOMPARE(f.fdm->messages.asString("MESAJ"), "Mesaj 1");
+    QCOMPARE(tel(0), nth(many - 1));
+    QCOMPARE(f.fdm->messages.asString("MESAJ"),
+             sent ? "Mesaj 1" : QString("Mesaj %1").arg(2 * many));
+    QCOMPARE(w.listLoader()->pendingTotal(), many);  // the figure counts the unfiltered list
     // The filter is the list's: it stays across a reload and goes with the filter row.
     f.command("LBTemizle")->trigger();
     f.idle();
@@ -348,12 +276,93 @@ void TestMainWindow::sentListNewestFirstReadOnScroll() {
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), ListLoader::kPageRows, 10000);
 }
 
-// Every read runs on the reader thread: while the database holds a read, the
-// window's event loop runs, the list shown stays, and the grid says it is
-// reading; a read overtaken by a newer one leaves no trace.
+// A row added while the pending list is read only in part shows once, however
+// far the list is read after it.
+void TestMainWindow::newRowInAPartlyReadList() {
+    Window f;
+    const int pending = ListLoader::kPageRows + 3;
+    f.addMany(0, pending);
+    MainWindow& w = f.show();
+    DatasetModel* model = w.listModel();
+    QCOMPARE(model->rowCount(), ListLoader::kPageRows);
+    f.command("sbYeni")->trigger();
+    QCOMPARE(f.fdm->messages.state(), Dataset::State::Insert);
+    f.fdm->messages.setValue("TEL", "5551234");
+    f.command("SBKaydet")->trigger();
+    QCOMPARE(f.count("DURUM=0 AND TEL='5551234'"), 1);
+    w.grid()->scrollToTop();  // the new row's cell was in sight: scrolled away and back
+    w.grid()->scrollToBottom();
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), pending + 1, 10000);
+    f.idle();
+    QVERIFY(!model->canFetchMore({}));
+    QStringList numbers;
+    for (int row = 0; row < model->rowCount(); ++row)
+        numbers << f.cell(row, "TEL").data().toString();
+    QCOMPARE(numbers.count("5551234"), 1);
+    QCOMPARE(numbers.last(), QString::number(7000000 + pending));
+}
+
+// The sent tab over a million rows: pages as the grid scrolls, a filter pages
+// through the whole table to its end, another finds the oldest row, and no
+// read runs on the window's thread.
+void TestMainWindow::millionSentRows() {
+    Window f;
+    const int sent = 1000000;
+    f.addMany(sent);  // one statement: TEL 7000001 to 8000000, the newest last
+    const WindowThreadReads onWindowThread;
+    MainWindow& w = f.show();
+    w.tabDurum()->setCurrentIndex(1);
+    f.idle();
+    DatasetModel* model = w.listModel();
+    const auto tel = [&](int row) { return f.cell(row, "TEL").data().toString(); };
+    const auto scrollToTheEnd = [&](int pages) {
+        for (int page = 0; page < pages && model->canFetchMore({}); ++page) {
+            const int before = model->rowCount();
+            w.grid()->scrollToBottom();
+            QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > before, 10000);
+            f.idle();
+        }
+    };
+    const int pages = 4;
+    scrollToTheEnd(pages - 1);
+    QCOMPARE(model->rowCount(), pages * ListLoader::kPageRows);
+    QCOMPARE(tel(0), QString::number(7000000 + sent));
+    QCOMPARE(tel(model->rowCount() - 1), QString::number(7000000 + sent - model->rowCount() + 1));
+    QVERIFY(model->canFetchMore({}));
+
+    // "999" is in 3,700 numbers from the oldest rows to the newest: read to the end.
+    f.command("btnfilitre")->trigger();
+    QLineEdit* filter = w.grid()->filterEdit(f.fdm->messages.fieldIndex("TEL"));
+    filter->setText("999");
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), ListLoader::kPageRows, 10000);
+    f.idle();
+    scrollToTheEnd(100);
+    QVERIFY(!model->canFetchMore({}));
+    QCOMPARE(model->rowCount(), 3700);
+    QCOMPARE(tel(0), "7999999");
+    QCOMPARE(tel(model->rowCount() - 1), "7000999");
+
+    filter->setText("7000001");
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 1, 10000);
+    f.idle();
+    QCOMPARE(tel(0), "7000001");
+    QCOMPARE(f.fdm->messages.asString("MESAJ"), "Mesaj 1");
+    QVERIFY(!model->canFetchMore({}));
+    QVERIFY2(onWindowThread.statements().isEmpty(),
+             qPrintable(onWindowThread.statements().join(u'\n')));
+}
+
+// Every read runs on the reader thread, none on the window's: while the
+// database holds a read, the window's event loop runs, the list shown stays,
+// and the grid says it is reading; a read overtaken by a newer one leaves no
+// trace. "Yeni" on a list never read and a new row's read-back alike.
 void TestMainWindow::readsRunOffTheWindowThread() {
     Window f;
     f.addRows(2, 3);
+    WindowFixture g;  // a second window, its list never read (set up before reads are watched)
+    g.addRows(2);
+    g.store.exec("ALTER TABLE SMS ADD COLUMN EKLENDI TEXT DEFAULT 'otomatik'");
+    const WindowThreadReads onWindowThread;
     QMutex mutex;
     QSet<QThread*> readers;
     QSemaphore hold, entered;
@@ -402,6 +411,59 @@ void TestMainWindow::readsRunOffTheWindowThread() {
     QCOMPARE(f.fdm->listPage(), DataModule::ListPage::Sent);
     QApplication::processEvents();
     QCOMPARE(w.listModel()->rowCount(), 3);
+    QVERIFY2(onWindowThread.statements().isEmpty(),
+             qPrintable(onWindowThread.statements().join(u'\n')));
+
+    // "Yeni" on a list never read reads it there too, the window usable
+    // meanwhile; a saved row's defaults are read back there.
+    f.window.reset();  // its reads are not waited for below
+    g.open().show();
+    QVERIFY(!g.fdm->messages.isOpen());
+    {
+        QMutexLocker lock(&mutex);
+        holding = true;
+    }
+    g.command("sbYeni")->trigger();
+    QVERIFY(entered.tryAcquire(1, 10000));
+    ticks = 0;
+    QTRY_VERIFY(ticks >= 5);
+    QVERIFY(g.window->grid()->isReading());
+    QVERIFY(!g.fdm->messages.isOpen());
+    {
+        QMutexLocker lock(&mutex);
+        holding = false;
+    }
+    hold.release();
+    g.idle();
+    Dataset& list = g.fdm->messages;
+    QCOMPARE(list.state(), Dataset::State::Insert);
+    QCOMPARE(g.window->listModel()->rowCount(), 3);
+    QCOMPARE(list.recNo(), 2);
+    list.setValue("TEL", "5551234");
+    {
+        QMutexLocker lock(&mutex);
+        holding = true;
+    }
+    g.command("SBKaydet")->trigger();
+    QCOMPARE(g.count("DURUM=0 AND TEL='5551234'"), 1);
+    QVERIFY(entered.tryAcquire(1, 10000));  // the row is read back on the reader thread
+    QCOMPARE(list.state(), Dataset::State::Browse);
+    QCOMPARE(g.cell(2, "ID").data().toInt(), 3);  // the key at once, the rest once read
+    QCOMPARE(g.cell(2, "EKLENDI").data().toString(), "");
+    {
+        QMutexLocker lock(&mutex);
+        holding = false;
+    }
+    hold.release();
+    g.idle();
+    QCOMPARE(g.cell(2, "EKLENDI").data().toString(), "otomatik");
+    QCOMPARE(g.cell(2, "TEL").data().toString(), "5551234");
+    QVERIFY2(onWindowThread.statements().isEmpty(),
+             qPrintable(onWindowThread.statements().join(u'\n')));
+    {
+        QMutexLocker lock(&mutex);
+        QVERIFY(!readers.contains(QThread::currentThread()));
+    }
 }
 
 // "Bugün" counts today's LOG rows, so a restart shows what was sent before it.
@@ -489,7 +551,7 @@ void TestMainWindow::newRowIsPending() {
     QTRY_COMPARE(f.window->progressText(), Texts::kRunning.turkishText());
     f.engine->runTick();
     QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1 AND TEL='5551234'"), 1, 10000);
-    QVERIFY(errorTexts().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
 }
 
 // Nobody answers a box during a tick: the refusal is a line in the pane and
@@ -501,7 +563,7 @@ void TestMainWindow::refusalGoesToThePane() {
     f.show();
     f.engine->runTick();
     QTRY_COMPARE_WITH_TIMEOUT(f.count("DURUM=1"), 4, 10000);
-    QVERIFY(errorTexts().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
     QStringList refusals;
     for (const QString& line : f.paneLines(MessageLog::Level::Warning))
         if (line.contains("Numara hatalı")) refusals << line;
@@ -809,7 +871,7 @@ void TestMainWindow::saveWithNothingPendingDoesNothing() {
     f.command("SBKaydet")->trigger();
     QCOMPARE(f.fdm->messages.state(), Dataset::State::Browse);
     QCOMPARE(f.count("1=1"), 1);
-    QVERIFY(errorTexts().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
 }
 
 void TestMainWindow::filterRow() {
@@ -944,7 +1006,7 @@ void TestMainWindow::tickThroughTheWindowsTimer() {
         w.figuresText().contains("Bekleyen: 0") && w.figuresText().contains("Bugün: 2 (3 parça)"),
         qPrintable(w.figuresText()));
     QCOMPARE(f.count("OPERATORSMSID IS NOT NULL"), 2);
-    QVERIFY(errorTexts().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
 }
 
 void TestMainWindow::everyControlHasAName() {
@@ -1270,16 +1332,16 @@ void TestMainWindow::rowWithoutPhoneIsRefused() {
     f.command("sbYeni")->trigger();
     f.fdm->messages.setValue("MESAJ", "Numarasız");
     f.command("SBKaydet")->trigger();
-    QCOMPARE(errorTexts(), QStringList{ListEditTexts::kPhoneMissing.text().arg("TEL")});
+    QCOMPARE(shownErrors(), QStringList{ListEditTexts::kPhoneMissing.text().arg("TEL")});
     QCOMPARE(f.fdm->messages.state(), Dataset::State::Insert);
     QCOMPARE(f.count("1=1"), 1);
     // A blank number is no number either; a number lets it through.
     f.fdm->messages.setValue("TEL", "   ");
     f.command("SBKaydet")->trigger();
-    QCOMPARE(errorTexts().size(), 1);
+    QCOMPARE(shownErrors().size(), 1);
     f.fdm->messages.setValue("TEL", "5559876");
     f.command("SBKaydet")->trigger();
-    QVERIFY(errorTexts().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
     QCOMPARE(f.count("TEL='5559876' AND DURUM=0"), 1);
     // A pending row may not lose its number; one taken out of sending may.
     f.command("LBTemizle")->trigger();
@@ -1287,10 +1349,10 @@ void TestMainWindow::rowWithoutPhoneIsRefused() {
     f.fdm->messages.edit();
     f.fdm->messages.setValue("TEL", "");
     f.command("SBKaydet")->trigger();
-    QCOMPARE(errorTexts().size(), 1);
+    QCOMPARE(shownErrors().size(), 1);
     f.fdm->messages.setValue("DURUM", 2);
     f.command("SBKaydet")->trigger();
-    QVERIFY(errorTexts().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
     QCOMPARE(f.count("TEL='' AND DURUM=2"), 1);
 }
 
@@ -1345,7 +1407,7 @@ void TestMainWindow::unsavedEditBeforeReading() {
     QCOMPARE(w.tabDurum()->currentIndex(), bySwitchingTab && !kept ? 1 : 0);
     if (answer == MessageBox::No)
         QCOMPARE(w.statusText(), ListEditTexts::kEditDropped.turkishText());
-    QVERIFY(errorTexts().isEmpty());
+    QVERIFY(shownErrors().isEmpty());
 }
 
 // At 150 % text the window still fits a 1280 pixel screen: the ribbon's groups

@@ -90,6 +90,14 @@ QStringList LedgerColumn::heldKeys(const QList<int>& rows) const {
     return keys;
 }
 
+QStringList LedgerColumn::heldKeys() const {
+    QStringList keys;
+    for (const DeliveryEntry& e : std::as_const(entries_))
+        if (e.state == State::Held) keys << e.key;
+    keys.sort();
+    return keys;
+}
+
 // A word a narrow column can show; the tool tip tells the rest.
 QString LedgerColumn::shortText(const DeliveryEntry& entry) {
     QString text = stateText(entry.state, true);

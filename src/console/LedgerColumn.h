@@ -26,6 +26,8 @@ public:
     int heldCount() const { return held_; }
     // The keys of the held rows among these dataset rows.
     QStringList heldKeys(const QList<int>& rows) const;
+    // The keys of every held row in the ledger.
+    QStringList heldKeys() const;
 
     // The row whose provider call has waited `seconds` so far; an empty key:
     // no call waits. Its cell says so until the ledger is read again.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 #include "console/ListReader.h"
@@ -10,9 +12,10 @@ class DatasetModel;
 class DataModule;
 class GridView;
 
-// Puts what the reader thread reads into the message list: the pending rows
-// whole, the sent archive newest first a page at a time as the grid scrolls,
-// both narrowed in SQL by the filter row's texts. The list on screen stays
+// Puts what the reader thread reads into the message list a page at a time
+// as the grid scrolls (the sent archive newest first, the pending rows oldest
+// first), so no list of any length holds the window while it is shown; both
+// are narrowed in SQL by the filter row's texts. The list on screen stays
 // usable while a read runs, and the grid says it is reading.
 class ListLoader : public QObject {
     Q_OBJECT
@@ -30,6 +33,9 @@ public:
     bool isReading() const { return reader_.isReading(ListReader::Slot::List); }
     // The pending rows with no filter, as last read; -1 when not known.
     int pendingTotal() const { return pendingTotal_; }
+    // Runs `then` once the list is open: at once, or when the list read for
+    // it is in place (nothing when that read fails).
+    void whenOpen(std::function<void()> then);
 
 signals:
     // A list read anew is in place.
@@ -42,14 +48,18 @@ private:
     void fetchPage();
     void take(ListReader::ListResult result, bool page);
     void applyDeferred();
+    // A new row was written: what the database filled in is read back.
+    void readBack(const QVariant& key);
 
     DataModule& fdm_;
     DatasetModel& model_;
     GridView& grid_;
     ListReader reader_;
-    bool paged_ = false;
     bool hasMore_ = false;
     QVariant lastKey_;
+    QSet<QString> added_;  // keys of rows added here since the list was read
+    QVariantList unread_;  // new rows' keys not read back yet
+    std::function<void()> whenOpen_;
     int pendingTotal_ = -1;
     int listenerId_ = -1;
     // A list read while a row was being edited waits for the edit to end.

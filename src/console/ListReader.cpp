@@ -33,11 +33,13 @@ ListReader::ListResult listRows(Database& db, const AppSettings& s, const ListRe
     const ListQuery::Statement st = ListQuery::rows(d, s, r.kind, r.filters, r.afterKey, r.limit);
     QSqlQuery query = selectReadable(db, st.sql, st.values, st.orderBy);
     result.rows = readRows(query);
-    if (r.kind != ListQuery::Kind::Pending) return result;
+    // The pending rows' count comes with their first page.
+    if (r.kind != ListQuery::Kind::Pending || r.afterKey.isValid()) return result;
     bool filtered = false;
     for (const ListQuery::Filter& f : r.filters) filtered = filtered || !f.text.trimmed().isEmpty();
-    if (!filtered) {
-        result.total = int(result.rows.rows.size());
+    const int read = int(result.rows.rows.size());
+    if (!filtered && (r.limit == 0 || read < r.limit)) {
+        result.total = read;
         return result;
     }
     const ListQuery::Statement count = ListQuery::count(d, s, r.kind);
@@ -166,6 +168,21 @@ void ListReader::readList(const AppSettings& settings, ListRead read,
         auto result = std::make_shared<ListResult>();
         try {
             *result = listRows(db, settings, read);
+        } catch (const std::exception& e) {
+            result->error = errorText(e);
+        }
+        return std::function<void()>([done, result] { done(std::move(*result)); });
+    });
+}
+
+void ListReader::readBack(const AppSettings& settings, QVariantList keys,
+                          std::function<void(ListResult)> done) {
+    submit(Slot::Rows, [settings, keys = std::move(keys), done = std::move(done)](Database& db) {
+        auto result = std::make_shared<ListResult>();
+        try {
+            const ListQuery::Statement st = ListQuery::rowsWithKeys(db.dialect(), settings, keys);
+            QSqlQuery query = selectReadable(db, st.sql, st.values);
+            result->rows = readRows(query);
         } catch (const std::exception& e) {
             result->error = errorText(e);
         }

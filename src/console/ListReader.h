@@ -21,7 +21,7 @@ class Database;
 
 // Every read the window makes, on a thread of its own with its own connection,
 // so a slow server or a long archive never holds the window: the message list
-// (whole or a page), the delivery ledger and today's sends. Each kind of read
+// (a page), new rows read back, the delivery ledger and today's sends. Each kind of read
 // has one slot: a new read supersedes the one before it, which is skipped if
 // it has not started and whose result is dropped if it has. Results come back
 // on the window's thread.
@@ -29,12 +29,12 @@ class ListReader : public QObject {
     Q_OBJECT
 
 public:
-    enum class Slot { List, Ledger, Today };
+    enum class Slot { List, Ledger, Today, Rows };
 
     struct ListRead {
         ListQuery::Kind kind = ListQuery::Kind::Pending;
         QList<ListQuery::Filter> filters;
-        QVariant afterKey;  // a later page: rows with keys below this one
+        QVariant afterKey;  // a later page: rows past this key in the list's order
         int limit = 0;      // 0: every row
     };
     struct ListResult {
@@ -58,6 +58,9 @@ public:
     ~ListReader() override;
 
     void readList(const AppSettings& settings, ListRead read, std::function<void(ListResult)> done);
+    // The message table's rows with these keys (new rows, read back).
+    void readBack(const AppSettings& settings, QVariantList keys,
+                  std::function<void(ListResult)> done);
     void readLedger(const AppSettings& settings, std::function<void(LedgerResult)> done);
     void readToday(const AppSettings& settings, bool turkishShift,
                    std::function<void(TodayResult)> done);
@@ -83,6 +86,6 @@ private:
     Worker* worker_ = nullptr;
     std::thread thread_;
     std::future<void> ended_;
-    std::array<std::atomic<quint64>, 3> latest_{};
-    std::array<bool, 3> busy_{};
+    std::array<std::atomic<quint64>, 4> latest_{};
+    std::array<bool, 4> busy_{};
 };

@@ -536,9 +536,8 @@ void MainWindow::releaseHeldRows() {
             return;
         }
         if (!ConfirmBox(this, Texts::kReleaseAll.text().arg(held))) return;
-        QList<int> all;
-        for (int row = 0; row < fdm_.messages.recordCount(); ++row) all << row;
-        keys = ledger_->heldKeys(all);
+        // Every held row, read into the list or not.
+        keys = ledger_->heldKeys();
     }
     engine_.releaseHeld(keys);
 }
@@ -590,8 +589,12 @@ void MainWindow::reloadList() {
 void MainWindow::addMessage() {
     const bool wasSending = engine_.state().sendingOn;
     engine_.stopSending();
+    // A list never read is read first, on the reader thread; the row follows.
+    loader_->whenOpen([this, wasSending] { appendMessage(wasSending); });
+}
+
+void MainWindow::appendMessage(bool wasSending) {
     const bool added = run([this] {
-        if (!fdm_.messages.isOpen()) fdm_.messages.open();
         fdm_.messages.append();
         fdm_.messages.setValue(fdm_.settings().statusField, 0);
     });

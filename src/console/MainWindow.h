@@ -112,6 +112,8 @@ private:
     void connectEngine();
     // `clear`: the rows shown are the other tab's and go at once.
     void reopenList(bool clear = false);
+    // "Yeni"'s row, once the list is open.
+    void appendMessage(bool wasSending);
     void readTodaysSends();
     void showSendingState(const EngineState& state);
     void onEngineReport(ReportKind kind, const QString& text);

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <atomic>
+#include <mutex>
 
 #include "core/Errors.h"
 #include "core/StopRequest.h"
@@ -334,7 +336,41 @@ void Database::checkTakesWrite(const QString& probe) {
     rollback();
 }
 
+namespace {
+std::mutex selectHookMutex;
+std::function<void(const QString&)> selectHook;
+std::atomic<bool> selectHooked{false};
+
+void runSelectHook(const QString& sql) {
+    if (!selectHooked.load(std::memory_order_relaxed)) return;
+    std::function<void(const QString&)> hook;
+    {
+        const std::lock_guard lock(selectHookMutex);
+        hook = selectHook;
+    }
+    if (hook) hook(sql);
+}
+}  // namespace
+
+void Database::setSelectHook(std::function<void(const QString& sql)> hook) {
+    const std::lock_guard lock(selectHookMutex);
+    selectHooked = bool(hook);
+    selectHook = std::move(hook);
+}
+
+QVariant Database::insertReturningKey(const QString& insert, const QVariantList& values) {
+    // The last step answers the new key; the values belong to the first.
+    const QStringList steps = dialect().insertWithIdentity(insert);
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i)
+        execute(steps[i], i == 0 ? values : QVariantList());
+    QSqlQuery id = run(steps.last(), steps.size() == 1 ? values : QVariantList());
+    const QVariant key = id.next() ? id.value(0) : QVariant();
+    finishReading();
+    return key;
+}
+
 QSqlQuery Database::select(const QString& sql, const QVariantList& values) {
+    runSelectHook(sql);
     // Before the schema is read anew: a statement still open would keep the old one.
     finishReading();
     if (!sqliteFile_.isEmpty()) refreshSqliteSchema();

@@ -66,6 +66,11 @@ public:
     // result is closed when the next statement runs on the connection: read
     // what is needed first.
     QSqlQuery select(const QString& sql, const QVariantList& values = {});
+    // Writes a new row and returns the key the database gave it (NULL when it
+    // tells none): the insert's own answer, read with it.
+    QVariant insertReturningKey(const QString& insert, const QVariantList& values);
+    // Runs before every select, on the thread that runs it (tests watch where reads run).
+    static void setSelectHook(std::function<void(const QString& sql)> hook);
 
     QSqlDatabase connection() const;
 

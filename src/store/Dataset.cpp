@@ -112,6 +112,28 @@ void Dataset::appendRows(std::vector<QVariantList> rows) {
     notify(Change::RowsAppended, first);
 }
 
+void Dataset::fillRows(const DatasetRows& read) {
+    int key = -1;
+    for (int c = 0; c < read.fields.size() && key < 0; ++c)
+        if (fold(read.fields[c]) == fold(keyField_)) key = c;
+    const int own = fieldIndex(keyField_);
+    if (key < 0 || own < 0) return;
+    for (const QVariantList& values : read.rows) {
+        // New rows are at the end: looked for from there.
+        int row = recordCount() - 1;
+        while (row >= 0 && rows_[size_t(row)][own] != values.value(key)) --row;
+        if (row < 0) continue;
+        const bool editing = row == current_ && state_ != State::Browse;
+        for (int c = 0; c < read.fields.size(); ++c) {
+            const int at = fieldIndex(read.fields[c]);
+            if (at < 0) continue;
+            rows_[size_t(row)][at] = values[c];
+            if (editing && !changed_[size_t(at)]) buffer_[at] = values[c];
+        }
+        notify(Change::RowChanged, row);
+    }
+}
+
 void Dataset::close() {
     state_ = State::Inactive;
     rows_.clear();
@@ -336,18 +358,19 @@ void Dataset::postInsert() {
         insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                      .arg(writeTable_, columns.join(u','), marks.join(u','));
     }
-    // The last step reads the new key; the values belong to the first.
-    const QStringList steps = d.insertWithIdentity(insert);
-    for (qsizetype i = 0; i + 1 < steps.size(); ++i)
-        db_.execute(steps[i], i == 0 ? values : QVariantList());
-    QSqlQuery id = db_.select(steps.last(), steps.size() == 1 ? values : QVariantList());
-    const QVariant key = id.next() ? id.value(0) : QVariant();
+    const QVariant key = db_.insertReturningKey(insert, values);
     rows_[size_t(current_)] = buffer_;
     buffer_.clear();
     state_ = State::Browse;
-    // Defaults the database filled in (key, dates) become visible at once.
-    if (!key.isNull()) refreshRow(key);
+    if (!key.isNull()) {
+        // The key at once: a later edit of the row is written by it.
+        const int k = fieldIndex(keyField_);
+        if (k >= 0) rows_[size_t(current_)][k] = key;
+        // Defaults the database filled in (dates) become visible.
+        if (!readBack_) refreshRow(key);
+    }
     notify(Change::RowChanged, current_);
+    if (readBack_ && !key.isNull()) readBack_(key);
 }
 
 void Dataset::refreshRow(const QVariant& key) {

@@ -59,6 +59,10 @@ public:
     // Asked before a change is written; raising refuses the write (the row
     // stays as edited), with a text that says what is wrong.
     void setBeforePost(std::function<void()> hook) { beforePost_ = std::move(hook); }
+    // What the database filled in a new row (its defaults) is read by `hook`,
+    // given the new key, and put in place with fillRows(); without one it is
+    // read at once on this connection.
+    void setReadBack(std::function<void(const QVariant& key)> hook) { readBack_ = std::move(hook); }
 
     void open();
     // Opens with rows another connection read (the window's reader thread);
@@ -68,6 +72,9 @@ public:
     std::vector<QVariantList> takeRows();
     // Adds rows read later (the next page) after the last one; in browse state only.
     void appendRows(std::vector<QVariantList> rows);
+    // Rows read again by key: the rows with those keys take their values (a
+    // row being edited keeps what was typed).
+    void fillRows(const DatasetRows& read);
     void close();
     bool isOpen() const { return state_ != State::Inactive; }
     State state() const { return state_; }
@@ -130,6 +137,7 @@ private:
     std::function<void()> beforeOpen_;
     std::function<void()> afterOpen_;
     std::function<void()> beforePost_;
+    std::function<void(const QVariant&)> readBack_;
 
     State state_ = State::Inactive;
     QStringList fields_;

@@ -68,9 +68,11 @@ Statement rows(const SqlDialect& d, const AppSettings& s, Kind kind, const QList
                const QVariant& afterKey, int limit) {
     const Names n = namesOf(s);
     Statement st;
+    // The archive newest first; the pending rows in the order they go out.
+    const bool newestFirst = kind == Kind::Sent;
     QStringList where{QStringLiteral("%1=%2").arg(n.status, kind == Kind::Pending ? u"0" : u"1")};
     if (afterKey.isValid()) {
-        where << n.key + QStringLiteral("<?");
+        where << n.key + (newestFirst ? QStringLiteral("<?") : QStringLiteral(">?"));
         st.values << afterKey;
     }
     for (const Filter& f : filters) {
@@ -79,13 +81,25 @@ Statement rows(const SqlDialect& d, const AppSettings& s, Kind kind, const QList
         st.values << pattern(d, f.text);
     }
     const bool paged = limit > 0;
-    if (kind == Kind::Sent || paged) st.orderBy = n.key + QStringLiteral(" DESC");
+    if (newestFirst)
+        st.orderBy = n.key + QStringLiteral(" DESC");
+    else if (paged)
+        st.orderBy = n.key;
     const QString top =
         paged && isSqlServer(d) ? QStringLiteral("TOP (%1) ").arg(limit) : QString();
     st.sql = QStringLiteral("SELECT %1* FROM %2 WHERE %3").arg(top, n.table, where.join(u" AND "));
     if (!st.orderBy.isEmpty()) st.sql += QStringLiteral(" ORDER BY ") + st.orderBy;
     if (paged && !isSqlServer(d)) st.sql += QStringLiteral(" LIMIT %1").arg(limit);
     return st;
+}
+
+Statement rowsWithKeys(const SqlDialect&, const AppSettings& s, const QVariantList& keys) {
+    const Names n = namesOf(s);
+    const QStringList marks(keys.size(), QStringLiteral("?"));
+    return {
+        QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)").arg(n.table, n.key, marks.join(u',')),
+        keys,
+        {}};
 }
 
 Statement count(const SqlDialect&, const AppSettings& s, Kind kind) {

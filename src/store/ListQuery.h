@@ -9,8 +9,8 @@
 
 class SqlDialect;
 
-// The statements the window's lists are read with: the pending rows whole,
-// the sent archive a page at a time (newest first, by key), both narrowed by
+// The statements the window's lists are read with, a page at a time by key
+// (the sent archive newest first, the pending rows oldest first), both narrowed by
 // the filter row's texts in SQL, so a filter searches the whole table; and
 // today's sends, counted from LOG. Names come from the settings (validated)
 // or from the list's own result columns (quoted); typed texts are bound.
@@ -33,9 +33,14 @@ struct Statement {
 };
 
 // The rows of a list. `limit` 0 reads them all; otherwise at most `limit`
-// rows with keys below `afterKey` (none: from the newest), newest first.
+// rows after `afterKey` (none: from the first): the sent rows newest first
+// (keys below it), the pending ones oldest first (keys above it).
 Statement rows(const SqlDialect& dialect, const AppSettings& settings, Kind kind,
                const QList<Filter>& filters, const QVariant& afterKey = {}, int limit = 0);
+
+// The message table's rows with these keys, whatever their status.
+Statement rowsWithKeys(const SqlDialect& dialect, const AppSettings& settings,
+                       const QVariantList& keys);
 
 // How many rows the list has with no filter.
 Statement count(const SqlDialect& dialect, const AppSettings& settings, Kind kind);
