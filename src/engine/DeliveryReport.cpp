@@ -62,8 +62,8 @@ QString reportDateField(DataModule& fdm, const QString& table) {
     if (!date.isEmpty()) return requireIdentifier(date, IdentifierRole::DateField);
     const QString gtarih = QStringLiteral("GTARIH");
     if (fdm.db.connection().record(table).contains(gtarih)) return gtarih;
-    raiseError(QStringLiteral("Rapor günlere ayrılamıyor: \"%1\" ayarı boş ve %2 tablosunda GTARIH "
-                              "sütunu yok")
+    raiseError(tx(u"Text.ReportNoDateField",
+                  u"Rapor günlere ayrılamıyor: \"%1\" ayarı boş ve %2 tablosunda GTARIH sütunu yok")
                    .arg(Keys::DateField.key.toString(), table));
 }
 
@@ -203,7 +203,7 @@ ReportDay& ReportDay::operator+=(const ReportDay& o) {
 
 DeliveryReport buildDeliveryReport(DataModule& fdm, const QDate& from, const QDate& to) {
     if (!from.isValid() || !to.isValid() || from > to)
-        raiseError(QStringLiteral("Rapor için geçerli bir tarih aralığı seçin"));
+        raiseError(tx(u"Text.ReportBadRange", u"Rapor için geçerli bir tarih aralığı seçin"));
     const AppSettings& s = fdm.settings();
     DeliveryReport report{from, to, s.tableName, providerServiceFor(s).name, {}, {}, {}};
     for (QDate d = from; d <= to; d = d.addDays(1)) report.days << ReportDay{d};

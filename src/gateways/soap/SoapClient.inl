@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Errors.h"
+#include "core/TextCatalog.h"
 #include "gateways/soap/SoapRegistry.h"
 
 namespace soap {
@@ -10,8 +11,9 @@ std::unique_ptr<Client> makeClient(const QString& interfaceName, bool useWsdl,
                                    const QString& address, SoapTransport* transport) {
     const SoapServiceInfo& info = SoapRegistry::instance().service(interfaceName);
     if (useWsdl)
-        raiseError(QStringLiteral("%1: servis tanımı (WSDL) kipi desteklenmiyor; adres doğrudan "
-                                  "uç nokta olarak verilmeli")
+        raiseError(tx(u"Text.SoapNoWsdlMode",
+                      u"%1: servis tanımı (WSDL) kipi desteklenmiyor; adres doğrudan uç nokta "
+                      u"olarak verilmeli")
                        .arg(interfaceName));
     std::unique_ptr<SoapTransport> owned;
     if (!transport) {
