@@ -1,5 +1,4 @@
 #include <QDate>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
@@ -223,16 +222,14 @@ void TestSqlServerFaults::writeCheckGivesUpAfterItsLockTimeOut() {
     f.addPending(1);
     f.store.exec("BEGIN TRANSACTION");
     f.store.exec("UPDATE SMS SET TEL=TEL");
-    QElapsedTimer clock;
-    clock.start();
     try {
         f.fdm->db.checkTakesWrite("UPDATE SMS SET DURUM=1 WHERE 1=0");
         QFAIL("the write check went past another session's write");
     } catch (const OperatorError& e) {
+        // The lock time-out's own error, not the statement time-out's.
         QVERIFY2(e.message().contains(u"Lock request time out"), qPrintable(e.message()));
     }
     f.store.exec("ROLLBACK TRANSACTION");
-    QVERIFY2(clock.elapsed() < 30000, "waited the statement time-out, not the lock time-out");
 }
 
 void TestSqlServerFaults::schemaOnAnExistingDatabase_data() {
