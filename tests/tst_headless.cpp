@@ -369,6 +369,11 @@ public:
     }
     ~SilentServer() { ::close(fd_); }
     int port() const { return port_; }
+    // A connection waits in the backlog: its client is in the login, waiting.
+    bool clientWaiting() const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+    }
 
 private:
     int fd_ = -1;
@@ -479,7 +484,7 @@ void TestHeadless::silentServerGivesUp() {
     QString out;
     while (!out.contains(u"başlıyor") && p.waitForReadyRead(10000))
         out += QString::fromUtf8(p.readAllStandardOutput());
-    QTest::qWait(1000);  // inside the login by now
+    QTRY_VERIFY_WITH_TIMEOUT(silent.clientWaiting(), 20000);
     p.terminate();
     QVERIFY2(p.waitForFinished(20000), "SIGTERM did not end the process");
     QCOMPARE(p.exitCode(), 0);

@@ -113,7 +113,14 @@ const char* const kHolderRole = "--lease-holder";
 
 // The child: a dispatcher on the settings file that sends from the message
 // table while it holds the lease, a row every second, so one cycle outlasts
-// the lease's term. Prints "sent" after each row (its pause follows).
+// the lease's term. Prints "sent" after each row (its pause follows) and
+// "lost" when a check before a row finds the lease gone.
+void say(const char* word) {
+    std::fputs(word, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 int runLeaseHolder(const QString& iniPath) {
     DataModule fdm(iniPath);
     fdm.startUp();
@@ -122,14 +129,16 @@ int runLeaseHolder(const QString& iniPath) {
     SendCycle cycle(fdm, poster, {[] { return true; }, &timer});
     cycle.setRowWait(std::chrono::seconds(1));
     LeaseLock lease(fdm.db, std::chrono::seconds(kTermSeconds));
-    cycle.setStillHolds([&] { return lease.stillHeld(); });
-    cycle.setRowDone([](const SendCycle::RowTiming&) {
-        std::fputs("sent\n", stdout);
-        std::fflush(stdout);
+    cycle.setStillHolds([&] {
+        const bool held = lease.stillHeld();
+        if (!held) say("lost");
+        return held;
     });
+    cycle.setRowDone([](const SendCycle::RowTiming&) { say("sent"); });
     for (;;) {
         QString holder;
         if (lease.acquire(fdm.settings().tableName, &holder)) cycle.sendPending();
+        // The standby's tick: it tries the lease again as a dispatcher's timer would.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 }
@@ -146,12 +155,14 @@ struct Dispatcher {
         process.waitForFinished();
     }
     // Waits for the next row this dispatcher sent.
-    bool waitForRow(int ms = 20000) {
+    bool waitForRow() { return waitFor("sent"); }
+    // Waits until the dispatcher prints `word` on a line of its own.
+    bool waitFor(const QByteArray& word, int ms = 20000) {
         QElapsedTimer t;
         t.start();
         for (;;) {
             while (process.canReadLine())
-                if (process.readLine().trimmed() == "sent") return true;
+                if (process.readLine().trimmed() == word) return true;
             if (t.hasExpired(ms) || process.state() != QProcess::Running) return false;
             process.waitForReadyRead(100);
         }
@@ -187,7 +198,8 @@ void TestLeaseLock::twoDispatchersSendEveryRowOnce() {
     first.signal(SIGCONT);
     QTRY_COMPARE_WITH_TIMEOUT(f.scalar("SELECT count(*) FROM SMS WHERE DURUM=1").toInt(), kRows,
                               30000);
-    QTest::qWait(1500);  // the woken holder's next row would have gone by now
+    // Its pause over, the woken holder checks before its next row and stops.
+    QVERIFY2(first.waitFor("lost"), "the woken holder never learnt it lost the lease");
 
     QMap<QString, int> requests;
     for (const SimRequest& r : sim.requests(ProviderSim::kBulkPost))

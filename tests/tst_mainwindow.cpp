@@ -2,7 +2,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QIcon>
@@ -599,10 +598,9 @@ void TestMainWindow::stopWhileProviderHangs() {
     f.show();
     f.engine->runTick();
     QTRY_COMPARE_WITH_TIMEOUT(int(f.sim.sim.requests(ProviderSim::kTTMesaj).size()), 1, 10000);
-    QElapsedTimer clock;
-    clock.start();
     f.command("btnTarama")->trigger();  // the operator's stop, while the call waits
-    QVERIFY(clock.elapsed() < 1000);    // handled at once: the window's thread was free
+    // Handled before the provider answered: the window's thread was free.
+    QCOMPARE(f.sim.sim.answered(ProviderSim::kTTMesaj), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!f.state().sendingOn, 10000);
     QCOMPARE(f.command("btnTarama")->text(), Texts::kCaptionStart.turkishText());
     QCOMPARE(int(f.sim.sim.requests(ProviderSim::kTTMesaj).size()), 1);  // no further row

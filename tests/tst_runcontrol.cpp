@@ -81,9 +81,12 @@ void TestRunControl::interval() {
     }
     QCOMPARE(f.engine->timer().interval(), intervalMs);
     if (intervalMs <= 0) {
-        // Sending shows as on, yet no tick ever comes.
+        // Sending shows as on, yet no tick ever comes: nothing runs the timer,
+        // and a zero-interval one would have fired by the next event pass.
+        QVERIFY(f.engine->timer().isEnabled());
+        QVERIFY(!f.engine->timer().isActive());
         f.addPending(1);
-        QTest::qWait(200);
+        QCoreApplication::processEvents();
         QCOMPARE(f.pendingCount(), 1);
     }
 }

@@ -218,7 +218,12 @@ void TestSettings::editWhileRunningIsSeen() {
         return readSetting(path(), QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d"));
     };
     writeBytes(path(), "[S]\nK=1\n");
-    if (stillFirst) QTest::qWait(1200);
+    // The cache keeps a file whose status change is over a second old; no
+    // event marks that, and a set time moves the change time to now.
+    if (stillFirst)
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo(path()).metadataChangeTime().msecsTo(QDateTime::currentDateTime()) > 1100,
+            10000);
     QCOMPARE(read(), QStringLiteral("1"));
     QCOMPARE(read(), QStringLiteral("1"));
     const QDateTime modified = QFileInfo(path()).lastModified();

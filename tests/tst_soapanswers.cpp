@@ -1,4 +1,5 @@
 #include <QTest>
+#include <chrono>
 #include <ctime>
 #include <thread>
 
@@ -67,6 +68,17 @@ QByteArray pathOf(Op op) {
         default:
             return ProviderSim::kTTMesaj;
     }
+}
+
+// Asks for a stop once the simulator holds the request on `path`: the call
+// is then out, waiting for its answer.
+std::thread stopOnceReceived(const ProviderSim& sim, const QByteArray& path) {
+    return std::thread([&sim, path] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (sim.requests(path).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        requestProcessStop();
+    });
 }
 
 // Runs the operation and describes its result as text.
@@ -273,10 +285,7 @@ void TestSoapAnswers::receiveTimeout() {
 void TestSoapAnswers::stopRequestEndsAWaitingCall() {
     SimFixture f;
     f.sim.script(ProviderSim::kTTMesaj, {SimAnswer::delayed(60000)});
-    std::thread stopper([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        requestProcessStop();
-    });
+    std::thread stopper = stopOnceReceived(f.sim, ProviderSim::kTTMesaj);
     try {
         run(Op::Text);
         QFAIL("the call was not ended");
@@ -292,10 +301,7 @@ void TestSoapAnswers::stopRequestEndsAWaitingCall() {
 void TestSoapAnswers::stopGivesAnAnswerOnItsWayAGrace() {
     SimFixture f;
     f.sim.script(ProviderSim::kTTMesaj, {SimAnswer::delayed(800)});
-    std::thread stopper([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        requestProcessStop();
-    });
+    std::thread stopper = stopOnceReceived(f.sim, ProviderSim::kTTMesaj);
     QCOMPARE(run(Op::Text), QStringLiteral("ILETILDI"));
     stopper.join();
     clearProcessStopRequest();

@@ -17,6 +17,8 @@ public:
     // A suspended timer never fires (a single tick run by hand).
     void setSuspended(bool on);
     int interval() const { return interval_; }
+    // Whether a tick will come: enabled, not suspended, with an interval that ticks.
+    bool isActive() const { return timer_.isActive(); }
 
 signals:
     void timeout();

@@ -149,6 +149,7 @@ struct ProviderSim::Impl {
     bool stopped = false;
     bool recording = true;
     std::vector<SimRequest> log;
+    std::map<QByteArray, int> answers;  // by path, counted once written
     std::map<QByteArray, std::deque<SimAnswer>> scripts;
     std::map<QByteArray, SimAnswer> sticky;
     std::vector<std::pair<QByteArray, SimAnswer>> rows;
@@ -275,6 +276,11 @@ ProviderSim::ProviderSim(Mode mode, int port) : d(std::make_unique<Impl>()) {
     d->server->Post(R"(.*)", [this](const httplib::Request& in, httplib::Response& out) {
         d->handle(in, out);
     });
+    // The logger runs once the answer is written to the connection.
+    d->server->set_logger([this](const httplib::Request& in, const httplib::Response&) {
+        std::lock_guard lock(d->mutex);
+        ++d->answers[QByteArray::fromStdString(in.path)];
+    });
     d->server->set_socket_options(listenOptions);
     d->server->set_tcp_nodelay(true);
     setKeepAliveLimit(0);
@@ -326,6 +332,12 @@ std::vector<SimRequest> ProviderSim::requests(const QByteArray& path) const {
     for (const SimRequest& r : requests())
         if (r.path.split('?').first() == path) out.push_back(r);
     return out;
+}
+
+int ProviderSim::answered(const QByteArray& path) const {
+    std::lock_guard lock(d->mutex);
+    const auto it = d->answers.find(path);
+    return it == d->answers.end() ? 0 : it->second;
 }
 
 void ProviderSim::clearRequests() {

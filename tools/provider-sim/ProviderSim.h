@@ -80,6 +80,9 @@ public:
 
     std::vector<SimRequest> requests() const;
     std::vector<SimRequest> requests(const QByteArray& path) const;
+    // Answers on `path` the simulator has finished writing (a request still
+    // held by a delay has none yet).
+    int answered(const QByteArray& path) const;
     void clearRequests();
     // Keep a record of every request (on by default; long benchmark runs turn it off).
     void setRecording(bool on);
