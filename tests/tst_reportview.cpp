@@ -91,6 +91,9 @@ void TestReportView::chartTableAndUnknownTexts() {
     view.show();
     view.setRange(kFrom, kTo);
     QVERIFY(view.readingLabel()->isVisible());
+    // In the range row after "Yenile", not loose over the chart.
+    const QWidget* refresh = view.findChild<QWidget*>(QStringLiteral("ReportRefresh"));
+    QVERIFY(view.readingLabel()->x() > refresh->x());
     QVERIFY(answered(view));
     QVERIFY(!view.readingLabel()->isVisible());
     // Delivered, not delivered, waiting, unknown, refused or held.

@@ -72,6 +72,9 @@ QPushButton* button(const QString& name, const QString& text, QWidget* parent) {
 ReportView::ReportView(DataModule& fdm, QWidget* parent) : QWidget(parent), fdm_(fdm) {
     setObjectName(QStringLiteral("ReportView"));
     auto* range = new QHBoxLayout;
+    reading_ = new QLabel(this);
+    reading_->setObjectName(QStringLiteral("ReportReading"));
+    reading_->hide();
     auto* fromLabel = new QLabel(QStringLiteral("Tarih aralığı:"), this);
     fromLabel->setObjectName(QStringLiteral("ReportRangeLabel"));
     from_ = dateEdit(QStringLiteral("ReportFrom"), this);
@@ -104,9 +107,6 @@ ReportView::ReportView(DataModule& fdm, QWidget* parent) : QWidget(parent), fdm_
     error_->setWordWrap(true);
     error_->setStyleSheet(QStringLiteral("color: #b00020;"));
     error_->hide();
-    reading_ = new QLabel(this);
-    reading_->setObjectName(QStringLiteral("ReportReading"));
-    reading_->hide();
     table_ = new QTableWidget(this);
     table_->setObjectName(QStringLiteral("ReportTable"));
     table_->setAccessibleName(tx(u"Text.ReportTable", u"Teslim raporu"));
