@@ -68,7 +68,8 @@ int freeLocalPort() {
 QHash<QString, QStringList> textKeysInSources(const QString& sourceDir) {
     static const QRegularExpression named(QStringLiteral("\"(Text\\.[A-Za-z0-9_]+)\""));
     QHash<QString, QStringList> keys;
-    QDirIterator it(sourceDir, {"*.cpp", "*.h", "*.inl"}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(sourceDir, {"*.cpp", "*.h", "*.inl"}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString text = QString::fromUtf8(readBytes(path));
