@@ -155,6 +155,11 @@ void TestReport::logRowsWithOrWithoutTheIndex() {
     QCOMPARE(figures(s.report(kFrom, kTo)),
              (QStringList{"1/0/1/0/0/0/1/1", "0/0/0/0/0/0/0/0", "1/1/0/0/0/0/1/1",
                           "1/1/0/0/0/0/1/1", "3/2/1/0/0/0/3/3"}));
+    // Sent again after the year's end: the later day, though its text sorts first.
+    s.row(4, 1, "2025-12-31 23:59:00", "Dört", "ILETILDI", "12.31.2025");
+    s.logRow(4, "01.01.2026");
+    QCOMPARE(figures(s.report(QDate(2025, 12, 31), QDate(2026, 1, 1))),
+             (QStringList{"0/0/0/0/0/0/0/0", "1/1/0/0/0/0/1/1", "1/1/0/0/0/0/1/1"}));
 }
 
 void TestReport::csvForTurkishSpreadsheets() {

@@ -334,6 +334,15 @@ public:
     }
 };
 
+// LOG's "MM.dd.yyyy" as yyyyMMdd, so that MAX finds the latest day across a
+// year's end; a date written otherwise is taken as it is.
+QString sortableLogDate(const QString& column) {
+    return QStringLiteral(
+               "CASE WHEN substr(%1,3,1)='.' THEN substr(%1,7,4)||substr(%1,1,2)||substr(%1,4,2) "
+               "ELSE %1 END")
+        .arg(column);
+}
+
 class SqliteDialect final : public SqlDialect {
 public:
     QString name() const override { return QStringLiteral("SQLite"); }
@@ -426,15 +435,15 @@ public:
         QString log = QStringLiteral("NULL"), logJoin;
         if (r.withLog && r.logIndexed) {
             log = QStringLiteral(
-                      "(SELECT MAX(L.TARIH) FROM LOG L WHERE L.KAYITNO=CAST(S.%1 AS TEXT) AND "
+                      "(SELECT MAX(%2) FROM LOG L WHERE L.KAYITNO=CAST(S.%1 AS TEXT) AND "
                       "L.ISLEM='SMSGONDER')")
-                      .arg(r.keyField);
+                      .arg(r.keyField, sortableLogDate(QStringLiteral("L.TARIH")));
         } else if (r.withLog) {
             log = QStringLiteral("L.TARIH");
             logJoin = QStringLiteral(
-                          " LEFT JOIN (SELECT KAYITNO, MAX(TARIH) AS TARIH FROM LOG WHERE "
+                          " LEFT JOIN (SELECT KAYITNO, MAX(%2) AS TARIH FROM LOG WHERE "
                           "ISLEM='SMSGONDER' GROUP BY KAYITNO) L ON L.KAYITNO=CAST(S.%1 AS TEXT)")
-                          .arg(r.keyField);
+                          .arg(r.keyField, sortableLogDate(QStringLiteral("TARIH")));
         }
         return QStringLiteral(
                    "SELECT S.%1, S.%2, S.OPERATORSMSRESULT, S.%3, %4, CAST(S.%5 AS TEXT) FROM "
