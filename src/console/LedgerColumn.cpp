@@ -136,7 +136,7 @@ QVariant LedgerColumn::value(int row, int role) const {
         const QString seconds = QString::number(waitingSeconds_);
         if (role == Qt::DisplayRole) return uiText(QStringLiteral("Text.HoldWaiting")).arg(seconds);
         if (role == Qt::ToolTipRole)
-            return uiText(QStringLiteral("Text.CallWaiting")).arg(waitingKey_, seconds);
+            return WindowTexts::kCallWaiting.text().arg(waitingKey_, seconds);
         return QIcon::fromTheme(QStringLiteral("appointment-soon"),
                                 QApplication::style()->standardIcon(QStyle::SP_BrowserReload));
     }

@@ -52,10 +52,6 @@ static void initIcons() { Q_INIT_RESOURCE(icons); }
 
 namespace {
 const QString kTitle = QStringLiteral("Telvora");
-const QString kConfirmClose = QStringLiteral("Program kapatılacak ; Emin misiniz ?");
-const QString kPendingOpened = QStringLiteral("Yeni Eklenen SMS Listesi Açıldı ...");
-const QString kArchiveOpening = QStringLiteral("Arşiv Açılıyor ...");
-const QString kCallWaiting = QStringLiteral("Kayıt %1 gönderiliyor, yanıt %2 sn'dir bekleniyor");
 
 enum class Kind { Large, LargeToggle, Small, SmallToggle };
 
@@ -233,8 +229,9 @@ void MainWindow::buildRibbon() {
             group->findChild<QWidget*>(QStringLiteral("btnTaramaButton"))->setMinimumWidth(100);
             lblSure_ = new QLabel;
             lblSure_->setObjectName(QStringLiteral("LBLSure"));
-            setLocalizedText(lblSure_, QStringLiteral("Süre : 30 sn"));
-            setLocalizedToolTip(lblSure_, QStringLiteral("Süre : 30 sn"));
+            const QString interval = WindowTexts::kIntervalAtStart.turkishText().arg(30);
+            setLocalizedText(lblSure_, interval);
+            setLocalizedToolTip(lblSure_, interval);
             group->addWidget(lblSure_);
         }
     }
@@ -466,7 +463,7 @@ bool MainWindow::run(const std::function<void()>& command) {
 // --- close ---
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!shuttingDown_ && !ConfirmBox(this, kConfirmClose)) {
+    if (!shuttingDown_ && !ConfirmBox(this, WindowTexts::kConfirmClose.turkishText())) {
         event->ignore();
         return;
     }
@@ -570,7 +567,7 @@ void MainWindow::showCallWaiting() {
     const int seconds = int(callClock_.elapsed() / 1000);
     ledger_->setWaiting(callKey_, seconds);
     grid_->widenDerivedColumns();  // the count grows: the cell is read whole
-    callStatus_ = kCallWaiting.arg(callKey_).arg(seconds);
+    callStatus_ = WindowTexts::kCallWaiting.turkishText().arg(callKey_).arg(seconds);
     setStatusText(callStatus_);
 }
 
@@ -650,7 +647,8 @@ void MainWindow::switchListPage(int index) {
         tabDurum_->setCurrentIndex(listIndex);
         return;
     }
-    setStatusText(index == 0 ? kPendingOpened : kArchiveOpening);
+    setStatusText(
+        (index == 0 ? WindowTexts::kPendingOpened : WindowTexts::kArchiveOpening).turkishText());
     fdm_.setListPage(index == 0 ? DataModule::ListPage::Pending : DataModule::ListPage::Sent);
     reopenList(true);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <vector>
 
+#include "core/TextCatalog.h"
+
 class QObject;
 class QWidget;
 
@@ -18,6 +20,18 @@ struct UiText {
     bool whole = false;
 };
 const std::vector<UiText>& uiTexts();
+
+// The window's own texts that it shows through the table above.
+namespace WindowTexts {
+inline constexpr TextDef kIntervalAtStart{u"Text.IntervalAtStart", u"Süre : %1 sn"};
+inline constexpr TextDef kPendingOpened{u"Text.PendingOpened",
+                                        u"Yeni Eklenen SMS Listesi Açıldı ..."};
+inline constexpr TextDef kArchiveOpening{u"Text.ArchiveOpening", u"Arşiv Açılıyor ..."};
+inline constexpr TextDef kConfirmClose{u"Text.ConfirmClose",
+                                       u"Program kapatılacak ; Emin misiniz ?"};
+inline constexpr TextDef kCallWaiting{u"Text.CallWaiting",
+                                      u"Kayıt %1 gönderiliyor, yanıt %2 sn'dir bekleniyor"};
+}  // namespace WindowTexts
 // The text of a key of the table in the chosen language.
 QString uiText(const QString& key);
 
