@@ -53,6 +53,8 @@ void followState(const EngineThread& engine, HeadlessPanel& panel) {
 // Today's sends so far, so a restart does not start the service's figure
 // at 0; -1 when the database cannot tell.
 int sendsToday(DataModule& dm) {
+    // Start-up could not connect: no second wait for a server that is down.
+    if (!dm.db.isOpen()) return -1;
     try {
         const ListQuery::Statement st =
             ListQuery::sendsOn(dm.db.dialect(), dm.settings(), QDate::currentDate());
