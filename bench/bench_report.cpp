@@ -110,6 +110,7 @@ void benchSize(int rows, int spreadDays, bool process) {
     const double warm = best([&] { return inProcess(fdm, &sent); });
     const double child = process ? best([&] { return asProcess(ini); }) : 0;
     fdm.db.execute(QStringLiteral("DROP INDEX IX_LOG_KAYITNO"));
+    fdm.db.execute(QStringLiteral("DROP INDEX IX_LOG_SENT"));
     int sentWithout = 0;
     const double without = best([&] { return inProcess(fdm, &sentWithout); });
     if (sentWithout != sent) qFatal("the report without the index counts otherwise");

@@ -21,13 +21,11 @@ void ReportFixture::row(int id, int status, const QString& date, const QString& 
     if (!log.isEmpty()) logRow(id, log);
 }
 
-void ReportFixture::logRow(int id, const QString& day, const QString& action) {
+void ReportFixture::logRow(const QString& key, const QString& day, const QString& action) {
     store.exec(QStringLiteral("INSERT INTO LOG (TARIH, SAAT, [TABLE], [USER], ISLEM, KAYITNO, "
                               "DEGISIKLIK) VALUES ('%1', '10:00:00', 'RES', 'SMS', '%3', '%2', "
                               "'GONDERILDI')")
-                   .arg(day)
-                   .arg(id)
-                   .arg(action));
+                   .arg(day, key, action));
 }
 
 void ReportFixture::ledger(int id, const char* state, const QString& lastAttempt, int attempts) {

@@ -21,7 +21,12 @@ struct ReportFixture {
     void row(int id, int status, const QString& date, const QString& text, const QString& result,
              const QString& log = {});
     // A LOG row under a record number: the mark's, or the front office's own.
-    void logRow(int id, const QString& day, const QString& action = QStringLiteral("SMSGONDER"));
+    void logRow(int id, const QString& day, const QString& action = QStringLiteral("SMSGONDER")) {
+        logRow(QString::number(id), day, action);
+    }
+    // The same under a record number written as `key`.
+    void logRow(const QString& key, const QString& day,
+                const QString& action = QStringLiteral("SMSGONDER"));
     void ledger(int id, const char* state, const QString& lastAttempt = {}, int attempts = 1);
 
     DeliveryReport report(const QDate& from, const QDate& to) {

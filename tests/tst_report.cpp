@@ -135,30 +135,47 @@ void TestReport::partsFollowTheShiftSetting() {
 
 void TestReport::logRowsWithOrWithoutTheIndex_data() {
     QTest::addColumn<bool>("indexed");
-    QTest::newRow("LOG with its index") << true;
-    QTest::newRow("LOG without it") << false;
+    QTest::addColumn<QString>("key");
+    // On SQLite the rowid key merges with LOG in key order; another key joins it.
+    QTest::newRow("rowid key, LOG with its indexes") << true << "ID";
+    QTest::newRow("rowid key, LOG without them") << false << "ID";
+    QTest::newRow("another key, LOG with its indexes") << true << "KAYITNO";
+    QTest::newRow("another key, LOG without them") << false << "KAYITNO";
 }
 
 // A row's own SMSGONDER rows tell its day, the latest of them; the front
-// office's other rows under the same number do not. The same with a LOG
-// that lacks the index (a front office's), read in one pass then.
+// office's other rows under the same number, and rows under the number
+// written otherwise, do not. The same with a LOG that lacks the indexes (a
+// front office's), read in one pass then.
 void TestReport::logRowsWithOrWithoutTheIndex() {
     QFETCH(bool, indexed);
+    QFETCH(QString, key);
     ReportFixture s;
-    if (!indexed) s.store.dropIndex("LOG", "IX_LOG_KAYITNO");
+    if (!indexed) {
+        s.store.dropIndex("LOG", "IX_LOG_KAYITNO");
+        if (!s.store.standin()) s.store.dropIndex("LOG", "IX_LOG_SENT");
+    }
+    s.fdm->settings().keyField = key;
+    const auto report = [&](const QDate& from, const QDate& to) {
+        s.store.exec("UPDATE SMS SET KAYITNO = ID");
+        return figures(s.report(from, to));
+    };
     s.row(1, 1, "2026-03-01 10:00:00", "Bir", "ILETILDI", "03.02.2026");
     s.logRow(1, "03.03.2026");
     s.logRow(1, "03.04.2026", "REZERVASYON");
+    s.logRow("01", "03.04.2026");
+    s.logRow("1.0", "03.04.2026");
     s.row(2, 1, "2026-03-01 10:00:00", "İki", "ILETILMEDI");
     s.logRow(2, "03.04.2026", "CHECKIN");
+    s.logRow("2x", "03.04.2026");
     s.row(3, 1, "2026-03-04 10:00:00", "Üç", "ILETILDI", "03.04.2026");
-    QCOMPARE(figures(s.report(kFrom, kTo)),
+    QCOMPARE(report(kFrom, kTo),
              (QStringList{"1/0/1/0/0/0/1/1", "0/0/0/0/0/0/0/0", "1/1/0/0/0/0/1/1",
                           "1/1/0/0/0/0/1/1", "3/2/1/0/0/0/3/3"}));
     // Sent again after the year's end: the later day, though its text sorts first.
     s.row(4, 1, "2025-12-31 23:59:00", "Dört", "ILETILDI", "12.31.2025");
     s.logRow(4, "01.01.2026");
-    QCOMPARE(figures(s.report(QDate(2025, 12, 31), QDate(2026, 1, 1))),
+    QCOMPARE(report(QDate(2025, 12, 31), QDate(2026, 1, 1)),
              (QStringList{"0/0/0/0/0/0/0/0", "1/1/0/0/0/0/1/1", "1/1/0/0/0/0/1/1"}));
 }
 

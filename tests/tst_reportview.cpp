@@ -34,6 +34,7 @@ private slots:
     void chartTableAndUnknownTexts();
     void newestFirstWithoutQuietDays();
     void textsInTheChosenLanguage();
+    void slowReportLeavesTheWindowFreeAndStops_data();
     void slowReportLeavesTheWindowFreeAndStops();
     void exportsCsv();
     void tabTakesTheGridsPlace();
@@ -157,12 +158,20 @@ void TestReportView::textsInTheChosenLanguage() {
     QVERIFY(readBytes(path).startsWith("\xEF\xBB\xBFGün;Gönderilen;"));
 }
 
+void TestReportView::slowReportLeavesTheWindowFreeAndStops_data() {
+    QTest::addColumn<QString>("updateTable");
+    QTest::newRow("joined with LOG by Qt's driver") << "SMS";
+    QTest::newRow("read through SQLite's own interface") << "";
+}
+
 // A report that takes long (here a message table whose every read first
 // counts to four billion) runs beside the window: its event loop goes on,
 // a newer request supersedes it, and a stop cancels the query at once
 // instead of waiting for it.
 void TestReportView::slowReportLeavesTheWindowFreeAndStops() {
+    QFETCH(QString, updateTable);
     Seeded s;
+    s.fdm->settings().updateTableName = updateTable;
     s.store.exec(
         "CREATE VIEW SLOW AS SELECT S.* FROM SMS S, (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL "
         "SELECT n+1 FROM c WHERE n < 4000000000) SELECT count(*) AS k FROM c) W");

@@ -47,9 +47,12 @@ void TestSchema::firstStartCreatesEverything() {
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
     f.start();
-    QCOMPARE(f.objects(),
-             (QStringList{"DTSMSJOBS", "IX_LOG_KAYITNO", "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH",
-                          "LOG", "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
+    // SQL Server's LOG is the front office's: only SQLite's gets the merge's index.
+    QStringList objects{
+        "DTSMSJOBS", "IX_LOG_KAYITNO", "IX_LOG_SENT",   "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH",
+        "LOG",       "QFO_RES_SMS",    "QFO_SMS_RAPOR", "SMS",          "TELVORA_DELIVERY"};
+    if (f.standin()) objects.removeOne("IX_LOG_SENT");
+    QCOMPARE(f.objects(), objects);
     QCOMPARE(f.columns("SMS"),
              (QStringList{"ID", "TEL", "MESAJ", "DURUM", "TABLENAME", "KAYITNO", "GTARIH", "SMSTUR",
                           "KULLANICI", "SONUC", "OPERATORSMSID", "OPERATORSMSRESULT"}));
@@ -259,8 +262,8 @@ void TestSchema::odbcConnectionGetsTheStatementsOfItsServer() {
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(panel.progressLines.contains(QStringLiteral("Şema: hazır (SQLite)")));
     QCOMPARE(f.objects(),
-             (QStringList{"IX_LOG_KAYITNO", "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH", "LOG",
-                          "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
+             (QStringList{"IX_LOG_KAYITNO", "IX_LOG_SENT", "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH",
+                          "LOG", "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
     for (SchemaView view : {SchemaView::ResSms, SchemaView::SmsRapor})
         QCOMPARE(f.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='%1'")
                               .arg(viewName(view)))
@@ -405,6 +408,7 @@ void TestSchema::logIndexIsMadeOrTold() {
     StoreFixture f;
     f.start();
     f.dropIndex("LOG", "IX_LOG_KAYITNO");
+    if (!f.standin()) f.dropIndex("LOG", "IX_LOG_SENT");
     if (!frontOffice.isEmpty()) f.exec(frontOffice);
     writeSetting(f.iniPath(), "Veritabani", "SMS Table Durum Update Table Name", updateTable);
     RecordingPanel panel;
@@ -413,6 +417,7 @@ void TestSchema::logIndexIsMadeOrTold() {
     f.start();
     if (!f.standin()) {
         QVERIFY(f.objects().contains("IX_LOG_KAYITNO"));
+        QVERIFY(f.objects().contains("IX_LOG_SENT"));
         QVERIFY2(panel.messages.isEmpty(), qPrintable(panel.messages.join(u'\n')));
         return;
     }

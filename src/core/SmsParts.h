@@ -17,5 +17,8 @@ struct SmsParts {
 
 SmsParts countSmsParts(const QString& text, bool turkishShift);
 
+// A text of at most this many UTF-16 units is one part in every encoding.
+inline constexpr int kAlwaysOnePart = 70;
+
 // "GSM 7-bit", "GSM 7-bit (Türkçe)" or "UCS-2".
 QString smsEncodingName(SmsEncoding encoding);

@@ -6,9 +6,9 @@
 #include <QSqlRecord>
 
 #include "core/Errors.h"
-#include "core/SmsParts.h"
 #include "core/TextCatalog.h"
 #include "engine/DeliveryResults.h"
+#include "engine/ReportRows.h"
 #include "gateways/ProviderCredit.h"
 #include "settings/Settings.h"
 #include "store/DataModule.h"
@@ -17,45 +17,6 @@
 #include "store/SchemaSetup.h"
 
 namespace {
-// Digits at [at, at + n) as a number; -1 when one is not a digit.
-int digits(QStringView text, qsizetype at, qsizetype n) {
-    if (text.size() < at + n) return -1;
-    int value = 0;
-    for (qsizetype i = at; i < at + n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9') return -1;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
-}
-
-// The day of a date text in the forms below, read by position: a report
-// reads one or two for every row, and QDate::fromString costs more than the
-// rest of the row.
-QDate dayOfText(QStringView text) {
-    const auto day = [](int y, int m, int d) {
-        return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
-    };
-    if (text.size() >= 10 && text[4] == u'-' && text[7] == u'-')  // yyyy-MM-dd...
-        return day(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
-    if (text.size() >= 10 && text[2] == u'.' && text[5] == u'.')  // MM.dd.yyyy
-        return day(digits(text, 6, 4), digits(text, 0, 2), digits(text, 3, 2));
-    if (text.size() >= 8)  // yyyyMMdd
-        return day(digits(text, 0, 4), digits(text, 4, 2), digits(text, 6, 2));
-    return {};
-}
-
-// A date column read back: a date-time from SQL Server, ISO text from SQLite,
-// or the text a LOG row is written with ("MM.dd.yyyy", or "yyyyMMdd" on a
-// SQL Server LOG whose date column is text).
-QDate dayOf(const QVariant& v) {
-    if (v.isNull()) return {};
-    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().date();
-    if (v.metaType().id() == QMetaType::QDate) return v.toDate();
-    const QString text = v.toString();
-    return dayOfText(QStringView(text).trimmed());
-}
-
 // The date column the report groups by: the setting's, else GTARIH where the table has it.
 QString reportDateField(DataModule& fdm, const QString& table) {
     const QString& date = fdm.settings().dateField;
@@ -93,8 +54,8 @@ QHash<QString, LedgerMark> ledgerMarks(DataModule& fdm, const QString& table) {
     QHash<QString, LedgerMark> marks;
     QSqlQuery q = fdm.db.select(fdm.db.dialect().reportLedgerStatement(), {table});
     while (q.next())
-        marks.insert(q.value(0).toString(),
-                     {q.value(1).toString().trimmed(), dayOf(q.value(2)), q.value(3).toInt()});
+        marks.insert(q.value(0).toString(), {q.value(1).toString().trimmed(),
+                                             reportDayOf(q.value(2)), q.value(3).toInt()});
     if (q.lastError().isValid()) raiseError(driverErrorText(q.lastError()));
     q.finish();
     return marks;
@@ -111,12 +72,13 @@ struct Tally {
     }
 
     // `requests`: the provider may have billed a row tried more than once.
-    void sent(const QDate& day, const QString& result, const QString& text, int requests) {
+    void sent(const QDate& day, const ReportRows& row, int requests) {
         ReportDay* d = dayFor(day);
         if (!d) return;
         ++d->sent;
         d->requests += std::max(1, requests);
-        d->parts += countSmsParts(text, turkishShift).parts;
+        d->parts += row.parts(turkishShift);
+        const QString result = row.result();
         const std::optional<DeliveryOutcome> outcome = outcomeOf(result);
         switch (outcome.value_or(DeliveryOutcome::Waiting)) {
             case DeliveryOutcome::Delivered:
@@ -208,35 +170,28 @@ DeliveryReport buildDeliveryReport(DataModule& fdm, const QDate& from, const QDa
     DeliveryReport report{from, to, s.tableName, providerServiceFor(s).name, {}, {}, {}};
     for (QDate d = from; d <= to; d = d.addDays(1)) report.days << ReportDay{d};
     const ReportSource source = sourceOf(fdm);
-    const SqlDialect& dialect = fdm.db.dialect();
     const QHash<QString, LedgerMark> ledger = ledgerMarks(fdm, tableIdentity(s.tableName));
     Tally tally{report, readSetting(s.iniPath, Keys::TurkishShift) == u"1"};
     // A row sent just after midnight may be dated the day before.
-    QSqlQuery q =
-        fdm.db.select(dialect.reportStatement(source), {dialect.reportSince(from.addDays(-1))});
+    const std::unique_ptr<ReportRows> rows = readReportRows(fdm, source, from.addDays(-1));
     const LedgerMark none;
-    // Only the columns a row's kind needs are read: a value costs a copy.
-    while (q.next()) {
-        const int status = q.value(1).toInt();
-        const auto entry = ledger.constFind(q.value(5).toString());
+    // Only what a row's kind needs is read: a value costs a copy.
+    while (rows->next()) {
+        const int status = rows->status();
+        const auto entry = ledger.isEmpty() ? ledger.cend() : ledger.constFind(rows->key());
         const LedgerMark& mark = entry == ledger.cend() ? none : *entry;
-        const auto rowDay = [&q] { return dayOf(q.value(0)); };
         const auto attemptOr = [&] {
-            return mark.lastAttempt.isValid() ? mark.lastAttempt : rowDay();
+            return mark.lastAttempt.isValid() ? mark.lastAttempt : rows->rowDay();
         };
         if (status == 1 || mark.state == u"sent-not-marked") {
-            const QDate logDay = dayOf(q.value(4));
-            tally.sent(logDay.isValid() ? logDay : rowDay(), q.value(2).toString(),
-                       q.value(3).toString(), mark.attempts);
+            const QDate logDay = rows->logDay();
+            tally.sent(logDay.isValid() ? logDay : rows->rowDay(), *rows, mark.attempts);
         } else if (mark.state == u"unknown" || mark.state == u"sending") {
             tally.unknown(attemptOr(), mark.attempts);
         } else if (mark.state == u"refused" || mark.state == u"held") {
             tally.notSent(attemptOr());
         }
     }
-    // A read cut short (interrupted, the connection lost) must not pass for the whole.
-    if (q.lastError().isValid()) raiseError(driverErrorText(q.lastError()));
-    q.finish();  // no read stays open on the connection
     for (const ReportDay& d : report.days) report.total += d;
     return report;
 }

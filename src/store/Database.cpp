@@ -1,5 +1,6 @@
 #include "store/Database.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <QAtomicInt>
@@ -375,6 +376,52 @@ QSqlQuery Database::select(const QString& sql, const QVariantList& values) {
     finishReading();
     if (!sqliteFile_.isEmpty()) refreshSqliteSchema();
     return run(sql, values);
+}
+
+namespace {
+void bindSqlite(sqlite3_stmt* statement, const QVariantList& values) {
+    int at = 0;
+    for (const QVariant& v : values) {
+        ++at;
+        if (v.isNull())
+            sqlite3_bind_null(statement, at);
+        else if (v.metaType().id() == QMetaType::Int || v.metaType().id() == QMetaType::LongLong)
+            sqlite3_bind_int64(statement, at, v.toLongLong());
+        else
+            sqlite3_bind_text(statement, at, v.toString().toUtf8().constData(), -1,
+                              SQLITE_TRANSIENT);
+    }
+}
+}  // namespace
+
+std::unique_ptr<SqliteRead> Database::sqliteRead(const QString& sql, const QVariantList& values) {
+    ensureOpen();
+    sqlite3* handle = sqliteHandle(connection());
+    if (!handle) return nullptr;
+    runSelectHook(sql);
+    finishReading();
+    refreshSqliteSchema();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &statement, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(statement);
+        raiseError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    }
+    bindSqlite(statement, values);
+    if (cancel_) {
+        if (cancel_->cancelled()) {
+            sqlite3_finalize(statement);
+            raiseError(cancelledText());
+        }
+        cancel_->watch(connection(), QSqlQuery());
+    }
+    // A lost file is found by the next statement Qt runs, which closes the
+    // connection: it cannot close under statements still open here.
+    return std::make_unique<SqliteRead>(handle, statement, [this](const QString& text) {
+        if (cancel_ && cancel_->cancelled())
+            raiseError(cancelledText() + QStringLiteral(" (%1)").arg(text));
+        raiseError(processStopRequested() ? stoppedText(text) : text);
+    });
 }
 
 // SQLite compiles a statement against the schema the connection last read and

@@ -5,12 +5,14 @@
 #include <QSqlQuery>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "store/ConnectionString.h"
 #include "store/DriverDetails.h"
 #include "store/SqlDialect.h"
+#include "store/SqliteRead.h"
 #include "store/StatementCache.h"
 
 // The one connection `DB`. It opens on first use and stays open until a
@@ -66,6 +68,10 @@ public:
     // result is closed when the next statement runs on the connection: read
     // what is needed first.
     QSqlQuery select(const QString& sql, const QVariantList& values = {});
+    // The same through SQLite's own interface, for a read of very many rows;
+    // nullptr unless the connection is SQLite through Qt's driver. Selects
+    // made this way stay open side by side until they are destroyed.
+    std::unique_ptr<SqliteRead> sqliteRead(const QString& sql, const QVariantList& values = {});
     // Writes a new row and returns the key the database gave it (NULL when it
     // tells none): the insert's own answer, read with it.
     QVariant insertReturningKey(const QString& insert, const QVariantList& values);

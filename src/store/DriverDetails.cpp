@@ -79,6 +79,10 @@ QString odbcDbmsName(const QSqlDatabase& db) {
     return SQL_SUCCEEDED(r) ? QString::fromUtf8(reinterpret_cast<const char*>(name)) : QString();
 }
 
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    return isOdbc(db) ? nullptr : driverHandle<sqlite3*>(db.driver()->handle());
+}
+
 QString sqliteMainFile(const QSqlDatabase& db) {
     QSqlQuery list(db);
     if (!list.exec(QStringLiteral("PRAGMA database_list"))) return {};
@@ -109,7 +113,7 @@ bool connectionLost(const QSqlDatabase& db, const QSqlQuery& failed) {
 }
 
 bool runSqliteScript(const QSqlDatabase& db, const QString& sql, QString* error, int* code) {
-    auto* handle = driverHandle<sqlite3*>(db.driver()->handle());
+    sqlite3* handle = sqliteHandle(db);
     if (!handle) {
         *error = QStringLiteral("SQLite bağlantısı açık değil");
         *code = SQLITE_MISUSE;
@@ -149,14 +153,13 @@ int openLockFile(const QString& path, const QString& ownerOf) {
 void waitForSqliteLocks(const QSqlDatabase& db, int timeoutMs) {
     static int timeout = 0;  // one value for every connection of the process
     timeout = timeoutMs;
-    if (auto* handle = driverHandle<sqlite3*>(db.driver()->handle()))
-        sqlite3_busy_handler(handle, waitOrGiveUp, &timeout);
+    if (sqlite3* handle = sqliteHandle(db)) sqlite3_busy_handler(handle, waitOrGiveUp, &timeout);
 }
 
 CancelOnStop::CancelOnStop(const QSqlDatabase& db, std::function<const QSqlResult*()> statement,
                            int limitSeconds, bool onStop) {
     if (::pipe2(wake_, O_CLOEXEC) != 0) return;
-    sqlite3* lite = isOdbc(db) ? nullptr : driverHandle<sqlite3*>(db.driver()->handle());
+    sqlite3* lite = sqliteHandle(db);
     const int wake = wake_[0];
     const int timeoutMs = limitSeconds > 0 ? limitSeconds * 1000 : -1;
     const int stopFd = onStop ? processStopFd() : -1;  // poll() skips a negative one
@@ -191,7 +194,7 @@ CancelOnStop::~CancelOnStop() {
 
 void StatementCancel::watch(const QSqlDatabase& db, const QSqlQuery& query) {
     const std::lock_guard lock(mutex_);
-    sqlite_ = isOdbc(db) ? nullptr : driverHandle<sqlite3*>(db.driver()->handle());
+    sqlite_ = sqliteHandle(db);
     odbcResult_ = isOdbc(db) ? query.result() : nullptr;
 }
 

@@ -10,12 +10,17 @@
 #include <thread>
 
 class QSqlResult;
+struct sqlite3;
 
 // What Qt's SQL drivers do not tell by themselves: the DBMS behind an ODBC
 // connection, whether a failure means the connection is gone, SQLite scripts.
 
 // The DBMS name an open ODBC connection reports (SQLGetInfo SQL_DBMS_NAME).
 QString odbcDbmsName(const QSqlDatabase& db);
+
+// The sqlite3 handle of a connection through Qt's SQLite driver; nullptr
+// otherwise (the SQLite ODBC driver keeps its own).
+sqlite3* sqliteHandle(const QSqlDatabase& db);
 
 // The file of the main database of an open SQLite connection (through Qt's
 // driver or the SQLite ODBC driver); empty for one in memory.

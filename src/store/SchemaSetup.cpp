@@ -155,11 +155,12 @@ void createIndexes(SetupConnection& c, const QString& table) {
 // The embedded LOG gets the report's index; a front-office LOG without one
 // is only told about, once a start: its table is not ours to change.
 void prepareLogIndex(SetupConnection& c, const QString& iniPath, const QString& messageTable) {
-    std::optional<SchemaStatement> index;
-    if (!guarded([&] { index = c.dialect().createLogIndex(); })) return;
-    if (index && !guarded([&] { apply(c.db, *index); }))
-        report(tx(u"Text.SchemaIndexFailed", u"Şema: %1 dizini kurulamadı: %2")
-                   .arg(QStringLiteral("LOG"), index->sql));
+    QList<SchemaStatement> indexes;
+    if (!guarded([&] { indexes = c.dialect().createLogIndexes(); })) return;
+    for (const SchemaStatement& index : indexes)
+        if (!guarded([&] { apply(c.db, index); }))
+            report(tx(u"Text.SchemaIndexFailed", u"Şema: %1 dizini kurulamadı: %2")
+                       .arg(QStringLiteral("LOG"), index.sql));
     const bool marksWithLog = !readSetting(iniPath, Keys::UpdateTableName, messageTable).isEmpty();
     if (const QString note = missingLogIndexNote(c.db, marksWithLog); !note.isEmpty())
         OperatorPanel::current().showMessage(tx(u"Text.SchemaPrefix", u"Şema: ") + note);

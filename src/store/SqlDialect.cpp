@@ -231,7 +231,7 @@ public:
 
     // LOG belongs to the front-office database there.
     std::optional<SchemaStatement> createLogTable() const override { return std::nullopt; }
-    std::optional<SchemaStatement> createLogIndex() const override { return std::nullopt; }
+    QList<SchemaStatement> createLogIndexes() const override { return {}; }
 
     // Any index led by KAYITNO serves, whatever the front office named it.
     QString logIndexProbe() const override {
@@ -375,10 +375,15 @@ public:
                            "[USER] text, ISLEM text, KAYITNO text, DEGISIKLIK text)")};
     }
 
-    std::optional<SchemaStatement> createLogIndex() const override {
-        return SchemaStatement{{},
-                               QStringLiteral("CREATE INDEX IF NOT EXISTS IX_LOG_KAYITNO ON LOG "
-                                              "(KAYITNO, ISLEM)")};
+    // The second holds all the report reads of a send's LOG rows, in the
+    // order of the message table's numeric key.
+    QList<SchemaStatement> createLogIndexes() const override {
+        return {{{},
+                 QStringLiteral("CREATE INDEX IF NOT EXISTS IX_LOG_KAYITNO ON LOG "
+                                "(KAYITNO, ISLEM)")},
+                {{},
+                 QStringLiteral("CREATE INDEX IF NOT EXISTS IX_LOG_SENT ON LOG (ISLEM, "
+                                "CAST(KAYITNO AS INTEGER), KAYITNO, TARIH)")}};
     }
 
     QString logIndexProbe() const override {
@@ -449,6 +454,19 @@ public:
                    "SELECT S.%1, S.%2, S.OPERATORSMSRESULT, S.%3, %4, CAST(S.%5 AS TEXT) FROM "
                    "%6 S%7 WHERE S.%1>=?")
             .arg(r.dateField, r.statusField, r.messageField, log, r.keyField, r.table, logJoin);
+    }
+
+    QString reportRowsStatement(const ReportSource& r, bool inKeyOrder) const override {
+        return QStringLiteral(
+                   "SELECT S.%1, S.%2, S.OPERATORSMSRESULT, S.%3, S.%4 FROM %5 S WHERE S.%1>=?%6")
+            .arg(r.dateField, r.statusField, r.messageField, r.keyField, r.table,
+                 inKeyOrder ? QStringLiteral(" ORDER BY S.%1").arg(r.keyField) : QString());
+    }
+
+    QString reportLogStatement() const override {
+        return QStringLiteral(
+            "SELECT CAST(KAYITNO AS INTEGER), KAYITNO, TARIH FROM LOG WHERE ISLEM='SMSGONDER' "
+            "AND CAST(KAYITNO AS INTEGER)>=? ORDER BY CAST(KAYITNO AS INTEGER)");
     }
 
     QString reportLedgerStatement() const override {

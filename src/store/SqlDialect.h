@@ -53,9 +53,9 @@ public:
     // SMS's GTARIH default, unless that column has a default of any name.
     virtual std::optional<SchemaStatement> addDateDefault() const = 0;
     virtual std::optional<SchemaStatement> createLogTable() const = 0;
-    // The index the delivery report finds a row's LOG row by, on the LOG the
-    // set-up makes; none where LOG is the front office's.
-    virtual std::optional<SchemaStatement> createLogIndex() const = 0;
+    // The indexes the delivery report finds a row's LOG rows by, on the LOG
+    // the set-up makes; none where LOG is the front office's.
+    virtual QList<SchemaStatement> createLogIndexes() const = 0;
     // A row when LOG has an index whose first column is KAYITNO.
     virtual QString logIndexProbe() const = 0;
     // What an administrator runs on a front-office LOG without one.
@@ -84,6 +84,15 @@ public:
     // name of the table (tableIdentity).
     virtual QString reportLedgerStatement() const = 0;
     virtual QVariant reportSince(const QDate& day) const = 0;
+    // The same rows without the LOG column, in key order when `inKeyOrder`,
+    // and the LOG rows of sends from a key on (value: that key) in the same
+    // order, as numbers: key, key as written, date. Where the key is SQLite's
+    // rowid the two merge in one pass, with no lookup a row. Empty where the
+    // dialect has no such read.
+    virtual QString reportRowsStatement(const ReportSource&, bool /*inKeyOrder*/) const {
+        return {};
+    }
+    virtual QString reportLogStatement() const { return {}; }
     // The day a LOG row is written with: on SQL Server a text every login's
     // language reads alike; SQLite's LOG keeps the text it always had.
     virtual QVariant logDate(const QDate& day) const = 0;
