@@ -60,9 +60,9 @@ void TestHeadless::onceOnEmptyFolderSetsEverythingUp() {
     QVERIFY(first.out.contains(u"Ayarlar okundu"));
     QVERIFY(first.out.contains(u"Şema: hazır (SQLite)"));
     QCOMPARE(fileMode(f.iniPath()), 0600);
-    QCOMPARE(f.objects(), (QStringList{"DTSMSJOBS", "IX_LOG_KAYITNO", "IX_LOG_SENT", "IX_SMS_DURUM",
-                                       "IX_SMS_DURUM_GTARIH", "LOG", "QFO_RES_SMS", "QFO_SMS_RAPOR",
-                                       "SMS", "TELVORA_DELIVERY"}));
+    QCOMPARE(f.objects(), (QStringList{"DTSMSJOBS", "IX_DELIVERY_REPORT", "IX_LOG_KAYITNO",
+                                       "IX_LOG_SENT", "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH", "LOG",
+                                       "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
     const QByteArray settings = readBytes(f.iniPath());
     QVERIFY(settings.contains("Tablolar Yaratıldı=1"));
     // The complete template, although the run stopped before the show step.

@@ -47,11 +47,15 @@ void TestSchema::firstStartCreatesEverything() {
     RecordingPanel panel;
     ScopedOperatorPanel scope(panel);
     f.start();
-    // SQL Server's LOG is the front office's: only SQLite's gets the merge's index.
-    QStringList objects{
-        "DTSMSJOBS", "IX_LOG_KAYITNO", "IX_LOG_SENT",   "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH",
-        "LOG",       "QFO_RES_SMS",    "QFO_SMS_RAPOR", "SMS",          "TELVORA_DELIVERY"};
-    if (f.standin()) objects.removeOne("IX_LOG_SENT");
+    // SQL Server's LOG is the front office's, and its filtered indexes take no OR:
+    // only SQLite gets the report's indexes beyond IX_LOG_KAYITNO.
+    QStringList objects{"DTSMSJOBS",   "IX_DELIVERY_REPORT", "IX_LOG_KAYITNO",
+                        "IX_LOG_SENT", "IX_SMS_DURUM",       "IX_SMS_DURUM_GTARIH",
+                        "LOG",         "QFO_RES_SMS",        "QFO_SMS_RAPOR",
+                        "SMS",         "TELVORA_DELIVERY"};
+    if (f.standin())
+        objects.removeIf(
+            [](const QString& o) { return o.endsWith("_SENT") || o.endsWith("_REPORT"); });
     QCOMPARE(f.objects(), objects);
     QCOMPARE(f.columns("SMS"),
              (QStringList{"ID", "TEL", "MESAJ", "DURUM", "TABLENAME", "KAYITNO", "GTARIH", "SMSTUR",
@@ -261,9 +265,9 @@ void TestSchema::odbcConnectionGetsTheStatementsOfItsServer() {
     auto fdm = f.start(&error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(panel.progressLines.contains(QStringLiteral("Şema: hazır (SQLite)")));
-    QCOMPARE(f.objects(),
-             (QStringList{"IX_LOG_KAYITNO", "IX_LOG_SENT", "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH",
-                          "LOG", "QFO_RES_SMS", "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
+    QCOMPARE(f.objects(), (QStringList{"IX_DELIVERY_REPORT", "IX_LOG_KAYITNO", "IX_LOG_SENT",
+                                       "IX_SMS_DURUM", "IX_SMS_DURUM_GTARIH", "LOG", "QFO_RES_SMS",
+                                       "QFO_SMS_RAPOR", "SMS", "TELVORA_DELIVERY"}));
     for (SchemaView view : {SchemaView::ResSms, SchemaView::SmsRapor})
         QCOMPARE(f.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='%1'")
                               .arg(viewName(view)))

@@ -71,7 +71,9 @@ void TestSqlServer::viewsRunAsDynamicSqlOnlyWhenMissing() {
 }
 
 void TestSqlServer::deliveryLedgerIsMadeOnlyWhenMissing() {
-    const SchemaStatement s = SqlDialect::sqlServer().createDeliveryLedger();
+    const QList<SchemaStatement> steps = SqlDialect::sqlServer().createDeliveryLedger();
+    QCOMPARE(steps.size(), 1);
+    const SchemaStatement& s = steps.first();
     QVERIFY(s.probe.isEmpty());
     QVERIFY(
         s.sql.startsWith(u"IF OBJECT_ID(N'TELVORA_DELIVERY', N'U') IS NULL\n"

@@ -83,9 +83,8 @@ constexpr qsizetype kKeysPerQuery = 500;
 }  // namespace
 
 void DeliveryLedger::ensureTable() {
-    const SchemaStatement step = db_.dialect().createDeliveryLedger();
-    if (!step.probe.isEmpty() && db_.select(step.probe).next()) return;
-    db_.execute(step.sql);
+    for (const SchemaStatement& step : db_.dialect().createDeliveryLedger())
+        if (step.probe.isEmpty() || !db_.select(step.probe).next()) db_.execute(step.sql);
 }
 
 bool DeliveryLedger::tableExists() {

@@ -240,8 +240,8 @@ public:
             "INDEX_COL(N'LOG', index_id, 1) = N'KAYITNO'");
     }
 
-    SchemaStatement createDeliveryLedger() const override {
-        return {{}, QString::fromUtf16(kMssqlDeliveryLedger)};
+    QList<SchemaStatement> createDeliveryLedger() const override {
+        return {{{}, QString::fromUtf16(kMssqlDeliveryLedger)}};
     }
 
     // The poll's day limit makes the second one narrow without a filter.
@@ -392,8 +392,13 @@ public:
             "i.seqno = 0 AND lower(i.name) = 'kayitno'");
     }
 
-    SchemaStatement createDeliveryLedger() const override {
-        return {{}, QString::fromUtf16(kSqliteDeliveryLedger)};
+    // The report's few entries, found without reading every entry of a year.
+    QList<SchemaStatement> createDeliveryLedger() const override {
+        return {{{}, QString::fromUtf16(kSqliteDeliveryLedger)},
+                {{},
+                 QStringLiteral("CREATE INDEX IF NOT EXISTS IX_DELIVERY_REPORT ON "
+                                "TELVORA_DELIVERY (MSGTABLE) WHERE %1")
+                     .arg(kReportLedgerEntries)}};
     }
 
     // The poll's index holds only rows still waiting for a result.

@@ -60,8 +60,9 @@ public:
     virtual QString logIndexProbe() const = 0;
     // What an administrator runs on a front-office LOG without one.
     static QString logIndexStatement();
-    // The delivery ledger TELVORA_DELIVERY (store/DeliveryLedger.h).
-    virtual SchemaStatement createDeliveryLedger() const = 0;
+    // The delivery ledger TELVORA_DELIVERY (store/DeliveryLedger.h), and its
+    // indexes beyond the key.
+    virtual QList<SchemaStatement> createDeliveryLedger() const = 0;
     // The message table's indexes: the status column (list and counts), and
     // one the delivery poll's selection can use; each created when missing.
     virtual QList<SchemaStatement> createIndexes(const QString& table) const = 0;
