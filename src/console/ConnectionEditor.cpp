@@ -46,7 +46,7 @@ ConnectionEditor::ConnectionEditor(AppSettings& settings, QWidget* parent)
       preview_(new QLabel(this)),
       result_(new QLabel(this)) {
     setObjectName(QStringLiteral("ConnectionEditor"));
-    setWindowTitle(tx(u"Text.ConnectionTitle", u"Otel Bağlantı Tanımı"));
+    setWindowTitle(kConnectionTitle.text());
     auto* layout = new QVBoxLayout(this);
     kind_->setObjectName(QStringLiteral("kind"));
     const QString kind = tx(u"Text.ConnectionKind", u"Bağlantı türü");

@@ -88,7 +88,7 @@ constexpr CommandDef kCommands[] = {
      "application-exit", "exit"},
     {"SBAyar", "grpTanimlar", Kind::Large, u"Genel Ayarlar", u"", "", "preferences-system",
      "settings"},
-    {"sbOtelBaglanti", "grpTanimlar", Kind::Large, u"DB Bağlantısı", u"Otel Bağlantı Tanımı", "",
+    {"sbOtelBaglanti", "grpTanimlar", Kind::Large, u"DB Bağlantısı", kConnectionTitle.turkish, "",
      "network-server", "database"},
     {"sbGorevler", "grpTanimlar", Kind::Large, u"Otomatik Gorevler", u"", "", "x-office-calendar",
      "jobs"},
