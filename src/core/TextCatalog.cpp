@@ -12,9 +12,7 @@ Catalog& catalog() {
     static Catalog c;
     return c;
 }
-}  // namespace
 
-namespace {
 // A text with no key: shown as it is, in every language.
 constexpr TextDef kPlain{u"", u"%1"};
 }  // namespace
