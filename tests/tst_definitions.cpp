@@ -183,16 +183,12 @@ void TestDefinitions::englishNamesOnlyExistingComponents() {
                 if (bar->tabData(i).toString() == name) return true;
         return false;
     };
-    QSet<QString> texts;
-    for (const UiText& t : uiTexts()) texts << t.key;
     const QHash<QString, QStringList> named =
         textKeysInSources(QStringLiteral(TELVORA_SOURCE_DIR "/src"));
-    for (const UiText& t : uiTexts()) QVERIFY2(keys.contains(t.key), qPrintable(t.key));
     for (QString key : keys) {
         if (key.endsWith(QStringLiteral(".Hint"))) key.chop(5);
         const bool exists =
-            texts.contains(key) || named.contains(key.toLower()) ||
-            w.window->findChild<QObject*>(key) || tabNamed(key) ||
+            named.contains(key.toLower()) || w.window->findChild<QObject*>(key) || tabNamed(key) ||
             (key.startsWith(QStringLiteral("tSMSJOBS")) && w.fdm->jobs.knowsField(key.mid(8))) ||
             (key.startsWith(QStringLiteral("tSMS")) && w.fdm->messages.knowsField(key.mid(4)));
         QVERIFY2(exists, qPrintable(key));
@@ -218,7 +214,8 @@ void TestDefinitions::englishNamesOnlyExistingComponents() {
 }
 
 // A language change shows the live status again in the new language; the
-// file's key for the panel names its text before any status.
+// file's key for the panel names its text before any status. An engine's
+// status, written in the language of its time, stays as it came.
 void TestDefinitions::languageChangeKeepsTheStatus() {
     const QString dir = QStringLiteral(TELVORA_SOURCE_DIR "/Lang");
     Window w;
@@ -228,10 +225,13 @@ void TestDefinitions::languageChangeKeepsTheStatus() {
     QCOMPARE(w.window->statusText(), QStringLiteral("Message"));
     ApplyLanguage(QString(), w.window.get(), *w.fdm);
     QCOMPARE(w.window->statusText(), QStringLiteral("Mesaj"));
-    w.window->setStatusText(QStringLiteral("Arşiv Açılıyor ..."));
+    w.window->showStatus({WindowTexts::kArchiveOpening});
     ApplyLanguage(QStringLiteral("English"), w.window.get(), *w.fdm, dir);
     QCOMPARE(w.window->statusText(), QStringLiteral("Opening the archive ..."));
     ApplyLanguage(QString(), w.window.get(), *w.fdm);
+    QCOMPARE(w.window->statusText(), QStringLiteral("Arşiv Açılıyor ..."));
+    w.window->setStatusText(QStringLiteral("Arşiv Açılıyor ..."));
+    ApplyLanguage(QStringLiteral("English"), w.window.get(), *w.fdm, dir);
     QCOMPARE(w.window->statusText(), QStringLiteral("Arşiv Açılıyor ..."));
 }
 

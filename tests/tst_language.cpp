@@ -27,6 +27,8 @@
 #include "settings/IniFile.h"
 #include "store/Identifiers.h"
 
+Q_DECLARE_METATYPE(ShownText)
+
 namespace {
 QHash<QString, QString> englishDictionary() {
     const IniFile file = IniFile::load(QStringLiteral(TELVORA_SOURCE_DIR "/Lang/English.lng"));
@@ -52,6 +54,7 @@ private slots:
     void everyKeyHasAnEnglishText();
     void engineTextsComeInTheChosenLanguage();
     void shownTextsFollowALanguageChange();
+    void windowTextsWithPartsFollowALanguageChange();
     void qtsOwnTextsFollowTheLanguage();
 };
 
@@ -183,7 +186,7 @@ void TestLanguage::emptyEntryReturnsTurkish() {
     QCOMPARE(w.btnTarama->toolTip(), QStringLiteral("Gönderimi Başlat"));
     QCOMPARE(w.pageCaption(0), QStringLiteral("İşlemler"));
     QCOMPARE(fdm.jobs.displayLabel(QStringLiteral("GOREVADI")), QStringLiteral("Görev Adı"));
-    QCOMPARE(UiLanguage::localize(Texts::kRunning.turkishText()), QStringLiteral("Sendet ..."));
+    QCOMPARE(Texts::kRunning.text(), QStringLiteral("Sendet ..."));
     QCOMPARE(appliedLanguageFile(), QFileInfo(dir + QStringLiteral("/B.lng")).absoluteFilePath());
 
     ApplyLanguage(QString(), &w.window, fdm, dir);
@@ -191,52 +194,52 @@ void TestLanguage::emptyEntryReturnsTurkish() {
     QCOMPARE(w.LBLSure->text(), QStringLiteral("Süre : 30 sn"));
     QCOMPARE(w.group->caption(), QStringLiteral("Filtre"));
     QCOMPARE(w.tabs->tabText(0), QStringLiteral("Gönderilecekler"));
-    QVERIFY(UiLanguage::isTurkish());
-    QCOMPARE(UiLanguage::localize(Texts::kRunning.turkishText()), Texts::kRunning.turkishText());
+    QVERIFY(TextCatalog::isTurkish());
+    QCOMPARE(Texts::kRunning.text(), Texts::kRunning.turkishText());
     QVERIFY(appliedLanguageFile().isEmpty());
 }
 
+// Texts the program shows with their parts, in English and in Turkish.
 void TestLanguage::runtimeTexts_data() {
-    QTest::addColumn<QString>("shown");
+    QTest::addColumn<ShownText>("shown");
     QTest::addColumn<QString>("english");
-    const QString stamp = QStringLiteral("16.12.2026 10:00:00");
-    QTest::newRow("state") << Texts::kRunning.turkishText() << "Sending on ...";
-    QTest::newRow("caption with two blanks") << Texts::kCaptionStop.turkishText() << "Stop Sending";
-    QTest::newRow("interval") << Texts::intervalLabel("45") << "Interval : 45 s.";
-    QTest::newRow("nothing to send")
-        << stamp + Texts::kNothingToSend.turkishText() << stamp + " : No messages to send";
-    QTest::newRow("typing counter")
-        << Texts::partsLeft("150", "1", "GSM 7-bit") << "Left: 150 | parts: 1 (GSM 7-bit)";
-    QTest::newRow("status bar: pending")
-        << FigureTexts::kPending.turkishText().arg(3) << "Pending: 3";
+    QTest::addColumn<QString>("turkish");
+    const QString error = QStringLiteral("Bağlantı kurulamadı");
+    QTest::newRow("state") << ShownText{Texts::kRunning} << "Sending on ..."
+                           << "Gönderim Aktif ...";
+    QTest::newRow("caption with two blanks") << ShownText{Texts::kCaptionStop} << "Stop Sending"
+                                             << "Gönderimi  Durdur";
+    QTest::newRow("interval") << ShownText{Texts::kInterval, {"45"}} << "Interval : 45 s."
+                              << "Süre : 45 sn.";
+    QTest::newRow("a leading blank stays")
+        << ShownText{Texts::kNothingToSend} << " : No messages to send"
+        << " : Gönderilecek Kayıt Bulunumadı";
+    QTest::newRow("typing counter") << ShownText{Texts::kPartsLeft, {"150", "1", "GSM 7-bit"}}
+                                    << "Left: 150 | parts: 1 (GSM 7-bit)"
+                                    << "Kalan: 150 | 1 parça (GSM 7-bit)";
     QTest::newRow("status bar: today")
-        << FigureTexts::kToday.turkishText().arg(12).arg(14) << "Today: 12 (14 parts)";
-    QTest::newRow("status bar: next")
-        << FigureTexts::kNext.turkishText().arg("10:00:30") << "Next: 10:00:30";
-    QTest::newRow("status bar: last") << FigureTexts::kLast.turkishText().arg("-") << "Last: -";
-    QTest::newRow("status bar: held") << AlertTexts::kHeld.turkishText().arg(1) << "Held: 1";
+        << ShownText{FigureTexts::kToday, {"12", "14"}} << "Today: 12 (14 parts)"
+        << "Bugün: 12 (14 parça)";
     QTest::newRow("status bar: unseen errors")
-        << AlertTexts::kUnseen.turkishText().arg(4) << "4 new errors";
+        << ShownText{AlertTexts::kUnseen, {"4"}} << "4 new errors"
+        << "4 yeni hata";
     QTest::newRow("status bar: an error, its text as it came")
-        << FigureTexts::kError.turkishText().arg("Bağlantı kurulamadı")
-        << "Error: Bağlantı kurulamadı";
-    QTest::newRow("sending stopped for a new row")
-        << ListEditTexts::kStoppedForNew.turkishText() << "Sending stopped for the new row";
-    QTest::newRow("a text it does not know stays") << "Bağlantı kurulamadı"
-                                                   << "Bağlantı kurulamadı";
-    QTest::newRow("a short word inside a text stays") << "Evet dedi"
-                                                      << "Evet dedi";
-    QTest::newRow("a short word alone") << "Evet"
-                                        << "Yes";
+        << ShownText{FigureTexts::kError, {error}} << "Error: " + error << "Hata: " + error;
+    QTest::newRow("a part holding %2 stays as it is")
+        << ShownText{WindowTexts::kCallWaiting, {"%2", "7"}}
+        << "Row %2 is being sent, waiting 7 s for the answer"
+        << "Kayıt %2 gönderiliyor, yanıt 7 sn'dir bekleniyor";
+    QTest::newRow("a plain text stays") << ShownText::plain(error) << error << error;
 }
 
 void TestLanguage::runtimeTexts() {
-    QFETCH(QString, shown);
+    QFETCH(ShownText, shown);
     QFETCH(QString, english);
-    UiLanguage::set(englishDictionary());
-    QCOMPARE(UiLanguage::localize(shown), english);
-    UiLanguage::clear();
-    QCOMPARE(UiLanguage::localize(shown), shown);
+    QFETCH(QString, turkish);
+    TextCatalog::set(englishDictionary());
+    QCOMPARE(shown.text(), english);
+    TextCatalog::clear();
+    QCOMPARE(shown.text(), turkish);
 }
 
 // Every text key the program's sources ask for has an English text.
@@ -277,7 +280,7 @@ void TestLanguage::engineTextsComeInTheChosenLanguage() {
             refusedName()};
     };
     const QStringList turkish = write();
-    UiLanguage::set(englishDictionary());
+    TextCatalog::set(englishDictionary());
     QStringList fromThread;
     std::thread([&] { fromThread = write(); }).join();
     QCOMPARE(fromThread,
@@ -292,27 +295,65 @@ void TestLanguage::engineTextsComeInTheChosenLanguage() {
                           "time); 0 SMS sent in total...",
                           "Invalid status field name: \"SMS;--\" (letters, digits, _, $, # may be "
                           "used; other characters inside square brackets)"}));
-    UiLanguage::clear();
+    TextCatalog::clear();
     QCOMPARE(write(), turkish);
     QVERIFY(turkish[1].startsWith(u"Kayıt 49 bekletiliyor"));
 }
 
+// A component keeps its text's key and parts: a language change shows it
+// again, its parts as they were, and a plain text as it was.
 void TestLanguage::shownTextsFollowALanguageChange() {
     QWidget root;
     auto* label = new QLabel(&root);
     auto* action = new QAction(&root);
-    setLocalizedText(label, Texts::intervalLabel("30"));
-    setLocalizedText(action, Texts::kCaptionStart.turkishText());
-    UiLanguage::set({{"Text.Interval", "Interval : %1 s."}, {"text.captionstart", "Start"}});
+    auto* plain = new QLabel(&root);
+    setLocalizedText(label, Texts::kInterval, {"30"});
+    setLocalizedToolTip(label, FigureTexts::kToday, {"%2", "7"});
+    setLocalizedText(action, Texts::kCaptionStart);
+    setLocalizedText(plain, ShownText::plain(QStringLiteral("Gönderim Aktif ...")));
+    TextCatalog::set({{"Text.Interval", "Interval : %1 s."},
+                      {"text.captionstart", "Start"},
+                      {"Text.FigureToday", "Today: %1 (%2 parts)"},
+                      {"Text.Running", "Sending on ..."}});
     relocalize(&root);
     QCOMPARE(label->text(), QStringLiteral("Interval : 30 s."));
+    QCOMPARE(label->toolTip(), QStringLiteral("Today: %2 (7 parts)"));
     QCOMPARE(action->text(), QStringLiteral("Start"));
-    setLocalizedText(label, Texts::intervalLabel("60"));
+    QCOMPARE(plain->text(), QStringLiteral("Gönderim Aktif ..."));
+    setLocalizedText(label, Texts::kInterval, {"60"});
     QCOMPARE(label->text(), QStringLiteral("Interval : 60 s."));
-    UiLanguage::clear();
+    TextCatalog::clear();
     relocalize(&root);
-    QCOMPARE(label->text(), Texts::intervalLabel("60"));
+    QCOMPARE(label->text(), QStringLiteral("Süre : 60 sn."));
+    QCOMPARE(label->toolTip(), QStringLiteral("Bugün: %2 (7 parça)"));
     QCOMPARE(action->text(), Texts::kCaptionStart.turkishText());
+}
+
+// On the window: the engine's interval and the status bar's figures, shown
+// before English is chosen, come again in English with their figures, and
+// back in Turkish.
+void TestLanguage::windowTextsWithPartsFollowALanguageChange() {
+    WindowFixture f({{"SMS", "SMS Username", "otel"},
+                     {"SMS", "SMS Password", "gizli"},
+                     {"Acilis", "Tarama Otomatik Aktif", "0"},
+                     {"Tarama", "Veritabanı Kontral Aralığı (Sn)", "45"}});
+    f.addRows(3);
+    MainWindow& w = f.show();
+    const auto restore = qScopeGuard([&] { ApplyLanguage(QString(), &w, *f.fdm); });
+    QLabel* interval = w.findChild<QLabel*>(QStringLiteral("LBLSure"));
+    QTRY_COMPARE(interval->text(), QStringLiteral("Süre : 45 sn."));
+    QTRY_VERIFY(w.figuresText().startsWith(u"Bekleyen: 3 | Bugün: 0 (0 parça)"));
+    const QString figures = w.figuresText();
+
+    ApplyLanguage(QStringLiteral("English"), &w, *f.fdm, TELVORA_SOURCE_DIR "/Lang");
+    QCOMPARE(interval->text(), QStringLiteral("Interval : 45 s."));
+    QCOMPARE(interval->toolTip(), QStringLiteral("Interval : 45 s."));
+    QCOMPARE(w.figuresText(),
+             QStringLiteral("Pending: 3 | Today: 0 (0 parts) | Next: - | Last: -"));
+
+    ApplyLanguage(QString(), &w, *f.fdm);
+    QCOMPARE(interval->text(), QStringLiteral("Süre : 45 sn."));
+    QCOMPARE(w.figuresText(), figures);
 }
 
 // Qt's own dialogs and menus (the file chooser, a scroll bar's menu) speak the

@@ -1462,7 +1462,7 @@ void TestMainWindow::englishStaysEnglish() {
     QCOMPARE(tarama->text(), Texts::kCaptionStart.turkishText());
     QCOMPARE(w.progressText(), Texts::kStopped.turkishText());
     QCOMPARE(w.statusText(), "Arşiv Açılıyor ...");
-    QCOMPARE(w.findChild<QLabel*>("LBLSure")->text(), Texts::intervalLabel("30"));
+    QCOMPARE(w.findChild<QLabel*>("LBLSure")->text(), "Süre : 30 sn.");
     QCOMPARE(f.command("LBKapat")->text(), "Kapat");
 }
 

@@ -39,16 +39,16 @@ void TestRunControl::showStepWithDefaults() {
     f.engine->setSendingOn(false);
     f.engine->startUp();
     QCOMPARE(f.engine->timer().interval(), 30000);
-    QCOMPARE(f.engine->intervalLabel(), QStringLiteral("Süre : 30 sn."));
+    QCOMPARE(f.engine->intervalLabel().text(), QStringLiteral("Süre : 30 sn."));
     QVERIFY(f.engine->autoStart());
     QVERIFY(f.engine->sendingOn());
     QVERIFY(f.engine->timer().isEnabled());
-    QCOMPARE(f.engine->caption(), QStringLiteral("Gönderimi  Durdur"));
-    QCOMPARE(f.engine->progressText(), QStringLiteral("Gönderim Aktif ..."));
+    QCOMPARE(f.engine->caption().text(), QStringLiteral("Gönderimi  Durdur"));
+    QCOMPARE(f.engine->progressText().text(), QStringLiteral("Gönderim Aktif ..."));
     f.engine->setSendingOn(false);
     f.engine->applySendingState();
-    QCOMPARE(f.engine->caption(), QStringLiteral("Gönderimi Başlat"));
-    QCOMPARE(f.engine->progressText(), QStringLiteral("Gönderim Durduruldu ..."));
+    QCOMPARE(f.engine->caption().text(), QStringLiteral("Gönderimi Başlat"));
+    QCOMPARE(f.engine->progressText().text(), QStringLiteral("Gönderim Durduruldu ..."));
     QVERIFY(!f.engine->timer().isEnabled());
 }
 
@@ -73,7 +73,7 @@ void TestRunControl::interval() {
     f.engine->applySendingState();
     if (raises) {
         QVERIFY_THROWS_EXCEPTION(OperatorError, f.engine->startUp());
-        QCOMPARE(f.engine->intervalLabel(), QStringLiteral("Süre : 30 sn"));
+        QCOMPARE(f.engine->intervalLabel().text(), QStringLiteral("Süre : 30 sn"));
         QVERIFY(!f.engine->sendingOn());  // auto-start not applied
     } else {
         f.engine->startUp();
@@ -106,7 +106,7 @@ void TestRunControl::credentialsRefusal() {
     }
     QVERIFY(f.engine->sendingOn());           // the button shows pressed ...
     QVERIFY(!f.engine->timer().isEnabled());  // ... but nothing runs
-    QCOMPARE(f.engine->caption(), QStringLiteral("Gönderimi Başlat"));
+    QCOMPARE(f.engine->caption().text(), QStringLiteral("Gönderimi Başlat"));
 }
 
 void TestRunControl::autoStartToggleWritesAtOnce() {

@@ -605,7 +605,7 @@ void TestSendCycle::sendingSwitchedOffMidCycle() {
     QCOMPARE(f.cycle(), 1);
     QCOMPARE(f.pendingCount(), 2);
     QVERIFY(!f.engine->timer().isEnabled());
-    QCOMPARE(f.engine->caption(), QStringLiteral("Gönderimi Başlat"));
+    QCOMPARE(f.engine->caption().text(), QStringLiteral("Gönderimi Başlat"));
 }
 
 void TestSendCycle::sentPageIsWalkedWithoutSending() {

@@ -164,7 +164,7 @@ private:
         for (const QString& key : keys.mid(0, kLedgerLines)) {
             const DeliveryEntry& e = entries[key];
             QString line = QStringLiteral("    %1: %2, %3 attempt(s)")
-                               .arg(key, DeliveryLedger::stateText(e.state))
+                               .arg(key, DeliveryLedger::stateText(e.state).text())
                                .arg(e.attempts);
             if (e.nextTry.isValid() && e.state != DeliveryEntry::State::Held)
                 line += QStringLiteral(", next try %1").arg(Texts::when(e.nextTry));

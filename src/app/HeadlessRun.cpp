@@ -1,6 +1,7 @@
 #include "app/HeadlessRun.h"
 
 #include <QCoreApplication>
+#include <optional>
 
 #include "app/ForeignOwner.h"
 #include "app/ServiceStatus.h"
@@ -41,12 +42,13 @@ void showReport(HeadlessPanel& panel, ReportKind kind, const QString& text) {
 
 // The state's text and the interval's label, each printed when it changes.
 void followState(const EngineThread& engine, HeadlessPanel& panel) {
-    auto shown = std::make_shared<EngineState>();
+    auto shown = std::make_shared<std::optional<EngineState>>();
     QObject::connect(&engine, &EngineThread::stateChanged, &engine,
                      [&panel, shown](const EngineState& s) {
-                         if (s.intervalLabel != shown->intervalLabel && !s.intervalLabel.isEmpty())
-                             panel.progress(s.intervalLabel);
-                         if (s.progressText != shown->progressText) panel.progress(s.progressText);
+                         if (!*shown || s.intervalLabel != (*shown)->intervalLabel)
+                             panel.progress(s.intervalLabel.text());
+                         if (!*shown || s.progressText != (*shown)->progressText)
+                             panel.progress(s.progressText.text());
                          *shown = s;
                      });
 }

@@ -24,7 +24,7 @@ int runRelease(const Options& options) {
         }
         if (entry->state != DeliveryEntry::State::Held) {
             writeLine(stderr, QStringLiteral("✘ row %1 is not held: %2")
-                                  .arg(key, DeliveryLedger::stateText(entry->state)));
+                                  .arg(key, DeliveryLedger::stateText(entry->state).text()));
             return 1;
         }
         if (!ledger.release(table, key)) {

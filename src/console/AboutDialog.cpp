@@ -11,20 +11,32 @@
 #include "console/UiTexts.h"
 #include "settings/AppSettings.h"
 
+namespace {
+// The rows' captions, and where no language file is chosen.
+constexpr TextDef kVersion{u"Text.AboutVersion", u"Sürüm"};
+constexpr TextDef kSettings{u"Text.AboutSettings", u"Ayar dosyası"};
+constexpr TextDef kDatabase{u"Text.AboutDatabase", u"Veritabanı"};
+constexpr TextDef kLanguage{u"Text.AboutLanguage", u"Dil dosyası"};
+constexpr TextDef kTurkish{u"Text.AboutTurkish", u"yok (Türkçe, yerleşik)"};
+constexpr TextDef kLog{u"Text.AboutLog", u"Günlük"};
+constexpr TextDef kLogTarget{u"Text.AboutLogTarget",
+                             u"günlük dosyası yok: mesaj paneli ve durum çubuğu; pencerede de "
+                             u"başsız kipte de standart çıktı, systemd altında sistem günlüğü "
+                             u"(journalctl -u telvora)"};
+}  // namespace
+
 QString telvoraVersion() { return QStringLiteral(TELVORA_VERSION); }
 
 AboutDialog::AboutDialog(const AppSettings& settings, const QString& languageFile, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("FHakkinda"));
-    setWindowTitle(uiText(QStringLiteral("Text.About")));
+    setWindowTitle(WindowTexts::kAbout.text());
     rows_ = {
-        {uiText(QStringLiteral("Text.AboutVersion")),
-         QStringLiteral("Telvora ") + telvoraVersion()},
-        {uiText(QStringLiteral("Text.AboutSettings")), settings.iniPath},
-        {uiText(QStringLiteral("Text.AboutDatabase")), maskPasswords(settings.connectionString)},
-        {uiText(QStringLiteral("Text.AboutLanguage")),
-         languageFile.isEmpty() ? uiText(QStringLiteral("Text.AboutTurkish")) : languageFile},
-        {uiText(QStringLiteral("Text.AboutLog")), uiText(QStringLiteral("Text.AboutLogTarget"))},
+        {kVersion.text(), QStringLiteral("Telvora ") + telvoraVersion()},
+        {kSettings.text(), settings.iniPath},
+        {kDatabase.text(), maskPasswords(settings.connectionString)},
+        {kLanguage.text(), languageFile.isEmpty() ? kTurkish.text() : languageFile},
+        {kLog.text(), kLogTarget.text()},
     };
     auto* form = new QFormLayout;
     for (const auto& [caption, value] : rows_) {
@@ -43,7 +55,7 @@ AboutDialog::AboutDialog(const AppSettings& settings, const QString& languageFil
     }
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* close =
-        buttons->addButton(uiText(QStringLiteral("Text.Close")), QDialogButtonBox::AcceptRole);
+        buttons->addButton(WindowTexts::kClose.text(), QDialogButtonBox::AcceptRole);
     close->setObjectName(QStringLiteral("btnKapat"));
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);

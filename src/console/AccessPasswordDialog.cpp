@@ -9,11 +9,16 @@
 
 #include "console/AccessPassword.h"
 #include "console/MessageBox.h"
+#include "console/PasswordPrompt.h"
+#include "console/UiTexts.h"
 #include "core/Errors.h"
 #include "core/OperatorPanel.h"
 #include "core/TextCatalog.h"
 
 namespace {
+constexpr TextDef kPasswordSaved{u"Text.PasswordSaved", u"Yetki şifresi kaydedildi."};
+constexpr TextDef kPasswordCleared{u"Text.PasswordCleared", u"Yetki şifresi kaldırıldı."};
+
 QLineEdit* passwordEdit(QWidget* parent, const char* name) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
@@ -26,7 +31,7 @@ QLineEdit* passwordEdit(QWidget* parent, const char* name) {
 AccessPasswordDialog::AccessPasswordDialog(QString iniPath, QWidget* parent)
     : QDialog(parent), iniPath_(std::move(iniPath)) {
     setObjectName(QStringLiteral("FYetkiSifresi"));
-    setWindowTitle(tx(u"Text.AccessPassword", u"Yetki Şifresi"));
+    setWindowTitle(PasswordTexts::kAccessPassword.text());
     try {
         stored_ = AccessPassword::stored(iniPath_);
     } catch (const std::exception&) {
@@ -56,7 +61,7 @@ AccessPasswordDialog::AccessPasswordDialog(QString iniPath, QWidget* parent)
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* btnKaydet =
-        buttons->addButton(QStringLiteral("Kaydet"), QDialogButtonBox::AcceptRole);
+        buttons->addButton(WindowTexts::kSave.text(), QDialogButtonBox::AcceptRole);
     btnKaydet->setObjectName(QStringLiteral("btnKaydet"));
     btnKaydet->setDefault(true);
     connect(btnKaydet, &QPushButton::clicked, this, &AccessPasswordDialog::save);
@@ -67,7 +72,7 @@ AccessPasswordDialog::AccessPasswordDialog(QString iniPath, QWidget* parent)
         connect(btnKaldir, &QPushButton::clicked, this, &AccessPasswordDialog::clear);
     }
     QPushButton* btnVazgec =
-        buttons->addButton(tx(u"Text.GiveUp", u"Vazgeç"), QDialogButtonBox::RejectRole);
+        buttons->addButton(PasswordTexts::kGiveUp.text(), QDialogButtonBox::RejectRole);
     btnVazgec->setObjectName(QStringLiteral("btnVazgec"));
     connect(btnVazgec, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -133,9 +138,7 @@ void editAccessPassword(const QString& iniPath, QWidget* parent) {
     AccessPasswordDialog dialog(iniPath, parent);
     MessageBox::exec(dialog);
     if (dialog.outcome() == AccessPasswordDialog::Outcome::Set)
-        OperatorPanel::current().setStatusText(
-            tx(u"Text.PasswordSaved", u"Yetki şifresi kaydedildi."));
+        OperatorPanel::current().showStatus({kPasswordSaved});
     else if (dialog.outcome() == AccessPasswordDialog::Outcome::Cleared)
-        OperatorPanel::current().setStatusText(
-            tx(u"Text.PasswordCleared", u"Yetki şifresi kaldırıldı."));
+        OperatorPanel::current().showStatus({kPasswordCleared});
 }

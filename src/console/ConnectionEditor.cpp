@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "console/MessageBox.h"
 #include "core/Errors.h"
 #include "core/TextCatalog.h"
 #include "settings/AppSettings.h"
@@ -45,11 +46,12 @@ ConnectionEditor::ConnectionEditor(AppSettings& settings, QWidget* parent)
       preview_(new QLabel(this)),
       result_(new QLabel(this)) {
     setObjectName(QStringLiteral("ConnectionEditor"));
-    setWindowTitle(tx(u"Text.ConnectionTitle", u"Otel Bağlantı Tanımı"));
+    setWindowTitle(kConnectionTitle.text());
     auto* layout = new QVBoxLayout(this);
     kind_->setObjectName(QStringLiteral("kind"));
-    kind_->setAccessibleName(tx(u"Text.ConnectionKind", u"Bağlantı türü"));
-    kind_->view()->setAccessibleName(tx(u"Text.ConnectionKind", u"Bağlantı türü"));
+    const QString kind = tx(u"Text.ConnectionKind", u"Bağlantı türü");
+    kind_->setAccessibleName(kind);
+    kind_->view()->setAccessibleName(kind);
     kind_->addItems({tx(u"Text.ConnectionSqlite", u"Gömülü SQLite dosyası"),
                      QStringLiteral("SQL Server"), tx(u"Text.ConnectionOdbc", u"ODBC veri kaynağı"),
                      tx(u"Text.ConnectionFree", u"Serbest metin")});
@@ -62,7 +64,7 @@ ConnectionEditor::ConnectionEditor(AppSettings& settings, QWidget* parent)
     auto* browse = new QToolButton(sqlite);
     browse->setText(QStringLiteral("..."));
     browse->setToolTip(tx(u"Text.ConnectionChooseFile", u"Dosya seç"));
-    browse->setAccessibleName(tx(u"Text.ConnectionChooseFile", u"Dosya seç"));
+    browse->setAccessibleName(browse->toolTip());
     static_cast<QFormLayout*>(sqlite->layout())->addRow(QString(), browse);
     connect(browse, &QToolButton::clicked, this, [this, file] {
         const QString chosen = QFileDialog::getOpenFileName(
@@ -99,8 +101,8 @@ ConnectionEditor::ConnectionEditor(AppSettings& settings, QWidget* parent)
     result_->setWordWrap(true);
     layout->addWidget(result_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(tx(u"Text.Ok", u"Tamam"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(tx(u"Text.Cancel", u"İptal"));
+    buttons->button(QDialogButtonBox::Ok)->setText(ButtonTexts::kOk.text());
+    buttons->button(QDialogButtonBox::Cancel)->setText(ButtonTexts::kCancel.text());
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

@@ -2,11 +2,16 @@
 
 #include <QDialog>
 
+#include "core/TextCatalog.h"
+
 struct AppSettings;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+
+// Its title, also the hint of the ribbon's command that opens it.
+inline constexpr TextDef kConnectionTitle{u"Text.ConnectionTitle", u"Otel Bağlantı Tanımı"};
 
 // The database connection editor: builds a connection string from a kind and
 // its fields, shows it (password masked), and can try it on a connection of

@@ -3,7 +3,6 @@
 #include <QFont>
 
 #include "console/ReportErrors.h"
-#include "console/UiTexts.h"
 
 DatasetModel::DatasetModel(Dataset& dataset, QObject* parent)
     : QAbstractTableModel(parent), dataset_(dataset) {
@@ -95,7 +94,7 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
     if (section < 0 || section >= columns_) return {};
     if (isDerivedColumn(section)) {
         const DerivedColumn& d = derived_[size_t(section - fieldCount_)];
-        return d.textKey.isEmpty() ? d.caption : UiLanguage::text(d.textKey, d.caption);
+        return d.caption.text();
     }
     return dataset_.displayLabel(fields[section]);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/TextCatalog.h"
 #include "store/Dataset.h"
 
 // A grid's view of a dataset: the message list, the jobs list and the test
@@ -19,11 +20,9 @@ public:
     // A column the window computes from a row (its ledger state, its parts),
     // shown after the dataset's own fields and never edited.
     struct DerivedColumn {
-        QString caption;
+        TextDef caption;  // shown in the chosen language
         // The cell for a dataset row by role; {} for nothing.
         std::function<QVariant(int row, int role)> value;
-        // The language files' key for the caption; the caption itself is Turkish.
-        QString textKey;
     };
 
     // True for a row sent in this cycle; the grid draws it in the skin's colour.

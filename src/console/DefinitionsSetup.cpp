@@ -13,6 +13,7 @@
 #include "console/BarCombo.h"
 #include "console/JobsEditor.h"
 #include "console/LanguageFile.h"
+#include "console/PasswordPrompt.h"
 #include "console/Ribbon.h"
 #include "console/RibbonGroup.h"
 #include "console/Skins.h"
@@ -39,7 +40,8 @@ void setUpGuard(const WindowParts& window, DataModule& fdm) {
     window.setRibbonTabGuard([ribbon = window.ribbon, guard](int index) {
         return ribbon->page(index)->objectName() != kDefinitionsTab || guard->mayOpen();
     });
-    QAction* command = addCommand(window, "sbYetkiSifresi", QStringLiteral("Yetki Şifresi"), false);
+    QAction* command =
+        addCommand(window, "sbYetkiSifresi", PasswordTexts::kAccessPassword.turkishText(), false);
     command->setIcon(QIcon::fromTheme(QStringLiteral("dialog-password"),
                                       QIcon(QStringLiteral(":/icons/password.png"))));
     window.ribbonGroup(QStringLiteral("grpTanimlar"))->addAction(command, RibbonGroup::Size::Large);

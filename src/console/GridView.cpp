@@ -15,13 +15,16 @@
 #include "console/DatasetFilter.h"
 #include "console/DatasetModel.h"
 #include "console/Skins.h"
-#include "console/UiTexts.h"
 #include "core/TextCatalog.h"
 #include "settings/Settings.h"
 
 namespace {
-const QString kNoRecords = QStringLiteral("Kayıt Yok");
-const TextDef kReading{u"Text.ListReading", u"Okunuyor…"};
+constexpr TextDef kNoRecords{u"Text.NoRecords", u"Kayıt Yok"};
+constexpr TextDef kReading{u"Text.ListReading", u"Okunuyor…"};
+// The filter row's edits and their clear buttons, named for accessibility
+// tools: %1 is the column's caption.
+constexpr TextDef kFilterEdit{u"Text.FilterEdit", u"Süzgeç: %1"};
+constexpr TextDef kFilterClear{u"Text.FilterClear", u"Süzgeci temizle: %1"};
 // A text column never takes more than this share of the width by itself.
 constexpr int kTextShare = 3;
 // Room the message column keeps however narrow the window.
@@ -303,10 +306,10 @@ void GridView::rebuildFilterRow() {
 void GridView::nameFilterEdits() {
     for (size_t c = 0; c < edits_.size(); ++c) {
         const QString caption = source_->headerData(int(c), Qt::Horizontal).toString();
-        edits_[c]->setAccessibleName(uiText(QStringLiteral("Text.FilterEdit")).arg(caption));
+        edits_[c]->setAccessibleName(kFilterEdit.text({caption}));
         // The edit's clear button, a control of its own in the accessibility tree.
         for (auto* button : edits_[c]->findChildren<QToolButton*>())
-            button->setAccessibleName(uiText(QStringLiteral("Text.FilterClear")).arg(caption));
+            button->setAccessibleName(kFilterClear.text({caption}));
     }
 }
 
@@ -522,7 +525,7 @@ void GridView::paintEvent(QPaintEvent* event) {
     const bool empty = !model() || model()->rowCount() == 0;
     if (!empty && !reading_) return;
     QPainter p(viewport());
-    const QString text = reading_ ? kReading.text() : UiLanguage::localize(kNoRecords);
+    const QString text = (reading_ ? kReading : kNoRecords).text();
     if (empty) {
         p.setPen(palette().color(QPalette::PlaceholderText));
         p.drawText(viewport()->rect().adjusted(0, 12, 0, 0), Qt::AlignHCenter | Qt::AlignTop, text);

@@ -19,7 +19,6 @@
 #include "console/GridView.h"
 #include "console/MessageBox.h"
 #include "console/ReportErrors.h"
-#include "console/UiTexts.h"
 #include "core/Errors.h"
 #include "core/TextCatalog.h"
 #include "engine/Jobs.h"
@@ -33,6 +32,16 @@ const QString kSelect = QStringLiteral("SELECTSQL");
 const QString kUpdate = QStringLiteral("UPDATESQL");
 const QString kLastRun = QStringLiteral("LASTEXECTIME");
 const QString kCrLf = QStringLiteral("\r\n");
+
+constexpr TextDef kJobs{u"Text.Jobs", u"Görevler"};
+// A save refused: %1 the field, %2 what it takes (one of the three below), %3 what was typed.
+constexpr TextDef kJobNotSaved{u"Text.JobNotSaved",
+                               u"Görev kaydedilmedi: \"%1\" alanı %2 bekliyor; yazılan: \"%3\"."};
+constexpr TextDef kExpectInteger{u"Text.ExpectInteger", u"bir tam sayı"};
+constexpr TextDef kExpectActive{u"Text.ExpectActive", u"0 (pasif) ya da 1 (aktif)"};
+// %1: an example, now.
+constexpr TextDef kExpectDateTime{u"Text.ExpectDateTime",
+                                  u"bir tarih ve saat (örnek: %1) ya da boş"};
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -101,12 +110,12 @@ bool fits(const QVariant& value, Expect expect) {
 QString expectation(Expect expect) {
     switch (expect) {
         case Expect::Integer:
-            return uiText(QStringLiteral("Text.ExpectInteger"));
+            return kExpectInteger.text();
         case Expect::Active:
-            return uiText(QStringLiteral("Text.ExpectActive"));
+            return kExpectActive.text();
         case Expect::DateTime:
-            return uiText(QStringLiteral("Text.ExpectDateTime"))
-                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            return kExpectDateTime.text(
+                {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
     }
     return {};
 }
@@ -151,15 +160,14 @@ void JobsEditor::checkJob() const {
         if (!d.hasField(rule.field)) continue;
         const QVariant value = d.value(rule.field);
         if (fits(value, rule.expect)) continue;
-        raiseError(
-            uiText(QStringLiteral("Text.JobNotSaved"))
-                .arg(d.displayLabel(rule.field), expectation(rule.expect), value.toString()));
+        raiseError(kJobNotSaved.text(
+            {d.displayLabel(rule.field), expectation(rule.expect), value.toString()}));
     }
 }
 
 QWidget* JobsEditor::buildJobsSide() {
     auto* side = new QWidget(this);
-    auto* strip = caption(tx(u"Text.Jobs", u"Görevler"), side);
+    auto* strip = caption(kJobs.text(), side);
     strip->setObjectName(QStringLiteral("LblGorevler"));
     strip->setAutoFillBackground(true);
     strip->setBackgroundRole(QPalette::Highlight);
@@ -168,7 +176,7 @@ QWidget* JobsEditor::buildJobsSide() {
 
     jobList_ = new GridView(side);
     jobList_->setObjectName(QStringLiteral("DBGrid1"));
-    jobList_->setAccessibleName(tx(u"Text.Jobs", u"Görevler"));
+    jobList_->setAccessibleName(kJobs.text());
     jobList_->setDatasetModel(jobs_);
     jobList_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     jobList_->setMinimumWidth(121 + 116 + 2 * jobList_->frameWidth());

@@ -135,7 +135,7 @@ void restoreTurkish(QObject* window, const QList<Dataset*>& dataModule) {
     for (auto it = originals.begin(); it != originals.end(); ++it)
         if (auto slot = resolve(window, dataModule, it.key())) slot->set(it->toString());
     window->setProperty(kOriginals, QVariant());
-    UiLanguage::clear();
+    TextCatalog::clear();
     appliedFile().clear();
     relocalize(window);
 }
@@ -168,7 +168,7 @@ void applyLanguageFile(const QString& path, QObject* window, const QList<Dataset
     const QStringList keys = ini->keys(kSection);
     for (const QString& key : keys)
         dictionary.insert(key, ini->value(kSection, key).value_or(QString()));
-    UiLanguage::set(dictionary);
+    TextCatalog::set(dictionary);
     appliedFile() = QFileInfo(path).absoluteFilePath();
     relocalize(window);
     QVariantHash originals;

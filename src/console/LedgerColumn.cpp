@@ -29,36 +29,40 @@ QIcon stateIcon(State state) {
     }
 }
 
-// Each state's word in the narrow column and its line in the tool tip, by
-// language key.
-struct StateKeys {
+constexpr TextDef kTitle{u"Text.ColumnHold", u"Bekleme"};
+
+// Each state's word in the narrow column; its line in the tool tip is the
+// ledger's word for it.
+struct StateWord {
     State state;
-    const char16_t* word;
-    const char16_t* line;
+    TextDef word;
 };
-constexpr StateKeys kStateKeys[] = {
-    {State::Sending, u"Text.HoldSending", u"Text.StateSending"},
-    {State::Refused, u"Text.HoldRefused", u"Text.StateRefused"},
-    {State::Unknown, u"Text.HoldUnknown", u"Text.StateUnknown"},
-    {State::SentNotMarked, u"Text.HoldUnmarked", u"Text.StateUnmarked"},
-    {State::Held, u"Text.HoldHeld", u"Text.StateHeld"},
-    {State::Released, nullptr, u"Text.StateReleased"},
+constexpr StateWord kStateWords[] = {
+    {State::Sending, {u"Text.HoldSending", u"Gönderiliyor"}},
+    {State::Refused, {u"Text.HoldRefused", u"Red"}},
+    {State::Unknown, {u"Text.HoldUnknown", u"Belirsiz"}},
+    {State::SentNotMarked, {u"Text.HoldUnmarked", u"İşaretlenecek"}},
+    {State::Held, {u"Text.HoldHeld", u"Bekletiliyor"}},
 };
 
-QString stateText(State state, bool word) {
-    for (const StateKeys& k : kStateKeys)
-        if (k.state == state) {
-            const char16_t* key = word ? k.word : k.line;
-            return key ? uiText(QString::fromUtf16(key)) : QString();
-        }
+QString stateWord(State state) {
+    for (const StateWord& w : kStateWords)
+        if (w.state == state) return w.word.text();
     return {};
 }
+
+// The tool tip's lines.
+constexpr TextDef kAttempts{u"Text.HoldAttempts", u"Deneme: %1"};
+constexpr TextDef kLastAttempt{u"Text.HoldLastAttempt", u"Son deneme: %1"};
+constexpr TextDef kLastError{u"Text.HoldLastError", u"Son hata: %1"};
+constexpr TextDef kNextTry{u"Text.HoldNextTry", u"Sonraki deneme: %1"};
+constexpr TextDef kRelease{u"Text.HoldRelease", u"\"Yeniden Gönder\" ile tekrar gönderilir."};
+// The cell of the row whose provider call waits: %1 seconds so far.
+constexpr TextDef kWaiting{u"Text.HoldWaiting", u"Gönderiliyor: %1 sn"};
 }  // namespace
 
 LedgerColumn::LedgerColumn(DatasetModel& model, QObject* parent) : QObject(parent), model_(model) {
-    model_.addDerivedColumn({QStringLiteral("Bekleme"),
-                             [this](int row, int role) { return value(row, role); },
-                             QStringLiteral("Text.ColumnHold")});
+    model_.addDerivedColumn({kTitle, [this](int row, int role) { return value(row, role); }});
 }
 
 void LedgerColumn::setEntries(QHash<QString, DeliveryEntry> entries) {
@@ -100,7 +104,7 @@ QStringList LedgerColumn::heldKeys() const {
 
 // A word a narrow column can show; the tool tip tells the rest.
 QString LedgerColumn::shortText(const DeliveryEntry& entry) {
-    QString text = stateText(entry.state, true);
+    QString text = stateWord(entry.state);
     if (entry.attempts > 1) text += QStringLiteral(" ×%1").arg(entry.attempts);
     if (entry.nextTry.isValid() && (entry.state == State::Refused || entry.state == State::Unknown))
         text += QStringLiteral(" → ") + entry.nextTry.toString(QStringLiteral("HH:mm"));
@@ -108,18 +112,14 @@ QString LedgerColumn::shortText(const DeliveryEntry& entry) {
 }
 
 QString LedgerColumn::toolTip(const DeliveryEntry& entry) {
-    const auto line = [](const char* key, const QString& value) {
-        return uiText(QString::fromLatin1(key)).arg(value);
-    };
-    QStringList lines{stateText(entry.state, false),
-                      line("Text.HoldAttempts", QString::number(entry.attempts))};
-    if (entry.lastAttempt.isValid())
-        lines << line("Text.HoldLastAttempt", Texts::when(entry.lastAttempt));
-    if (!entry.lastError.isEmpty()) lines << line("Text.HoldLastError", entry.lastError);
+    QStringList lines{DeliveryLedger::stateText(entry.state).text(),
+                      kAttempts.text({QString::number(entry.attempts)})};
+    if (entry.lastAttempt.isValid()) lines << kLastAttempt.text({Texts::when(entry.lastAttempt)});
+    if (!entry.lastError.isEmpty()) lines << kLastError.text({entry.lastError});
     if (entry.state == State::Held)
-        lines << uiText(QStringLiteral("Text.HoldRelease"));
+        lines << kRelease.text();
     else if (entry.nextTry.isValid())
-        lines << line("Text.HoldNextTry", Texts::when(entry.nextTry));
+        lines << kNextTry.text({Texts::when(entry.nextTry)});
     return lines.join(u'\n');
 }
 
@@ -134,9 +134,8 @@ QVariant LedgerColumn::value(int row, int role) const {
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::DecorationRole) return {};
     if (!waitingKey_.isEmpty() && keyAt(row) == waitingKey_) {
         const QString seconds = QString::number(waitingSeconds_);
-        if (role == Qt::DisplayRole) return uiText(QStringLiteral("Text.HoldWaiting")).arg(seconds);
-        if (role == Qt::ToolTipRole)
-            return WindowTexts::kCallWaiting.text().arg(waitingKey_, seconds);
+        if (role == Qt::DisplayRole) return kWaiting.text({seconds});
+        if (role == Qt::ToolTipRole) return WindowTexts::kCallWaiting.text({waitingKey_, seconds});
         return QIcon::fromTheme(QStringLiteral("appointment-soon"),
                                 QApplication::style()->standardIcon(QStyle::SP_BrowserReload));
     }

@@ -30,7 +30,7 @@ bool settlePendingEdit(QWidget* parent, GridView& grid, DatasetModel& list) {
             return list.post();  // a refused save keeps the row and the list as they are
         case MessageBox::No:
             rows.cancel();
-            OperatorPanel::current().setStatusText(ListEditTexts::kEditDropped.turkishText());
+            OperatorPanel::current().showStatus({ListEditTexts::kEditDropped});
             return true;
         default:
             return false;

@@ -59,43 +59,45 @@ struct CommandDef {
     const char* name;
     const char* group;
     Kind kind;
-    const char16_t* caption;
-    const char16_t* hint;
+    QStringView caption;
+    QStringView hint;  // empty: the caption
     const char* key;
     const char* themeIcon;
     const char* fallbackIcon;
 };
 
-// The ribbon's commands, group by group, left to right.
+// The ribbon's commands, group by group, left to right. Language files key
+// their captions and hints by the commands' names.
 constexpr CommandDef kCommands[] = {
-    {"LBTemizle", "grpSmsIslemleri", Kind::Large, u"Listeyi Göster", u"Listeyi Göster", "F5",
-     "view-refresh", "refresh"},
+    {"LBTemizle", "grpSmsIslemleri", Kind::Large, u"Listeyi Göster", u"", "F5", "view-refresh",
+     "refresh"},
     {"sbYeni", "grpSmsIslemleri", Kind::Large, u"&Yeni", u"F2 : Gönder", "F2", "document-new",
      "new"},
-    {"SBKaydet", "grpSmsIslemleri", Kind::Large, u"Kaydet", u"Kaydet", "Ctrl+F2", "document-save",
-     "save"},
+    {"SBKaydet", "grpSmsIslemleri", Kind::Large, WindowTexts::kSave.turkish, u"", "Ctrl+F2",
+     "document-save", "save"},
     {"btnYenidenGonder", "grpSmsIslemleri", Kind::Small, u"Yeniden Gönder",
      u"Bekletilen satırları yeniden gönder", "Ctrl+R", "mail-send", "start"},
-    {"btnTarama", "grpFiltre", Kind::LargeToggle, u"Gönderimi Başlat", u"Gönderimi Başlat", "",
+    // Its caption follows the engine's state.
+    {"btnTarama", "grpFiltre", Kind::LargeToggle, Texts::kCaptionStart.turkish, u"", "",
      "media-playback-start", "start"},
-    {"dxBarButton2", "grpFiltre", Kind::Small, u"SMS Durum Kontrol", u"SMS Durum Kontrol", "",
-     "mail-send-receive", "poll"},
+    {"dxBarButton2", "grpFiltre", Kind::Small, u"SMS Durum Kontrol", u"", "", "mail-send-receive",
+     "poll"},
     {"btnMesajlar", "grpProgram", Kind::LargeToggle, u"Mesajlar", u"Mesaj Paneli", "F9",
      "dialog-information", "poll"},
-    {"LBKapat", "grpProgram", Kind::Large, u"Kapat", u"Programı Kapatır", "F11", "application-exit",
-     "exit"},
-    {"SBAyar", "grpTanimlar", Kind::Large, u"Genel Ayarlar", u"Genel Ayarlar", "",
-     "preferences-system", "settings"},
-    {"sbOtelBaglanti", "grpTanimlar", Kind::Large, u"DB Bağlantısı", u"Otel Bağlantı Tanımı", "",
+    {"LBKapat", "grpProgram", Kind::Large, WindowTexts::kClose.turkish, u"Programı Kapatır", "F11",
+     "application-exit", "exit"},
+    {"SBAyar", "grpTanimlar", Kind::Large, u"Genel Ayarlar", u"", "", "preferences-system",
+     "settings"},
+    {"sbOtelBaglanti", "grpTanimlar", Kind::Large, u"DB Bağlantısı", kConnectionTitle.turkish, "",
      "network-server", "database"},
-    {"sbGorevler", "grpTanimlar", Kind::Large, u"Otomatik Gorevler", u"Otomatik Gorevler", "",
-     "x-office-calendar", "jobs"},
-    {"btnStdAktif", "grpTanimlar", Kind::SmallToggle, u"Açılışta tarama aktif başlasın",
-     u"Açılışta tarama aktif başlasın", "", "system-run", "autostart"},
-    {"btnfilitre", "grpTanimlar", Kind::SmallToggle, u"Listede Filitreleme Aktif",
-     u"Listede Filitreleme Aktif", "", "edit-find", "filter"},
-    {"sbHakkinda", "grpYardim", Kind::Large, u"Hakkında", u"Sürüm, ayar dosyası, veritabanı", "F1",
-     "help-about", "about"},
+    {"sbGorevler", "grpTanimlar", Kind::Large, u"Otomatik Gorevler", u"", "", "x-office-calendar",
+     "jobs"},
+    {"btnStdAktif", "grpTanimlar", Kind::SmallToggle, u"Açılışta tarama aktif başlasın", u"", "",
+     "system-run", "autostart"},
+    {"btnfilitre", "grpTanimlar", Kind::SmallToggle, u"Listede Filitreleme Aktif", u"", "",
+     "edit-find", "filter"},
+    {"sbHakkinda", "grpYardim", Kind::Large, WindowTexts::kAbout.turkish,
+     u"Sürüm, ayar dosyası, veritabanı", "F1", "help-about", "about"},
 };
 
 struct GroupDef {
@@ -118,10 +120,6 @@ QIcon commandIcon(const char* theme, const char* fallback) {
     return QIcon::fromTheme(QString::fromLatin1(theme),
                             QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(fallback))));
 }
-
-const QString kHotKeyTaken = QStringLiteral(
-    "Print Screen tuşu başka bir program tarafından tutuluyor; "
-    "pencereyi öne getirme kısayolu çalışmıyor.");
 
 MessageLog::Level levelOf(ReportKind kind) {
     switch (kind) {
@@ -163,7 +161,7 @@ MainWindow::MainWindow(DataModule& fdm, EngineThread& engine, QWidget* parent)
     });
     // Said once: otherwise nothing tells the operator the key is dead.
     if (!hotKey_->grab() && QGuiApplication::platformName() == u"xcb")
-        addLine(MessageLog::Level::Warning, kHotKeyTaken);
+        addLine(MessageLog::Level::Warning, WindowTexts::kHotKeyTaken.text());
     setUpDefinitions(parts(), fdm_);
 }
 
@@ -214,10 +212,9 @@ void MainWindow::buildRibbon() {
             ribbon_->addGroup(g.page, name, caption);
     }
     for (const CommandDef& c : kCommands) {
-        auto* a = new QAction(commandIcon(c.themeIcon, c.fallbackIcon),
-                              QString::fromUtf16(c.caption), this);
+        auto* a = new QAction(commandIcon(c.themeIcon, c.fallbackIcon), c.caption.toString(), this);
         a->setObjectName(QString::fromLatin1(c.name));
-        a->setToolTip(QString::fromUtf16(c.hint));
+        a->setToolTip((c.hint.isEmpty() ? c.caption : c.hint).toString());
         a->setShortcut(QKeySequence(QString::fromLatin1(c.key)));
         a->setCheckable(c.kind == Kind::LargeToggle || c.kind == Kind::SmallToggle);
         addAction(a);  // shortcuts work whatever the ribbon page shows
@@ -227,11 +224,8 @@ void MainWindow::buildRibbon() {
         if (a->objectName() == u"btnTarama") {
             // 100 wide, wider where the longer caption needs it.
             group->findChild<QWidget*>(QStringLiteral("btnTaramaButton"))->setMinimumWidth(100);
-            lblSure_ = new QLabel;
+            lblSure_ = new QLabel;  // the engine's state words it
             lblSure_->setObjectName(QStringLiteral("LBLSure"));
-            const QString interval = WindowTexts::kIntervalAtStart.turkishText().arg(30);
-            setLocalizedText(lblSure_, interval);
-            setLocalizedToolTip(lblSure_, interval);
             group->addWidget(lblSure_);
         }
     }
@@ -393,7 +387,9 @@ QString MainWindow::figuresText() const {
 
 // --- operator panel ---
 
-void MainWindow::setStatusText(const QString& text) {
+void MainWindow::setStatusText(const QString& text) { showStatus(ShownText::plain(text)); }
+
+void MainWindow::showStatus(const ShownText& text) {
     status_ = text;
     statusPanel_->setStatus(text);
 }
@@ -463,7 +459,7 @@ bool MainWindow::run(const std::function<void()>& command) {
 // --- close ---
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!shuttingDown_ && !ConfirmBox(this, WindowTexts::kConfirmClose.turkishText())) {
+    if (!shuttingDown_ && !ConfirmBox(this, WindowTexts::kConfirmClose.text())) {
         event->ignore();
         return;
     }
@@ -529,10 +525,10 @@ void MainWindow::releaseHeldRows() {
     if (keys.isEmpty()) {
         const int held = ledger_->heldCount();
         if (held == 0) {
-            setStatusText(Texts::kNoneHeld.text());
+            showStatus({Texts::kNoneHeld});
             return;
         }
-        if (!ConfirmBox(this, Texts::kReleaseAll.text().arg(held))) return;
+        if (!ConfirmBox(this, Texts::kReleaseAll.text({QString::number(held)}))) return;
         // Every held row, read into the list or not.
         keys = ledger_->heldKeys();
     }
@@ -542,8 +538,9 @@ void MainWindow::releaseHeldRows() {
 // While a message is typed: what is left of its last part, and its parts.
 void MainWindow::showPartsOfTyped(const QString& text) {
     const SmsParts parts = countSmsParts(text, parts_->turkishShift());
-    setStatusText(Texts::partsLeft(QString::number(parts.left), QString::number(parts.parts),
-                                   smsEncodingName(parts.encoding)));
+    showStatus({Texts::kPartsLeft,
+                {QString::number(parts.left), QString::number(parts.parts),
+                 smsEncodingName(parts.encoding)}});
 }
 
 // A provider call began (its row's key) or ended (empty).
@@ -558,7 +555,7 @@ void MainWindow::onCallWaiting(const QString& key) {
     if (ledger_->waitingKey().isEmpty()) return;
     ledger_->setWaiting(QString(), 0);
     // The status the wait covered comes back unless something newer replaced it.
-    if (status_ == callStatus_) setStatusText(statusBeforeCall_);
+    if (status_ == callStatus_) showStatus(statusBeforeCall_);
 }
 
 void MainWindow::showCallWaiting() {
@@ -567,12 +564,12 @@ void MainWindow::showCallWaiting() {
     const int seconds = int(callClock_.elapsed() / 1000);
     ledger_->setWaiting(callKey_, seconds);
     grid_->widenDerivedColumns();  // the count grows: the cell is read whole
-    callStatus_ = WindowTexts::kCallWaiting.turkishText().arg(callKey_).arg(seconds);
-    setStatusText(callStatus_);
+    callStatus_ = {WindowTexts::kCallWaiting, {callKey_, QString::number(seconds)}};
+    showStatus(callStatus_);
 }
 
 void MainWindow::onReleased(const QStringList& keys) {
-    setStatusText(Texts::kReleased.text().arg(keys.size()));
+    showStatus({Texts::kReleased, {QString::number(keys.size())}});
     refreshLedger();
 }
 
@@ -600,7 +597,7 @@ void MainWindow::appendMessage(bool wasSending) {
     if (wasSending) {
         stoppedForNew_ = true;
         showSendingState(engine_.state());
-        setStatusText(ListEditTexts::kStoppedForNewStatus.turkishText());
+        showStatus({ListEditTexts::kStoppedForNewStatus});
     }
     // The number first: what is typed at once goes to the phone's cell.
     grid_->focusField(fdm_.messages.recNo(), fdm_.settings().phoneField);
@@ -638,7 +635,7 @@ void MainWindow::switchListPage(int index) {
     if (engine_.state().sendingOn) {
         const QSignalBlocker block(tabDurum_);
         tabDurum_->setCurrentIndex(fdm_.listPage() == DataModule::ListPage::Pending ? 0 : 1);
-        setStatusText(Texts::kStopFirst.text());
+        showStatus({Texts::kStopFirst});
         QWidget::repaint();
         return;
     }
@@ -647,8 +644,7 @@ void MainWindow::switchListPage(int index) {
         tabDurum_->setCurrentIndex(listIndex);
         return;
     }
-    setStatusText(
-        (index == 0 ? WindowTexts::kPendingOpened : WindowTexts::kArchiveOpening).turkishText());
+    showStatus({index == 0 ? WindowTexts::kPendingOpened : WindowTexts::kArchiveOpening});
     fdm_.setListPage(index == 0 ? DataModule::ListPage::Pending : DataModule::ListPage::Sent);
     reopenList(true);
 }
@@ -659,24 +655,20 @@ void MainWindow::showSendingState(const EngineState& state) {
     QAction* tarama = command("btnTarama");
     const QSignalBlocker block(tarama);
     tarama->setChecked(state.sendingOn);
-    setLocalizedText(tarama,
-                     state.caption.isEmpty() ? Texts::kCaptionStart.turkishText() : state.caption);
-    const bool running = state.progressText == Texts::kRunning.turkish;
+    setLocalizedText(tarama, state.caption);
+    const bool running = state.progressText.def == Texts::kRunning;
     tarama->setIcon(running ? commandIcon("media-playback-stop", "stop")
                             : commandIcon("media-playback-start", "start"));
     // The bar moves only while a cycle runs: an idle window costs nothing.
     progBar_->setRange(0, inTick_ ? 0 : 1);
     progBar_->setValue(running ? 1 : 0);
     const bool noted = stoppedForNew_ && !state.sendingOn;
-    setLocalizedText(progText_, noted ? ListEditTexts::kStoppedForNew.turkishText()
-                                : state.progressText.isEmpty() ? Texts::kStopped.turkishText()
-                                                               : state.progressText);
+    setLocalizedText(progText_,
+                     noted ? ShownText{ListEditTexts::kStoppedForNew} : state.progressText);
     setLocalizedToolTip(progBar_,
-                        noted ? ListEditTexts::kStoppedForNewStatus.turkishText() : QString());
-    if (!state.intervalLabel.isEmpty()) {
-        setLocalizedText(lblSure_, state.intervalLabel);
-        setLocalizedToolTip(lblSure_, state.intervalLabel);
-    }
+                        noted ? ShownText{ListEditTexts::kStoppedForNewStatus} : ShownText{});
+    setLocalizedText(lblSure_, state.intervalLabel);
+    setLocalizedToolTip(lblSure_, state.intervalLabel);
     {
         const QSignalBlocker blockAuto(command("btnStdAktif"));
         command("btnStdAktif")->setChecked(state.autoStart);

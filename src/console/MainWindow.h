@@ -47,7 +47,9 @@ public:
     ~MainWindow() override;
 
     // Operator panel.
+    // An engine's status, already in the chosen language.
     void setStatusText(const QString& text) override;
+    void showStatus(const ShownText& text) override;
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
 
@@ -158,9 +160,9 @@ private:
     QTimer callTimer_;
     QString callKey_;
     QElapsedTimer callClock_;
-    QString statusBeforeCall_;
-    QString callStatus_;
-    QString status_;  // the status panel's text, as set (in Turkish)
+    ShownText statusBeforeCall_;
+    ShownText callStatus_;
+    ShownText status_;  // the status panel's text, as set
 
     bool shuttingDown_ = false;
     bool inTick_ = false;

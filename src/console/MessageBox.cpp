@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QQueue>
 
-#include "console/UiTexts.h"
 #include "core/Errors.h"
 
 namespace {
@@ -23,34 +22,32 @@ TestState& state() {
 
 struct ButtonDef {
     MessageBox::Button button;
-    const char16_t* text;
+    TextDef text;
     QMessageBox::ButtonRole role;
 };
 
 constexpr ButtonDef kButtons[] = {
-    {MessageBox::Ok, u"Tamam", QMessageBox::AcceptRole},
-    {MessageBox::Yes, u"Evet", QMessageBox::YesRole},
-    {MessageBox::No, u"Hayır", QMessageBox::NoRole},
-    {MessageBox::Cancel, u"İptal", QMessageBox::RejectRole},
+    {MessageBox::Ok, ButtonTexts::kOk, QMessageBox::AcceptRole},
+    {MessageBox::Yes, ButtonTexts::kYes, QMessageBox::YesRole},
+    {MessageBox::No, ButtonTexts::kNo, QMessageBox::NoRole},
+    {MessageBox::Cancel, ButtonTexts::kCancel, QMessageBox::RejectRole},
 };
 
 MessageBox::Button show(QWidget* parent, MessageBox::Kind kind, const QString& title,
                         const QString& text, int buttons) {
     TestState& s = state();
-    // In the chosen language, as the operator reads it.
-    const QString shownText = UiLanguage::localize(text);
-    s.shown.append({kind, title, shownText});
+    s.shown.append({kind, title, text});
     if (!s.next.isEmpty()) return s.next.dequeue();
     if (s.autoAnswer != MessageBox::NoButton) return s.autoAnswer;
 
     static const QMessageBox::Icon icons[] = {QMessageBox::Information, QMessageBox::Critical,
                                               QMessageBox::Question};
-    QMessageBox box(icons[int(kind)], title, shownText, QMessageBox::NoButton, parent);
+    QMessageBox box(icons[int(kind)], title, text, QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("MessageBox"));
     QHash<QAbstractButton*, MessageBox::Button> answers;
     for (const ButtonDef& b : kButtons) {
         if (!(buttons & b.button)) continue;
-        QPushButton* pb = box.addButton(UiLanguage::localize(QString::fromUtf16(b.text)), b.role);
+        QPushButton* pb = box.addButton(b.text.text(), b.role);
         answers.insert(pb, b.button);
         if (answers.size() == 1) box.setDefaultButton(pb);
     }

@@ -4,11 +4,22 @@
 #include <QString>
 #include <functional>
 
+#include "core/TextCatalog.h"
+
 class QDialog;
 class QWidget;
 
+// The boxes' buttons, and the dialogs' that answer the same way.
+namespace ButtonTexts {
+inline constexpr TextDef kOk{u"Text.Ok", u"Tamam"};
+inline constexpr TextDef kYes{u"Text.Yes", u"Evet"};
+inline constexpr TextDef kNo{u"Text.No", u"Hayır"};
+inline constexpr TextDef kCancel{u"Text.Cancel", u"İptal"};
+}  // namespace ButtonTexts
+
 // Every modal box and dialog of the console goes through here, so a test can
 // preset the next answer (or answer every box) and nothing ever blocks it.
+// Titles and texts come in the chosen language.
 class MessageBox {
 public:
     enum Button { NoButton = 0, Ok = 0x1, Yes = 0x2, No = 0x4, Cancel = 0x8 };

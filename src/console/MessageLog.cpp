@@ -2,33 +2,35 @@
 
 #include <QApplication>
 #include <QStyle>
-#include <utility>
 
-#include "console/UiTexts.h"
+#include "core/TextCatalog.h"
 
 namespace {
 const QString kTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss");
-}
+
+// By level, in the order of Level.
+constexpr TextDef kLevels[] = {
+    {u"Text.LogError", u"Hata"},
+    {u"Text.LogWarning", u"Uyarı"},
+    {u"Text.LogInformation", u"Bilgi"},
+};
+// By column, in the order of Column.
+constexpr TextDef kTitles[] = {
+    {u"Text.LogTime", u"Zaman"},
+    {u"Text.LogLevel", u"Düzey"},
+    {u"Text.LogCount", u"Sayı"},
+    {u"Text.LogText", u"Mesaj"},
+};
+// The time tool tip of a repeated line.
+constexpr TextDef kFirst{u"Text.LogFirst", u"İlk: %1"};
+}  // namespace
 
 MessageLog::MessageLog(QObject* parent) : QAbstractTableModel(parent) {}
 
 // On screen only: a copied line keeps the Turkish name.
-QString MessageLog::shownLevelName(Level level) {
-    static const char16_t* keys[] = {u"Text.LogError", u"Text.LogWarning", u"Text.LogInformation"};
-    return UiLanguage::text(QString::fromUtf16(keys[int(level)]), levelName(level));
-}
+QString MessageLog::shownLevelName(Level level) { return kLevels[int(level)].text(); }
 
-QString MessageLog::levelName(Level level) {
-    switch (level) {
-        case Level::Error:
-            return QStringLiteral("Hata");
-        case Level::Warning:
-            return QStringLiteral("Uyarı");
-        case Level::Information:
-            return QStringLiteral("Bilgi");
-    }
-    return {};
-}
+QString MessageLog::levelName(Level level) { return kLevels[int(level)].turkishText(); }
 
 bool MessageLog::add(Level level, const QString& text, const QDateTime& at) {
     for (int row = 0; row < lines_.size(); ++row) {
@@ -93,8 +95,7 @@ QVariant MessageLog::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ToolTipRole) {
         if (index.column() == Time && l.count > 1)
-            return UiLanguage::text(QStringLiteral("Text.LogFirst"), QStringLiteral("İlk: %1"))
-                .arg(l.first.toString(kTimeFormat));
+            return kFirst.text({l.first.toString(kTimeFormat)});
         return l.text;
     }
     if (role == Qt::DecorationRole && index.column() == LevelColumn) {
@@ -108,12 +109,6 @@ QVariant MessageLog::data(const QModelIndex& index, int role) const {
 
 QVariant MessageLog::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const std::pair<const char16_t*, const char16_t*> titles[] = {
-        {u"Text.LogTime", u"Zaman"},
-        {u"Text.LogLevel", u"Düzey"},
-        {u"Text.LogCount", u"Sayı"},
-        {u"Text.LogText", u"Mesaj"}};
     if (section < 0 || section >= ColumnCount) return {};
-    const auto& [key, turkish] = titles[section];
-    return UiLanguage::text(QString::fromUtf16(key), QString::fromUtf16(turkish));
+    return kTitles[section].text();
 }

@@ -9,6 +9,10 @@
 
 #include "console/UiTexts.h"
 
+namespace {
+constexpr TextDef kCopy{u"Text.Copy", u"Kopyala"};
+}
+
 MessagePane::MessagePane(QWidget* parent)
     : QWidget(parent), log_(new MessageLog(this)), view_(new QTreeView(this)) {
     setObjectName(QStringLiteral("MessagePane"));
@@ -27,7 +31,7 @@ MessagePane::MessagePane(QWidget* parent)
     header->setSectionResizeMode(MessageLog::LevelColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(MessageLog::Count, QHeaderView::ResizeToContents);
     auto* copy = new QAction(view_);
-    setLocalizedText(copy, QStringLiteral("Kopyala"));
+    setLocalizedText(copy, kCopy);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, &MessagePane::copySelection);

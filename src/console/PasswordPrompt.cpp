@@ -50,7 +50,7 @@ PasswordPrompt::PasswordPrompt(QWidget* parent) : QDialog(parent) {
     QFrame* Panel3 = panel(this, "Panel3");
     EditSifre = new QLineEdit(Panel3);
     EditSifre->setObjectName(QStringLiteral("EditSifre"));
-    EditSifre->setAccessibleName(tx(u"Text.AccessPassword", u"Yetki Şifresi"));
+    EditSifre->setAccessibleName(PasswordTexts::kAccessPassword.text());
     EditSifre->setFixedWidth(201);
     EditSifre->setFont(pixelFont(16));
     EditSifre->setEchoMode(QLineEdit::Password);
@@ -58,7 +58,7 @@ PasswordPrompt::PasswordPrompt(QWidget* parent) : QDialog(parent) {
     (new QVBoxLayout(Panel3))->addWidget(EditSifre, 0, Qt::AlignCenter);
 
     QFrame* Panel2 = panel(this, "Panel2", 57);
-    QPushButton* btncancel = button(Panel2, "btncancel", tx(u"Text.GiveUp", u"Vazgeç"));
+    QPushButton* btncancel = button(Panel2, "btncancel", PasswordTexts::kGiveUp.text());
     QPushButton* btnok = button(Panel2, "btnok", tx(u"Text.GoOn", u"Devam"));
     btnok->setDefault(true);
     auto* buttons = new QHBoxLayout(Panel2);

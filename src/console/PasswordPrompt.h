@@ -3,7 +3,15 @@
 #include <QDialog>
 #include <optional>
 
+#include "core/TextCatalog.h"
+
 class QLineEdit;
+
+// The access password's texts, the prompt's and the dialog's that sets it.
+namespace PasswordTexts {
+inline constexpr TextDef kAccessPassword{u"Text.AccessPassword", u"Yetki Şifresi"};
+inline constexpr TextDef kGiveUp{u"Text.GiveUp", u"Vazgeç"};
+}  // namespace PasswordTexts
 
 // The access password prompt "Şifre Sor".
 class PasswordPrompt : public QDialog {

@@ -32,6 +32,7 @@
 namespace {
 const QString kTabName = QStringLiteral("TabRapor");
 const QString kTitle = QStringLiteral("Telvora");
+constexpr TextDef kReading{u"Text.ReportReading", u"Rapor okunuyor…"};
 
 // The chart's stacks: what became of the rows of a day, sent or not. Each
 // takes its caption from the table's column of the same figure.
@@ -79,8 +80,6 @@ ReportView::ReportView(DataModule& fdm, QWidget* parent) : QWidget(parent), fdm_
     fromLabel->setObjectName(QStringLiteral("ReportRangeLabel"));
     from_ = dateEdit(QStringLiteral("ReportFrom"), this);
     to_ = dateEdit(QStringLiteral("ReportTo"), this);
-    from_->setAccessibleName(tx(u"Text.ReportFromDay", u"Başlangıç günü"));
-    to_->setAccessibleName(tx(u"Text.ReportToDay", u"Bitiş günü"));
     auto* refreshButton = button(QStringLiteral("ReportRefresh"), QStringLiteral("Yenile"), this);
     auto* exportButton =
         button(QStringLiteral("ReportExport"), QStringLiteral("CSV Olarak Kaydet"), this);
@@ -95,7 +94,6 @@ ReportView::ReportView(DataModule& fdm, QWidget* parent) : QWidget(parent), fdm_
 
     chart_ = new QChartView(new QChart, this);
     chart_->setObjectName(QStringLiteral("ReportChart"));
-    chart_->setAccessibleName(tx(u"Text.ReportChart", u"Teslim grafiği"));
     chart_->setRenderHint(QPainter::Antialiasing);
     chart_->setMinimumHeight(160);
     unmapped_ = new QLabel(this);
@@ -109,7 +107,6 @@ ReportView::ReportView(DataModule& fdm, QWidget* parent) : QWidget(parent), fdm_
     error_->hide();
     table_ = new QTableWidget(this);
     table_->setObjectName(QStringLiteral("ReportTable"));
-    table_->setAccessibleName(tx(u"Text.ReportTable", u"Teslim raporu"));
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
     // Each column as wide as its caption, the last one taking the rest: equal
@@ -124,6 +121,7 @@ ReportView::ReportView(DataModule& fdm, QWidget* parent) : QWidget(parent), fdm_
     layout->addWidget(chart_, 3);
     layout->addWidget(unmapped_);
     layout->addWidget(table_, 2);
+    nameParts();
 
     const QDate today = QDate::currentDate();
     from_->setDate(today.addDays(-29));
@@ -146,7 +144,7 @@ void ReportView::setRange(const QDate& from, const QDate& to) {
 
 void ReportView::refresh() {
     reader_->read(fdm_.settings(), from_->date(), to_->date());
-    reading_->setText(tx(u"Text.ReportReading", u"Rapor okunuyor…"));
+    reading_->setText(kReading.text());
     reading_->show();
 }
 
@@ -180,12 +178,17 @@ void ReportView::render() {
 void ReportView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::LanguageChange) return;
+    nameParts();
+    if (!report_.days.isEmpty() || !failure_.isEmpty()) render();
+}
+
+// Names for accessibility tools, and the note shown while a read runs.
+void ReportView::nameParts() {
     from_->setAccessibleName(tx(u"Text.ReportFromDay", u"Başlangıç günü"));
     to_->setAccessibleName(tx(u"Text.ReportToDay", u"Bitiş günü"));
     chart_->setAccessibleName(tx(u"Text.ReportChart", u"Teslim grafiği"));
     table_->setAccessibleName(tx(u"Text.ReportTable", u"Teslim raporu"));
-    reading_->setText(tx(u"Text.ReportReading", u"Rapor okunuyor…"));
-    if (!report_.days.isEmpty() || !failure_.isEmpty()) render();
+    reading_->setText(kReading.text());
 }
 
 void ReportView::buildChart() {

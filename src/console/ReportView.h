@@ -52,6 +52,7 @@ private:
     void answered(const DeliveryReport& report);
     void failed(const QString& error);
     void render();
+    void nameParts();
     void buildChart();
     void fillTable();
     void showUnmapped();

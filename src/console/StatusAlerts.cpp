@@ -19,14 +19,14 @@ StatusAlerts::StatusAlerts(QWidget* parent)
     QFont bold = held_->font();
     bold.setBold(true);
     held_->setFont(bold);
-    setLocalizedToolTip(held_, AlertTexts::kHeldTip.turkishText());
+    setLocalizedToolTip(held_, AlertTexts::kHeldTip);
     unseen_->setObjectName(QStringLiteral("UnseenErrors"));
     unseen_->setAutoRaise(true);
     unseen_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     unseen_->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     unseen_->setIconSize(QSize(icon, icon));
     unseen_->setFont(bold);
-    setLocalizedToolTip(unseen_, AlertTexts::kOpenPane.turkishText());
+    setLocalizedToolTip(unseen_, AlertTexts::kOpenPane);
     connect(unseen_, &QToolButton::clicked, this, &StatusAlerts::openPaneRequested);
     layout->addWidget(held_);
     layout->addWidget(unseen_);
@@ -36,14 +36,15 @@ StatusAlerts::StatusAlerts(QWidget* parent)
 }
 
 void StatusAlerts::setHeld(int rows) {
-    setLocalizedText(held_, rows > 0 ? AlertTexts::kHeld.turkishText().arg(rows) : QString());
+    setLocalizedText(
+        held_, rows > 0 ? ShownText{AlertTexts::kHeld, {QString::number(rows)}} : ShownText{});
     held_->setVisible(rows > 0);
     showOrHide();
 }
 
 void StatusAlerts::setUnseenErrors(int count) {
     // Worded even at none: the button keeps a name for accessibility tools.
-    setLocalizedText(unseen_, AlertTexts::kUnseen.turkishText().arg(count));
+    setLocalizedText(unseen_, AlertTexts::kUnseen, {QString::number(count)});
     unseen_->setVisible(count > 0);
     showOrHide();
 }

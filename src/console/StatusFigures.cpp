@@ -44,12 +44,13 @@ StatusFigures::StatusFigures(QWidget* parent) : QWidget(parent), error_(new Elid
 void StatusFigures::setFigures(const Figures& f) {
     using namespace FigureTexts;
     const QString pending = f.pending < 0 ? QStringLiteral("?") : QString::number(f.pending);
-    setLocalizedText(items_[0], kPending.turkishText().arg(pending));
-    setLocalizedText(items_[1], kToday.turkishText().arg(f.sentToday).arg(f.partsToday));
-    setLocalizedText(items_[2], kNext.turkishText().arg(timeOf(f.nextCycle)));
-    setLocalizedText(items_[3], kLast.turkishText().arg(timeOf(f.lastCycle)));
+    setLocalizedText(items_[0], kPending, {pending});
+    setLocalizedText(items_[1], kToday,
+                     {QString::number(f.sentToday), QString::number(f.partsToday)});
+    setLocalizedText(items_[2], kNext, {timeOf(f.nextCycle)});
+    setLocalizedText(items_[3], kLast, {timeOf(f.lastCycle)});
     setLocalizedText(error_,
-                     f.lastError.isEmpty() ? QString() : kError.turkishText().arg(f.lastError));
+                     f.lastError.isEmpty() ? ShownText{} : ShownText{kError, {f.lastError}});
     updateGeometry();
     fit();
 }

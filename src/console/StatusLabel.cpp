@@ -10,7 +10,7 @@ void StatusLabel::setIdleText(const QString& text) {
     if (!live_) setText(text);
 }
 
-void StatusLabel::setStatus(const QString& turkish) {
+void StatusLabel::setStatus(const ShownText& status) {
     live_ = true;
-    setLocalizedText(this, turkish);
+    setLocalizedText(this, status);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/ElidedLabel.h"
+#include "core/TextCatalog.h"
 
 // The status bar's first panel: the live status the program sets (in the
 // chosen language, again in the next one after a language change), and before
@@ -15,8 +16,7 @@ public:
 
     QString idleText() const { return idle_; }
     void setIdleText(const QString& text);
-    // A status, given in Turkish.
-    void setStatus(const QString& turkish);
+    void setStatus(const ShownText& status);
 
 private:
     QString idle_;

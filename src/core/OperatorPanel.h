@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "core/TextCatalog.h"
+
 // The one way lower layers reach the operator. The main window implements it;
 // so does the headless panel, and tests install a recording one.
 class OperatorPanel {
@@ -10,6 +12,8 @@ public:
 
     // First panel of the status bar.
     virtual void setStatusText(const QString& text) = 0;
+    // A status the window shows again in another language when it changes.
+    virtual void showStatus(const ShownText& text) { setStatusText(text.text()); }
     // A short progress line (start-up steps); the window shows it in the status bar.
     virtual void progress(const QString& text) { setStatusText(text); }
     // Modal message box with an OK button (handlers of the send cycle, poll, settings).

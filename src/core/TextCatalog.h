@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // Texts the operator reads, each defined once: its key in the language files'
@@ -14,7 +15,29 @@ struct TextDef {
 
     // In the chosen language; Turkish when none is chosen or it lacks the key.
     QString text() const;
+    // The same with %1, %2, ... filled from `args`.
+    QString text(const QStringList& args) const;
     QString turkishText() const { return turkish.toString(); }
+
+    friend bool operator==(const TextDef& a, const TextDef& b) {
+        return a.key == b.key && a.turkish == b.turkish;
+    }
+};
+
+// A text as shown: its definition and the parts that vary, so that it can be
+// shown again in another language. A text no language changes (a number, an
+// engine's message already written in the chosen language) is plain().
+struct ShownText {
+    TextDef def;
+    QStringList args;
+
+    static ShownText plain(const QString& text);
+    QString text() const { return def.text(args); }
+    bool isEmpty() const { return def.turkish.isEmpty(); }
+
+    friend bool operator==(const ShownText& a, const ShownText& b) {
+        return a.def == b.def && a.args == b.args;
+    }
 };
 
 namespace TextCatalog {
@@ -27,6 +50,8 @@ QString text(QStringView key, QStringView turkish);
 bool find(QStringView key, QString* value);
 // `text` with the leading and trailing blanks of `turkish` (language files lose them).
 QString withEdges(QStringView turkish, const QString& text);
+// `pattern` with %1, %2, ... replaced in one pass, so a part holding "%2" stays as it is.
+QString fill(QStringView pattern, const QStringList& args);
 }  // namespace TextCatalog
 
 // The text of `key` in the chosen language, `turkish` when it has none.

@@ -22,9 +22,7 @@ Engine::Engine(DataModule& fdm, QObject* parent)
     : QObject(parent),
       fdm_(fdm),
       cycle_(fdm, poster_, {[this] { return sendingOn_; }, &timer_}),
-      lock_(fdm.db),
-      progressText_(Texts::kStopped.turkishText()),
-      caption_(Texts::kCaptionStart.turkishText()) {
+      lock_(fdm.db) {
     connect(&timer_, &SendTimer::timeout, this, [this] { runTick(); });
     // Lost within a cycle (a lease expired while frozen, a session gone):
     // no further row goes, and the operator hears it at once.
@@ -43,8 +41,8 @@ void Engine::startUp(bool startSending) {
     const int seconds = raw.toInt(&ok);
     if (!ok) raiseError(QStringLiteral("'%1' is not a valid integer value").arg(raw));
     timer_.setInterval(secondsToMs(seconds));
-    intervalLabel_ = Texts::intervalLabel(raw);
-    emit intervalLabelChanged(intervalLabel_);
+    intervalLabel_ = {Texts::kInterval, {raw}};
+    emit intervalLabelChanged();
     autoStart_ = readSetting(iniPath, Keys::AutoStart) == u"1";
     emit autoStartChanged(autoStart_);
     setSendingOn(startSending || autoStart_);
@@ -73,11 +71,11 @@ void Engine::applySendingState() {
     if (s.userName.isEmpty() || s.password.isEmpty()) raiseError(Texts::kCredentialsMissing.text());
     timer_.setEnabled(sendingOn_);
     if (timer_.isEnabled()) {
-        progressText_ = Texts::kRunning.turkishText();
-        caption_ = Texts::kCaptionStop.turkishText();
+        progressText_ = {Texts::kRunning};
+        caption_ = {Texts::kCaptionStop};
     } else {
-        progressText_ = Texts::kStopped.turkishText();
-        caption_ = Texts::kCaptionStart.turkishText();
+        progressText_ = {Texts::kStopped};
+        caption_ = {Texts::kCaptionStart};
         // Another dispatcher may take the table over while this one is stopped.
         lock_.release();
         standby_ = false;

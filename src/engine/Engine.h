@@ -5,6 +5,7 @@
 
 #include "engine/SendCycle.h"
 #include "engine/SendTimer.h"
+#include "engine/Texts.h"
 #include "gateways/HttpPost.h"
 #include "store/DispatcherLock.h"
 
@@ -57,14 +58,16 @@ public:
     const SendTimer& timer() const { return timer_; }
     SendCycle& cycle() { return cycle_; }
     FormPoster& poster() { return poster_; }
-    const QString& intervalLabel() const { return intervalLabel_; }
-    const QString& progressText() const { return progressText_; }
-    const QString& caption() const { return caption_; }
+    // In the chosen language with text(); kept as definitions so the window
+    // can show them again in another.
+    const ShownText& intervalLabel() const { return intervalLabel_; }
+    const ShownText& progressText() const { return progressText_; }
+    const ShownText& caption() const { return caption_; }
 
 signals:
     // The start/stop state, its caption and progress text changed.
     void sendingStateChanged();
-    void intervalLabelChanged(const QString& text);
+    void intervalLabelChanged();
     void autoStartChanged(bool on);
     // Around every tick the timer runs (the window shows a busy progress bar meanwhile).
     void tickStarted();
@@ -84,7 +87,7 @@ private:
     bool autoStart_ = false;
     bool stopRequested_ = false;
     bool standby_ = false;
-    QString intervalLabel_ = QStringLiteral("Süre : 30 sn");
-    QString progressText_;
-    QString caption_;
+    ShownText intervalLabel_{Texts::kIntervalAtStart, {QStringLiteral("30")}};
+    ShownText progressText_{Texts::kStopped};
+    ShownText caption_{Texts::kCaptionStart};
 };

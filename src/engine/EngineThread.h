@@ -9,6 +9,8 @@
 #include <memory>
 #include <thread>
 
+#include "engine/Texts.h"
+
 class Engine;
 class DataModule;
 
@@ -19,9 +21,10 @@ struct EngineState {
     bool standby = false;
     bool ticking = false;  // the timer is on with an interval that ticks
     int intervalMs = 0;
-    QString caption;
-    QString progressText;
-    QString intervalLabel;
+    // As the engine has them before it reads its settings.
+    ShownText caption{Texts::kCaptionStart};
+    ShownText progressText{Texts::kStopped};
+    ShownText intervalLabel{Texts::kIntervalAtStart, {QStringLiteral("30")}};
 };
 Q_DECLARE_METATYPE(EngineState)
 

@@ -202,12 +202,12 @@ inline QString unknownProvider(const QString& selector) {
     return tx(u"Text.UnknownProvider", u"Tanımsız SMS firması: %1").arg(selector);
 }
 
-// State and status-bar texts stay Turkish here: the window shows them in the
-// chosen language as it sets them, and anew when the language changes.
+// The state's texts go to the window as definitions with their parts: it
+// shows them in the chosen language, and anew when the language changes.
+// %1: the interval in seconds, as the settings file has it.
 inline constexpr TextDef kInterval{u"Text.Interval", u"Süre : %1 sn."};
-inline QString intervalLabel(const QString& seconds) {
-    return kInterval.turkishText().arg(seconds);
-}
+// Before the settings file is read.
+inline constexpr TextDef kIntervalAtStart{u"Text.IntervalAtStart", u"Süre : %1 sn"};
 
 // The system's long time format, as the log row and status texts use it.
 inline QString longTime(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
@@ -224,11 +224,9 @@ inline QString databaseReplaced(const QString& file) {
               u"yolundaki dosya yeniden açıldı.")
         .arg(file);
 }
-// The status bar while a message is typed: room left in its last part, its parts.
+// The status bar while a message is typed: room left in its last part, its
+// parts, its encoding.
 inline constexpr TextDef kPartsLeft{u"Text.PartsLeft", u"Kalan: %1 | %2 parça (%3)"};
-inline QString partsLeft(const QString& left, const QString& parts, const QString& encoding) {
-    return kPartsLeft.turkishText().arg(left, parts, encoding);
-}
 
 // The window's command that sends held rows again.
 inline constexpr TextDef kNoneHeld{u"Text.NoneHeld", u"Bekletilen satır yok."};

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "core/Errors.h"
+#include "core/TextCatalog.h"
 #include "store/Database.h"
 #include "store/Transaction.h"
 
@@ -14,17 +15,19 @@ using State = DeliveryEntry::State;
 struct StateName {
     State state;
     const char16_t* code;
-    const char16_t* text;
+    TextDef text;
 };
 
 constexpr std::array<StateName, 7> kStates = {{
-    {State::Sending, u"sending", u"gönderiliyor"},
-    {State::Refused, u"refused", u"reddedildi, bekliyor"},
-    {State::Unknown, u"unknown", u"sonucu belirsiz, bekliyor"},
-    {State::SentNotMarked, u"sent-not-marked", u"gönderildi, işaretlenmedi"},
-    {State::Held, u"held", u"bekletiliyor (operatör)"},
-    {State::Released, u"released", u"operatör açtı, gönderilecek"},
-    {State::Sent, u"sent", u"gönderildi (birden çok istekle)"},
+    {State::Sending, u"sending", {u"Text.StateSending", u"gönderiliyor"}},
+    {State::Refused, u"refused", {u"Text.StateRefused", u"reddedildi, bekliyor"}},
+    {State::Unknown, u"unknown", {u"Text.StateUnknown", u"sonucu belirsiz, bekliyor"}},
+    {State::SentNotMarked,
+     u"sent-not-marked",
+     {u"Text.StateUnmarked", u"gönderildi, işaretlenmedi"}},
+    {State::Held, u"held", {u"Text.StateHeld", u"bekletiliyor (operatör)"}},
+    {State::Released, u"released", {u"Text.StateReleased", u"operatör açtı, gönderilecek"}},
+    {State::Sent, u"sent", {u"Text.StateSent", u"gönderildi (birden çok istekle)"}},
 }};
 
 const QString kColumns = QStringLiteral(
@@ -116,9 +119,9 @@ std::optional<State> DeliveryLedger::stateFromCode(const QString& code) {
     return std::nullopt;
 }
 
-QString DeliveryLedger::stateText(State state) {
+TextDef DeliveryLedger::stateText(State state) {
     for (const StateName& s : kStates)
-        if (s.state == state) return QString::fromUtf16(s.text);
+        if (s.state == state) return s.text;
     return {};
 }
 

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/TextCatalog.h"
+
 class Database;
 
 // What the dispatcher knows about one message row's delivery, kept in the
@@ -56,8 +58,8 @@ public:
     // The state as stored ("sending", "refused", ...) and back.
     static QString stateCode(DeliveryEntry::State state);
     static std::optional<DeliveryEntry::State> stateFromCode(const QString& code);
-    // The operator's words for a state, Turkish.
-    static QString stateText(DeliveryEntry::State state);
+    // The operator's words for a state.
+    static TextDef stateText(DeliveryEntry::State state);
 
     // Every entry of a message table, by key, but the "sent" ones the report keeps.
     QHash<QString, DeliveryEntry> entries(const QString& table);

@@ -13,6 +13,11 @@
 #include "store/Identifiers.h"
 
 namespace {
+// In front of what the schema's set-up tells the operator.
+constexpr TextDef kPrefix{u"Text.SchemaPrefix", u"Şema: "};
+// %1: the table, %2: the index's statement.
+constexpr TextDef kIndexFailed{u"Text.SchemaIndexFailed", u"Şema: %1 dizini kurulamadı: %2"};
+
 struct AddedColumn {
     const char16_t* name;
     const char16_t* type;
@@ -147,9 +152,7 @@ void createIndexes(SetupConnection& c, const QString& table) {
     QList<SchemaStatement> indexes;
     if (!guarded([&] { indexes = c.dialect().createIndexes(table); })) return;
     for (const SchemaStatement& index : indexes)
-        if (!guarded([&] { apply(c.db, index); }))
-            report(tx(u"Text.SchemaIndexFailed", u"Şema: %1 dizini kurulamadı: %2")
-                       .arg(table, index.sql));
+        if (!guarded([&] { apply(c.db, index); })) report(kIndexFailed.text({table, index.sql}));
 }
 
 // The embedded LOG gets the report's index; a front-office LOG without one
@@ -159,11 +162,10 @@ void prepareLogIndex(SetupConnection& c, const QString& iniPath, const QString& 
     if (!guarded([&] { indexes = c.dialect().createLogIndexes(); })) return;
     for (const SchemaStatement& index : indexes)
         if (!guarded([&] { apply(c.db, index); }))
-            report(tx(u"Text.SchemaIndexFailed", u"Şema: %1 dizini kurulamadı: %2")
-                       .arg(QStringLiteral("LOG"), index.sql));
+            report(kIndexFailed.text({QStringLiteral("LOG"), index.sql}));
     const bool marksWithLog = !readSetting(iniPath, Keys::UpdateTableName, messageTable).isEmpty();
     if (const QString note = missingLogIndexNote(c.db, marksWithLog); !note.isEmpty())
-        OperatorPanel::current().showMessage(tx(u"Text.SchemaPrefix", u"Şema: ") + note);
+        OperatorPanel::current().showMessage(kPrefix.text() + note);
 }
 
 // The answer columns and indexes go to the table the cycle writes to. One
@@ -176,7 +178,7 @@ void upgradeMessageTable(SetupConnection& c, const QString& table, Failures& fai
     try {
         requireIdentifier(table, IdentifierRole::MessageTable);
     } catch (const OperatorError& e) {
-        OperatorPanel::current().showMessage(tx(u"Text.SchemaPrefix", u"Şema: ") + e.message());
+        OperatorPanel::current().showMessage(kPrefix.text() + e.message());
         return;
     }
     const bool there = guarded([&] {
