@@ -4,7 +4,7 @@
 // the last 30 days read in-process (the window's worker does the same) and by
 // the real `telvora --report --days 30` as a child process. Each figure is the
 // best of three runs; the first run of each size also prints its wall time
-// cold. With the LOG index dropped it shows the bound without the index.
+// cold. With the LOG indexes dropped it shows the bound without them.
 // Without sizes it runs 100000 and 1000000 rows over a year, and 1000000 all
 // within the 30 days.
 //

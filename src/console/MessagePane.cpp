@@ -11,13 +11,14 @@
 
 namespace {
 constexpr TextDef kCopy{u"Text.Copy", u"Kopyala"};
-}
+constexpr TextDef kPaneName{u"Text.PaneName", u"Mesajlar"};  // what a screen reader says
+}  // namespace
 
 MessagePane::MessagePane(QWidget* parent)
     : QWidget(parent), log_(new MessageLog(this)), view_(new QTreeView(this)) {
     setObjectName(QStringLiteral("MessagePane"));
     view_->setObjectName(QStringLiteral("MessageView"));
-    view_->setAccessibleName(QStringLiteral("Mesajlar"));
+    view_->setAccessibleName(kPaneName.text());
     view_->setModel(log_);
     view_->setRootIsDecorated(false);
     view_->setUniformRowHeights(true);

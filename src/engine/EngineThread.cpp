@@ -18,12 +18,12 @@
 #include "store/Identifiers.h"
 
 namespace {
-const QString kIntervalFallback = QStringLiteral(
-    "\"Veritabanı Kontral Aralığı (Sn)\" bir tam sayı değil; "
-    "gönderim %1 ms aralıkla çalışıyor.");
-const QString kIntervalNeverTicks = QStringLiteral(
-    "\"Veritabanı Kontral Aralığı (Sn)\" 0 veya daha küçük: "
-    "gönderim açık görünür ama hiç çalışmaz.");
+constexpr TextDef kIntervalFallback{u"Text.IntervalNotANumber",
+                                    u"\"Veritabanı Kontral Aralığı (Sn)\" bir tam sayı değil; "
+                                    u"gönderim %1 ms aralıkla çalışıyor."};
+constexpr TextDef kIntervalNeverTicks{u"Text.IntervalNeverTicks",
+                                      u"\"Veritabanı Kontral Aralığı (Sn)\" 0 veya daha küçük: "
+                                      u"gönderim açık görünür ama hiç çalışmaz."};
 
 // -1 when the database cannot say (the tick's own error tells why).
 int pendingRows(DataModule& fdm) {
@@ -165,11 +165,12 @@ void EngineThread::Worker::showStep(const Options& options) {
     } catch (const std::exception& e) {
         showError(errorText(e));
         if (!options.sendNow) return;
-        showMessage(kIntervalFallback.arg(engine_->timer().interval()));
+        showMessage(kIntervalFallback.text({QString::number(engine_->timer().interval())}));
         engine_->setSendingOn(true);
         command([](Engine& engine) { engine.applySendingState(); });
     }
-    if (options.sendNow && engine_->timer().interval() <= 0) showMessage(kIntervalNeverTicks);
+    if (options.sendNow && engine_->timer().interval() <= 0)
+        showMessage(kIntervalNeverTicks.text());
 }
 
 void EngineThread::Worker::command(const std::function<void(Engine&)>& call) {
