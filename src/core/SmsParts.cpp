@@ -2,7 +2,6 @@
 
 #include <QStringView>
 #include <array>
-#include <vector>
 
 namespace {
 // The GSM 7-bit default alphabet by septet; 0x1B is the escape to the
@@ -81,49 +80,45 @@ constexpr std::array<Capacity, 3> kCapacities = {{{SmsEncoding::Gsm7, 160, 153},
                                                   {SmsEncoding::Gsm7Turkish, 155, 149},
                                                   {SmsEncoding::Ucs2, 70, 67}}};
 
-// The weight of each character that may not be split across parts, or empty
-// when the text does not fit the table.
-std::vector<int> septetWeights(const QString& text, unsigned char shiftBit) {
-    std::vector<int> weights;
-    weights.reserve(size_t(text.size()));
-    for (QChar c : text) {
-        const unsigned char k = classes()[c.unicode()];
-        if (k & InDefault)
-            weights.push_back(1);
-        else if (k & shiftBit)
-            weights.push_back(2);
-        else
-            return {};
-    }
-    return weights;
+// The weight of the character at `i`, which may not be split across parts;
+// 0 when it does not fit the table. `shiftBit` 0 weighs UCS-2 units, where a
+// surrogate pair is one character of two.
+int weightAt(QStringView text, qsizetype i, unsigned char shiftBit) {
+    if (shiftBit == 0)
+        return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                                : 1;
+    const unsigned char k = classes()[text[i].unicode()];
+    return (k & InDefault) ? 1 : (k & shiftBit) ? 2 : 0;
 }
 
-// A surrogate pair is one character of two code units.
-std::vector<int> ucs2Weights(const QString& text) {
-    std::vector<int> weights;
-    weights.reserve(size_t(text.size()));
+// The text's units in a table, or -1 when it does not fit.
+int unitsIn(QStringView text, unsigned char shiftBit) {
+    int units = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool pair =
-            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        weights.push_back(pair ? 2 : 1);
-        if (pair) ++i;
+        const int w = weightAt(text, i, shiftBit);
+        if (w == 0) return -1;
+        units += w;
+        if (shiftBit == 0 && w == 2) ++i;
     }
-    return weights;
+    return units;
 }
 
-SmsParts pack(SmsEncoding encoding, const std::vector<int>& weights) {
+// Two passes, nothing kept: a report counts the parts of every row.
+SmsParts pack(SmsEncoding encoding, QStringView text, int units, unsigned char shiftBit) {
     const Capacity& cap = kCapacities[size_t(encoding)];
     SmsParts out;
     out.encoding = encoding;
-    for (int w : weights) out.units += w;
-    if (out.units <= cap.single) {
+    out.units = units;
+    if (units <= cap.single) {
         out.perPart = cap.single;
-        out.left = cap.single - out.units;
+        out.left = cap.single - units;
         return out;
     }
     // A shifted character or a surrogate pair never straddles two parts.
     int used = 0;
-    for (int w : weights) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int w = weightAt(text, i, shiftBit);
+        if (shiftBit == 0 && w == 2) ++i;
         if (used + w > cap.concatenated) {
             ++out.parts;
             used = 0;
@@ -136,13 +131,13 @@ SmsParts pack(SmsEncoding encoding, const std::vector<int>& weights) {
 }
 }  // namespace
 
-SmsParts countSmsParts(const QString& text, bool turkishShift) {
-    if (const auto w = septetWeights(text, InExtension); !w.empty() || text.isEmpty())
-        return pack(SmsEncoding::Gsm7, w);
+SmsParts countSmsParts(QStringView text, bool turkishShift) {
+    if (const int units = unitsIn(text, InExtension); units >= 0)
+        return pack(SmsEncoding::Gsm7, text, units, InExtension);
     if (turkishShift)
-        if (const auto w = septetWeights(text, InTurkish); !w.empty())
-            return pack(SmsEncoding::Gsm7Turkish, w);
-    return pack(SmsEncoding::Ucs2, ucs2Weights(text));
+        if (const int units = unitsIn(text, InTurkish); units >= 0)
+            return pack(SmsEncoding::Gsm7Turkish, text, units, InTurkish);
+    return pack(SmsEncoding::Ucs2, text, unitsIn(text, 0), 0);
 }
 
 QString smsEncodingName(SmsEncoding encoding) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // How a text goes on the air and how many parts it is billed as: the GSM 7-bit
 // default alphabet (extension characters take two septets), the Turkish
@@ -15,7 +16,7 @@ struct SmsParts {
     int left = 0;     // units still free in the last part
 };
 
-SmsParts countSmsParts(const QString& text, bool turkishShift);
+SmsParts countSmsParts(QStringView text, bool turkishShift);
 
 // A text of at most this many UTF-16 units is one part in every encoding.
 inline constexpr int kAlwaysOnePart = 70;

@@ -49,17 +49,41 @@ struct LedgerMark {
     int attempts = 0;
 };
 
-// The entries that can change the report, by key, in one read.
-QHash<QString, LedgerMark> ledgerMarks(DataModule& fdm, const QString& table) {
-    QHash<QString, LedgerMark> marks;
-    QSqlQuery q = fdm.db.select(fdm.db.dialect().reportLedgerStatement(), {table});
-    while (q.next())
-        marks.insert(q.value(0).toString(), {q.value(1).toString().trimmed(),
-                                             reportDayOf(q.value(2)), q.value(3).toInt()});
-    if (q.lastError().isValid()) raiseError(driverErrorText(q.lastError()));
-    q.finish();
-    return marks;
-}
+// The entries that can change the report, in one read. A key written as a
+// whole number is also kept as that number, so rows that have one find
+// theirs without a text made for every row.
+class LedgerMarks {
+public:
+    LedgerMarks(DataModule& fdm, const QString& table) {
+        QSqlQuery q = fdm.db.select(fdm.db.dialect().reportLedgerStatement(), {table});
+        while (q.next()) {
+            const QString key = q.value(0).toString();
+            const LedgerMark mark{q.value(1).toString().trimmed(), reportDayOf(q.value(2)),
+                                  q.value(3).toInt()};
+            byText_.insert(key, mark);
+            bool whole = false;
+            if (const qint64 n = key.toLongLong(&whole); whole && QString::number(n) == key)
+                byNumber_.insert(n, mark);
+        }
+        if (q.lastError().isValid()) raiseError(driverErrorText(q.lastError()));
+        q.finish();
+    }
+
+    const LedgerMark& of(const ReportRows& row) const {
+        if (byText_.isEmpty()) return none_;
+        if (const std::optional<qint64> n = row.numericKey()) {
+            const auto it = byNumber_.constFind(*n);
+            return it == byNumber_.cend() ? none_ : *it;
+        }
+        const auto it = byText_.constFind(row.key());
+        return it == byText_.cend() ? none_ : *it;
+    }
+
+private:
+    QHash<QString, LedgerMark> byText_;
+    QHash<qint64, LedgerMark> byNumber_;
+    const LedgerMark none_;
+};
 
 struct Tally {
     DeliveryReport& report;
@@ -170,16 +194,14 @@ DeliveryReport buildDeliveryReport(DataModule& fdm, const QDate& from, const QDa
     DeliveryReport report{from, to, s.tableName, providerServiceFor(s).name, {}, {}, {}};
     for (QDate d = from; d <= to; d = d.addDays(1)) report.days << ReportDay{d};
     const ReportSource source = sourceOf(fdm);
-    const QHash<QString, LedgerMark> ledger = ledgerMarks(fdm, tableIdentity(s.tableName));
+    const LedgerMarks ledger(fdm, tableIdentity(s.tableName));
     Tally tally{report, readSetting(s.iniPath, Keys::TurkishShift) == u"1"};
     // A row sent just after midnight may be dated the day before.
     const std::unique_ptr<ReportRows> rows = readReportRows(fdm, source, from.addDays(-1));
-    const LedgerMark none;
     // Only what a row's kind needs is read: a value costs a copy.
     while (rows->next()) {
         const int status = rows->status();
-        const auto entry = ledger.isEmpty() ? ledger.cend() : ledger.constFind(rows->key());
-        const LedgerMark& mark = entry == ledger.cend() ? none : *entry;
+        const LedgerMark& mark = ledger.of(*rows);
         const auto attemptOr = [&] {
             return mark.lastAttempt.isValid() ? mark.lastAttempt : rows->rowDay();
         };

@@ -108,6 +108,10 @@ public:
     }
     int status() const override { return int(rows_->integer(1)); }
     QString key() const override { return QString::fromUtf8(rows_->text(4)); }
+    std::optional<qint64> numericKey() const override {
+        if (!rows_->isInteger(4)) return std::nullopt;
+        return rows_->integer(4);
+    }
     QDate rowDay() const override { return dayOfText(rows_->text(0).trimmed()); }
     QDate logDay() const override { return logDay_; }
     QString result() const override { return results_.of(rows_->text(2)); }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class DataModule;
 struct ReportSource;
@@ -18,6 +19,8 @@ public:
     virtual int status() const = 0;
     // As the ledger writes it.
     virtual QString key() const = 0;
+    // The key when it is a whole number (its text then is its digits).
+    virtual std::optional<qint64> numericKey() const { return std::nullopt; }
     // The day of its date column.
     virtual QDate rowDay() const = 0;
     // The day of its latest LOG row of the send; invalid when it has none.

@@ -19,6 +19,10 @@ bool SqliteRead::isNull(int column) const {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
+bool SqliteRead::isInteger(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_INTEGER;
+}
+
 qint64 SqliteRead::integer(int column) const { return sqlite3_column_int64(statement_, column); }
 
 QByteArrayView SqliteRead::text(int column) const {

@@ -25,6 +25,8 @@ public:
     // The next row; false at the end. Raises when the read fails or is interrupted.
     bool next();
     bool isNull(int column) const;
+    // Stored as a whole number, not a text or a real.
+    bool isInteger(int column) const;
     qint64 integer(int column) const;
     // UTF-8, valid until the next step; empty for NULL.
     QByteArrayView text(int column) const;
