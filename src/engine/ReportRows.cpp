@@ -125,7 +125,8 @@ public:
 
 private:
     // LOG's "MM.dd.yyyy" as yyyyMMdd, so the latest is found across a year's
-    // end; a date written otherwise is taken as it is.
+    // end; a date written otherwise is taken as it is. The joined read does
+    // the same in SQL (sortableLogDate): the two paths must agree.
     static std::string sortable(QByteArrayView date) {
         if (date.size() < 3 || date[2] != '.') return std::string(date.data(), date.size());
         std::string out;

@@ -335,7 +335,8 @@ public:
 };
 
 // LOG's "MM.dd.yyyy" as yyyyMMdd, so that MAX finds the latest day across a
-// year's end; a date written otherwise is taken as it is.
+// year's end; a date written otherwise is taken as it is. SQLite's merged
+// report read does the same in C++ (engine/ReportRows.cpp).
 QString sortableLogDate(const QString& column) {
     return QStringLiteral(
                "CASE WHEN substr(%1,3,1)='.' THEN substr(%1,7,4)||substr(%1,1,2)||substr(%1,4,2) "
